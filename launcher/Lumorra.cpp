@@ -1,0 +1,6 @@
+// The program entry.
+#include "Classes.h"
+
+int main(int, char**) {
+  return 0;
+}
