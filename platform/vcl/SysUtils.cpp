@@ -415,3 +415,19 @@ TDateTime StrToTime(const std::string& S) {
     throw EConvertError("'" + S + "' is not a valid time");
   return EncodeTime(h, m, s, 0);
 }
+
+static std::vector<std::string>& CommandLine() {
+  static std::vector<std::string> args;
+  return args;
+}
+
+void SetCommandLine(int Argc, char** Argv) {
+  CommandLine().assign(Argv, Argv + Argc);
+}
+
+int ParamCount() { return CommandLine().empty() ? 0 : static_cast<int>(CommandLine().size()) - 1; }
+
+std::string ParamStr(int Index) {
+  if (Index < 0 || Index >= static_cast<int>(CommandLine().size())) return std::string();
+  return CommandLine()[static_cast<size_t>(Index)];
+}

@@ -116,3 +116,8 @@ struct TFormatSettings {
 extern TFormatSettings FormatSettings;
 
 std::vector<std::string> SplitString(const std::string& S, char Sep);
+
+// The command line: ParamStr(1) .. ParamStr(ParamCount()); ParamStr(0) the program.
+void SetCommandLine(int Argc, char** Argv);
+int ParamCount();
+std::string ParamStr(int Index);

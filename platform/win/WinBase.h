@@ -1,0 +1,74 @@
+// Kernel services of the stand-in: files, directories, drives, volumes, the user,
+// INI files, system information. Windows' signatures: text comes back in the
+// caller's buffer, the result is the length written, or the size needed when the
+// buffer is too small, or 0 on failure with GetLastError set.
+#pragma once
+#include <string>
+
+#include "WinTypes.h"
+
+DWORD GetLastError();
+void SetLastError(DWORD Code);
+
+UINT GetWindowsDirectory(char* Buffer, UINT Size);   // C:\WINDOWS
+UINT GetSystemDirectory(char* Buffer, UINT Size);    // C:\WINDOWS\SYSTEM
+DWORD GetTempPath(DWORD Size, char* Buffer);         // C:\WINDOWS\TEMP\ (with the backslash)
+DWORD GetFullPathName(const char* FileName, DWORD Size, char* Buffer, char** FilePart);
+DWORD GetShortPathName(const char* LongPath, char* Buffer, DWORD Size);
+DWORD GetLongPathName(const char* ShortPath, char* Buffer, DWORD Size);
+DWORD GetCurrentDirectory(DWORD Size, char* Buffer);
+BOOL SetCurrentDirectory(const char* PathName);
+// The program file of this process as a Windows path.
+DWORD GetModuleFileName(HINSTANCE Module, char* Buffer, DWORD Size);
+
+DWORD GetFileAttributes(const char* FileName);
+BOOL SetFileAttributes(const char* FileName, DWORD Attributes);
+BOOL CopyFile(const char* Existing, const char* New, BOOL FailIfExists);
+BOOL MoveFile(const char* Existing, const char* New);
+BOOL DeleteFile(const char* FileName);
+BOOL CreateDirectory(const char* PathName, void* SecurityAttributes);
+BOOL RemoveDirectory(const char* PathName);
+
+// Drives: the letters of dosdevices/ and their types (HKLM\System\Drives overrides).
+UINT GetDriveType(const char* RootPathName);
+DWORD GetLogicalDrives();
+BOOL GetVolumeInformation(const char* RootPathName, char* VolumeName, DWORD VolumeNameSize, DWORD* SerialNumber,
+                          DWORD* MaxComponentLength, DWORD* FileSystemFlags, char* FileSystemName,
+                          DWORD FileSystemNameSize);
+BOOL SetVolumeLabel(const char* RootPathName, const char* VolumeName);
+BOOL GetDiskFreeSpaceEx(const char* Directory, unsigned long long* FreeBytesAvailable,
+                        unsigned long long* TotalBytes, unsigned long long* TotalFreeBytes);
+
+BOOL GetUserName(char* Buffer, DWORD* Size);  // Size in: room; out: length with the #0
+
+// INI files; a name without a folder is looked up in the Windows directory.
+DWORD GetPrivateProfileString(const char* Section, const char* Key, const char* Default, char* Buffer,
+                              DWORD Size, const char* FileName);
+BOOL WritePrivateProfileString(const char* Section, const char* Key, const char* Value, const char* FileName);
+
+struct OSVERSIONINFO {
+  DWORD dwOSVersionInfoSize = 148;
+  DWORD dwMajorVersion = 0;
+  DWORD dwMinorVersion = 0;
+  DWORD dwBuildNumber = 0;
+  DWORD dwPlatformId = 0;
+  char szCSDVersion[128] = {};
+};
+// Reports Windows 95 (platform 1) unless a test asks for NT.
+BOOL GetVersionEx(OSVERSIONINFO* Info);
+void SetVersionPlatformForTest(DWORD PlatformId);
+
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_NETWORK = 63;
+int GetSystemMetrics(int Index);
+void SetNetworkPresentForTest(int Present);  // -1 follows the machine
+
+DWORD GetTickCount();
+DWORD GetCurrentProcessId();
+DWORD GetCurrentThreadId();
+void Sleep(DWORD Milliseconds);
+
+// COM: S_OK the first time on a thread, S_FALSE after, as Windows answers.
+HRESULT CoInitialize(void* Reserved);
+void CoUninitialize();

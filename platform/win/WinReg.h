@@ -1,0 +1,45 @@
+// The registry of the stand-in: one SQLite database in the prefix, shared by
+// every running process. Windows' signatures and result codes (ERROR_SUCCESS, ...).
+// Roots: HKEY_LOCAL_MACHINE; HKEY_USERS (one subkey per user and .Default);
+// HKEY_CURRENT_USER = HKEY_USERS\<user>; HKEY_CLASSES_ROOT = HKLM\Software\Classes.
+// Key and value names are compared without case and keep the case they were made with.
+#pragma once
+#include <string>
+
+#include "WinTypes.h"
+
+LONG RegOpenKeyEx(HKEY Key, const char* SubKey, DWORD Options, DWORD Desired, HKEY* Result);
+LONG RegCreateKeyEx(HKEY Key, const char* SubKey, DWORD Reserved, char* Class, DWORD Options, DWORD Desired,
+                    void* SecurityAttributes, HKEY* Result, DWORD* Disposition);
+LONG RegCloseKey(HKEY Key);
+LONG RegFlushKey(HKEY Key);
+LONG RegQueryValueEx(HKEY Key, const char* ValueName, DWORD* Reserved, DWORD* Type, BYTE* Data, DWORD* DataSize);
+LONG RegSetValueEx(HKEY Key, const char* ValueName, DWORD Reserved, DWORD Type, const BYTE* Data, DWORD DataSize);
+LONG RegDeleteValue(HKEY Key, const char* ValueName);
+// Deletes the key with everything below it (as Windows 95 does).
+LONG RegDeleteKey(HKEY Key, const char* SubKey);
+// Subkeys and values in a stable order: the order of their creation.
+LONG RegEnumKeyEx(HKEY Key, DWORD Index, char* Name, DWORD* NameSize, DWORD* Reserved, char* Class,
+                  DWORD* ClassSize, void* LastWriteTime);
+LONG RegEnumValue(HKEY Key, DWORD Index, char* ValueName, DWORD* ValueNameSize, DWORD* Reserved, DWORD* Type,
+                  BYTE* Data, DWORD* DataSize);
+LONG RegQueryInfoKey(HKEY Key, char* Class, DWORD* ClassSize, DWORD* Reserved, DWORD* SubKeys,
+                     DWORD* MaxSubKeyLen, DWORD* MaxClassLen, DWORD* Values, DWORD* MaxValueNameLen,
+                     DWORD* MaxValueLen, DWORD* SecurityDescriptor, void* LastWriteTime);
+
+// Hives: a saved subtree in a file of its own. FileName is a Windows path (or a
+// Linux path beginning with "/"). Save writes a temporary file beside the target,
+// syncs it and renames it over; Load attaches a copy read-only under HKLM\SubKey
+// (or HKU\SubKey); UnLoad detaches it.
+LONG RegSaveKey(HKEY Key, const char* FileName, void* SecurityAttributes);
+LONG RegLoadKey(HKEY Key, const char* SubKey, const char* FileName);
+LONG RegUnLoadKey(HKEY Key, const char* SubKey);
+
+// The full path of an open key ("HKEY_CURRENT_USER\DravelinQZ\Options"), "" when not open.
+std::string RegKeyPath(HKEY Key);
+
+// A refusal for tests: creating (or writing values below) keys whose path
+// starts with PathPrefix fails with ERROR_ACCESS_DENIED. An empty prefix clears it.
+void RegRefuseForTest(const std::string& PathPrefix, bool RefuseCreate, bool RefuseWrite);
+// Closes the database of this process (tests that replace the prefix).
+void RegResetForTest();
