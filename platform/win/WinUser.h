@@ -76,3 +76,21 @@ BOOL SetCursorPos(int X, int Y);
 void MessageBeep(UINT Type);
 // Beeps since the start of the process (tests count them).
 int MessageBeepCountForTest();
+
+// The platform's own message box (MB_ flags, ID results). Every box goes to the
+// trace; while the session ends it returns IDCANCEL at once (IDNO/IDOK where the
+// box has no Cancel button). Tests answer boxes through the responder.
+int MessageBox(HWND Owner, const char* Text, const char* Caption, UINT Type);
+using TMessageBoxResponder = std::function<int(const std::string& Text, const std::string& Caption, UINT Type)>;
+void SetMessageBoxResponderForTest(TMessageBoxResponder Responder);
+
+// Called inside a catch block whenever an exception reaches a place where Qt
+// called the stand-in (event, timer, socket); platform/vcl routes it to
+// Application->HandleException. Without a handler the exception is logged.
+void SetDispatchExceptionHandler(std::function<void()> Handler);
+
+// Resources by name (files in resources/, compiled into the program).
+HCURSOR LoadCursor(HINSTANCE Instance, const char* Name);
+HICON LoadIcon(HINSTANCE Instance, const char* Name);
+BOOL DestroyIcon(HICON Icon);
+BOOL DestroyCursor(HCURSOR Cursor);
