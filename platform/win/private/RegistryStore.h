@@ -1,0 +1,111 @@
+// Inside platform/win: the registry's SQLite storage (the live registry and hive
+// files share one schema). Never included by the system.
+#pragma once
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../WinTypes.h"
+
+namespace regpriv {
+
+// A failure on the way, carried up to the API as its Windows code.
+struct RegFailure {
+  LONG Code;
+};
+[[noreturn]] void Fail(LONG Code);
+LONG CodeFromSqlite(int Rc);
+
+// Names compare by their Unicode upper-case form.
+std::string Fold(const std::string& Name);
+bool StartsWithNoCase(const std::string& Text, const std::string& Prefix);
+
+class Statement {
+public:
+  Statement(sqlite3* Db, const char* Sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  Statement& Bind(int Index, std::int64_t Value);
+  Statement& Bind(int Index, const std::string& Text);
+  Statement& BindBlob(int Index, const BYTE* Data, size_t Size);
+  Statement& BindNull(int Index);
+  bool Step();  // true while there is a row
+  std::int64_t Int(int Col) const;
+  std::string Text(int Col) const;
+  std::vector<BYTE> Blob(int Col) const;
+  bool IsNull(int Col) const;
+
+private:
+  sqlite3* FDb;
+  sqlite3_stmt* FStmt = nullptr;
+};
+
+// Fixed SQL text without parameters (pragmas, schema, transaction control).
+void Exec(sqlite3* Db, const char* Sql);
+
+// BEGIN IMMEDIATE for a transaction that may write, a deferred BEGIN otherwise;
+// rolled back unless committed.
+class Transaction {
+public:
+  Transaction(sqlite3* Db, bool Write);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit();
+
+private:
+  sqlite3* FDb;
+  bool FOpen = false;
+};
+
+// Row ids: 1 is the root of a hive, HKEY_LOCAL_MACHINE in the live registry.
+constexpr std::int64_t kRootId = 1;
+constexpr std::int64_t kUsersId = 2;
+
+struct KeyRow {
+  std::int64_t Id;
+  std::string Name;
+};
+struct ValueRow {
+  std::string Name;
+  DWORD Type = REG_NONE;
+  std::vector<BYTE> Data;
+};
+
+// The schema; RootName names row 1, and the live registry gets HKEY_USERS as row 2.
+void CreateSchema(sqlite3* Db, const std::string& RootName, bool Live);
+bool HasSchema(sqlite3* Db);
+
+bool KeyAlive(sqlite3* Db, std::int64_t Id);
+std::int64_t FindChild(sqlite3* Db, std::int64_t Parent, const std::string& Name, std::string* StoredName);
+std::int64_t AddChild(sqlite3* Db, std::int64_t Parent, const std::string& Name);
+std::vector<KeyRow> Children(sqlite3* Db, std::int64_t Parent);  // creation order
+bool GetValue(sqlite3* Db, std::int64_t Key, const std::string& Name, ValueRow& Out);
+std::vector<ValueRow> Values(sqlite3* Db, std::int64_t Key);  // creation order
+void SetValue(sqlite3* Db, std::int64_t Key, const std::string& Name, DWORD Type, const BYTE* Data, size_t Size);
+bool DeleteValue(sqlite3* Db, std::int64_t Key, const std::string& Name);
+void DeleteKey(sqlite3* Db, std::int64_t Id);  // with everything below it
+
+// A string value as a reader gets it: always ending with #0.
+std::vector<BYTE> ReadableData(DWORD Type, std::vector<BYTE> Data);
+
+// A subtree in memory, for saving hives.
+struct Tree {
+  std::string Name;
+  std::vector<ValueRow> Values;
+  std::vector<Tree> Children;
+};
+Tree ReadTree(sqlite3* Db, std::int64_t Id, const std::string& Name);
+
+// Writes Tree as a hive file: a temporary file beside Target, synced, renamed over it.
+LONG WriteHiveFile(const Tree& Root, const std::string& Target);
+// Copies Source into TempDir, checks the copy and opens it read-only.
+LONG OpenHiveCopy(const std::string& Source, const std::string& TempDir, sqlite3** Db, std::string* CopyPath);
+
+// NFS, SMB/CIFS, FUSE and 9P: no shared memory for WAL, no trusted locks.
+bool OnNetworkFileSystem(const std::string& Path);
+
+}  // namespace regpriv
