@@ -7,6 +7,18 @@
 
 #include "WinTypes.h"
 
+// Error codes of these services beyond the common ones.
+constexpr LONG ERROR_NOT_SAME_DEVICE = 17;
+constexpr LONG ERROR_WRITE_PROTECT = 19;
+constexpr LONG ERROR_SHARING_VIOLATION = 32;
+constexpr LONG ERROR_NOT_SUPPORTED = 50;
+constexpr LONG ERROR_BAD_NETPATH = 53;
+constexpr LONG ERROR_DISK_FULL = 112;
+constexpr LONG ERROR_DIR_NOT_EMPTY = 145;
+constexpr LONG ERROR_BAD_LENGTH = 24;
+constexpr LONG ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr LONG ERROR_DIRECTORY = 267;
+
 DWORD GetLastError();
 void SetLastError(DWORD Code);
 

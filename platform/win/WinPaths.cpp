@@ -1,0 +1,597 @@
+// Windows paths over the Linux file system: drive letters and shares through
+// the prefix's dosdevices/, names looked up without regard to case, 8.3 aliases.
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Prefix.h"
+#include "WinBase.h"
+#include "private/Paths.h"
+
+namespace winpaths {
+
+bool SameName(const std::string& A, const std::string& B) {
+  if (A.size() == B.size() && strcasecmp(A.c_str(), B.c_str()) == 0) return true;
+  bool ascii = std::all_of(A.begin(), A.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+               std::all_of(B.begin(), B.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return false;
+  return QString::fromUtf8(A).compare(QString::fromUtf8(B), Qt::CaseInsensitive) == 0;
+}
+
+std::string JoinLinux(const std::string& Dir, const std::string& Name) {
+  if (Dir.empty() || Dir.back() == '/') return Dir + Name;
+  return Dir + "/" + Name;
+}
+
+DWORD ErrnoToWin(int Err) {
+  switch (Err) {
+    case 0: return ERROR_SUCCESS;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return ERROR_ACCESS_DENIED;
+    case EROFS: return ERROR_WRITE_PROTECT;
+    case EEXIST: return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case EXDEV: return ERROR_NOT_SAME_DEVICE;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case EBUSY: return ERROR_SHARING_VIOLATION;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EINVAL: return ERROR_INVALID_PARAMETER;
+    default: return ERROR_ACCESS_DENIED;
+  }
+}
+
+DWORD ToBuffer(const std::string& Text, char* Buffer, DWORD Size) {
+  if (!Buffer || Text.size() + 1 > Size) return static_cast<DWORD>(Text.size() + 1);
+  std::memcpy(Buffer, Text.c_str(), Text.size() + 1);
+  return static_cast<DWORD>(Text.size());
+}
+
+}  // namespace winpaths
+
+using namespace winpaths;
+
+namespace {
+
+std::mutex gCwdMutex;
+std::string gCwd;  // the current directory in Windows form; "" until first asked
+
+std::string RealPath(const std::string& Path) {
+  char buf[PATH_MAX];
+  if (!realpath(Path.c_str(), buf)) return "";
+  return buf;
+}
+
+bool IsDriveLetter(char C) { return std::isalpha(static_cast<unsigned char>(C)) != 0; }
+
+std::string CurrentDir() {
+  std::lock_guard<std::mutex> lock(gCwdMutex);
+  if (gCwd.empty()) {
+    char buf[PATH_MAX];
+    std::string here = getcwd(buf, sizeof buf) ? buf : "/";
+    gCwd = LinuxToWin(here);
+    if (gCwd.empty()) gCwd = "C:\\";
+  }
+  return gCwd;
+}
+
+// The root of a full Windows path: "C:" or "\\server\share".
+std::string RootOf(const std::string& Full) {
+  if (Full.size() >= 2 && Full[1] == ':') return Full.substr(0, 2);
+  if (Full.rfind("\\\\", 0) == 0) {
+    size_t s = Full.find('\\', 2);
+    if (s == std::string::npos) return Full;
+    size_t e = Full.find('\\', s + 1);
+    return Full.substr(0, e);
+  }
+  return "";
+}
+
+// Collapses "." and ".." and empty elements below Root; ".." never climbs above it.
+std::string Collapse(const std::string& Root, const std::string& Rest, bool& Trailing) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  bool lastWasName = false;
+  Trailing = false;
+  while (i <= Rest.size()) {
+    size_t e = Rest.find('\\', i);
+    if (e == std::string::npos) e = Rest.size();
+    std::string el = Rest.substr(i, e - i);
+    if (el.empty()) {
+      // a final backslash after a name is kept
+      if (e == Rest.size() && lastWasName) Trailing = true;
+    } else if (el == ".") {
+      lastWasName = false;
+    } else if (el == "..") {
+      if (!out.empty()) out.pop_back();
+      lastWasName = false;
+    } else {
+      out.push_back(el);
+      lastWasName = true;
+    }
+    if (e == Rest.size()) break;
+    i = e + 1;
+  }
+  std::string r = Root + "\\";
+  for (size_t k = 0; k < out.size(); ++k) {
+    if (k) r += '\\';
+    r += out[k];
+  }
+  if (Trailing && !out.empty()) r += '\\';
+  if (out.empty()) Trailing = false;
+  return r;
+}
+
+// The names of a folder in byte order, without "." and "..".
+std::vector<std::string> Listing(const std::string& Dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(Dir.c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names.emplace_back(e->d_name);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool Fits83Char(unsigned char C) {
+  if (C >= 0x80 || C <= ' ') return false;
+  return std::strchr("\"*+,/:;<=>?[\\]|.", C) == nullptr;
+}
+
+// A name that is already a valid 8.3 name is its own alias (upper-cased).
+bool Is83(const std::string& Name) {
+  if (Name.empty() || Name == "." || Name == "..") return false;
+  size_t dot = Name.find('.');
+  std::string base = Name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? std::string() : Name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string::npos && ext.empty()) return false;
+  for (char c : base + ext)
+    if (!Fits83Char(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+std::string Upper(std::string S) {
+  for (char& c : S) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return S;
+}
+
+// The characters of an alias: invalid ones become "_", one per character.
+std::string Sanitise(const std::string& S) {
+  std::string out;
+  for (size_t i = 0; i < S.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(S[i]);
+    if (c == ' ' || c == '.') continue;
+    if (c >= 0x80) {
+      if ((c & 0xC0) == 0x80) continue;  // continuation bytes of one character
+      out += '_';
+    } else if (Fits83Char(c)) {
+      out += static_cast<char>(std::toupper(c));
+    } else {
+      out += '_';
+    }
+  }
+  return out;
+}
+
+// Short names for a whole folder: entries in byte order take the lowest free
+// number, so the same listing always gives the same aliases.
+std::vector<std::pair<std::string, std::string>> ShortNames(const std::vector<std::string>& Names) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::vector<std::string> taken;
+  for (const std::string& n : Names)
+    if (Is83(n)) taken.push_back(Upper(n));
+  auto isTaken = [&](const std::string& s) { return std::find(taken.begin(), taken.end(), s) != taken.end(); };
+  for (const std::string& n : Names) {
+    if (Is83(n)) {
+      out.emplace_back(n, Upper(n));
+      continue;
+    }
+    std::string stem = n;
+    while (!stem.empty() && stem[0] == '.') stem.erase(0, 1);
+    size_t dot = stem.rfind('.');
+    std::string base = Sanitise(dot == std::string::npos ? stem : stem.substr(0, dot));
+    std::string ext = dot == std::string::npos ? std::string() : Sanitise(stem.substr(dot + 1));
+    if (base.empty()) base = "_";
+    if (ext.size() > 3) ext.resize(3);
+    std::string alias;
+    for (int k = 1; k < 1000000; ++k) {
+      std::string tail = "~" + std::to_string(k);
+      std::string b = base.substr(0, std::min<size_t>(base.size(), 8 - tail.size()));
+      alias = b + tail + (ext.empty() ? std::string() : "." + ext);
+      if (!isTaken(alias)) break;
+    }
+    taken.push_back(alias);
+    out.emplace_back(n, alias);
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace winpaths {
+
+std::string ShortNameOf(const std::string& Dir, const std::string& Name) {
+  if (Is83(Name)) return Upper(Name);
+  for (const auto& [n, s] : ShortNames(Listing(Dir)))
+    if (n == Name) return s;
+  return Upper(Name);
+}
+
+std::string FindEntry(const std::string& Dir, const std::string& Element) {
+  struct stat st;
+  std::string exact = JoinLinux(Dir, Element);
+  if (lstat(exact.c_str(), &st) == 0) return Element;
+  std::vector<std::string> names = Listing(Dir);
+  for (const std::string& n : names)
+    if (SameName(n, Element)) return n;
+  if (Element.find('~') != std::string::npos) {
+    std::string want = Upper(Element);
+    for (const auto& [n, s] : ShortNames(names))
+      if (s == want) return n;
+  }
+  return "";
+}
+
+std::string FullWinPath(const std::string& Path, bool* TrailingSlash) {
+  bool trailing = false;
+  if (TrailingSlash) *TrailingSlash = false;
+  if (Path.empty()) return "";
+  std::string s = Path;
+  std::replace(s.begin(), s.end(), '/', '\\');
+  std::string root, rest;
+  if (s.rfind("\\\\", 0) == 0) {
+    size_t a = s.find('\\', 2);
+    if (a == std::string::npos || a == 2) return "";
+    size_t b = s.find('\\', a + 1);
+    root = s.substr(0, b);
+    if (root.size() == a + 1) return "";  // no share name
+    rest = b == std::string::npos ? std::string() : s.substr(b + 1);
+  } else if (s.size() >= 2 && s[1] == ':' && IsDriveLetter(s[0])) {
+    root = s.substr(0, 2);
+    if (s.size() >= 3 && s[2] == '\\') {
+      rest = s.substr(3);
+    } else {
+      std::string cwd = CurrentDir();
+      std::string cwdRoot = RootOf(cwd);
+      if (SameName(cwdRoot, root))
+        rest = cwd.substr(std::min(cwd.size(), cwdRoot.size() + 1)) + "\\" + s.substr(2);
+      else
+        rest = s.substr(2);
+    }
+  } else if (s[0] == '\\') {
+    root = RootOf(CurrentDir());
+    rest = s.substr(1);
+  } else {
+    std::string cwd = CurrentDir();
+    root = RootOf(cwd);
+    rest = cwd.substr(std::min(cwd.size(), root.size() + 1)) + "\\" + s;
+  }
+  std::string r = Collapse(root, rest, trailing);
+  if (TrailingSlash) *TrailingSlash = trailing;
+  return r;
+}
+
+WinParts SplitWin(const std::string& Full) {
+  WinParts p;
+  std::string rest;
+  if (Full.size() >= 2 && Full[1] == ':' && IsDriveLetter(Full[0])) {
+    p.K = WinParts::Drive;
+    p.Letter = static_cast<char>(std::tolower(static_cast<unsigned char>(Full[0])));
+    p.Root = Full.substr(0, 2);
+    rest = Full.size() > 3 ? Full.substr(3) : std::string();
+  } else if (Full.rfind("\\\\", 0) == 0) {
+    size_t a = Full.find('\\', 2);
+    if (a == std::string::npos) return p;
+    size_t b = Full.find('\\', a + 1);
+    p.K = WinParts::Unc;
+    p.Server = Full.substr(2, a - 2);
+    p.Share = Full.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+    p.Root = Full.substr(0, b);
+    rest = b == std::string::npos ? std::string() : Full.substr(b + 1);
+  } else {
+    return p;
+  }
+  if (!rest.empty() && rest.back() == '\\') {
+    p.TrailingSlash = true;
+    rest.pop_back();
+  }
+  size_t i = 0;
+  while (i < rest.size()) {
+    size_t e = rest.find('\\', i);
+    if (e == std::string::npos) e = rest.size();
+    if (e > i) p.Elements.push_back(rest.substr(i, e - i));
+    i = e + 1;
+  }
+  return p;
+}
+
+std::string DriveTarget(char Letter) {
+  char l = static_cast<char>(std::tolower(static_cast<unsigned char>(Letter)));
+  if (l < 'a' || l > 'z') return "";
+  return RealPath(PrefixDir() + "/dosdevices/" + std::string(1, l) + ":");
+}
+
+std::string UncTarget(const std::string& Server, const std::string& Share) {
+  std::string unc = PrefixDir() + "/dosdevices/unc";
+  std::string srv = FindEntry(unc, Server);
+  if (srv.empty() || Server.empty()) return "";
+  std::string sh = FindEntry(unc + "/" + srv, Share);
+  if (sh.empty() || Share.empty()) return "";
+  return RealPath(unc + "/" + srv + "/" + sh);
+}
+
+Walk WalkWin(const std::string& WinPath) {
+  Walk w;
+  std::string full = FullWinPath(WinPath);
+  if (full.empty()) return w;
+  w.Parts = SplitWin(full);
+  if (w.Parts.K == WinParts::Drive)
+    w.Base = DriveTarget(w.Parts.Letter);
+  else if (w.Parts.K == WinParts::Unc)
+    w.Base = UncTarget(w.Parts.Server, w.Parts.Share);
+  if (w.Base.empty()) return w;
+  w.Mapped = true;
+  std::string cur = w.Base;
+  bool missing = false;
+  for (const std::string& el : w.Parts.Elements) {
+    std::string found = missing ? std::string() : FindEntry(cur, el);
+    if (found.empty()) {
+      missing = true;
+      cur = JoinLinux(cur, el);
+      continue;
+    }
+    w.OnDisk.push_back(found);
+    ++w.Existing;
+    cur = JoinLinux(cur, found);
+  }
+  w.Linux = cur;
+  return w;
+}
+
+}  // namespace winpaths
+
+namespace {
+
+// Lexical form of a Linux path: absolute, without ".", ".." and double slashes.
+std::string LexicalLinux(const std::string& Path) {
+  std::string p = Path;
+  if (p.empty() || p[0] != '/') {
+    char buf[PATH_MAX];
+    p = std::string(getcwd(buf, sizeof buf) ? buf : "/") + "/" + p;
+  }
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < p.size()) {
+    size_t e = p.find('/', i);
+    if (e == std::string::npos) e = p.size();
+    std::string el = p.substr(i, e - i);
+    if (el == "..") {
+      if (!out.empty()) out.pop_back();
+    } else if (!el.empty() && el != ".") {
+      out.push_back(el);
+    }
+    i = e + 1;
+  }
+  std::string r;
+  for (const std::string& el : out) r += "/" + el;
+  return r.empty() ? "/" : r;
+}
+
+// The path with every link resolved; a missing tail is kept as written.
+std::string ResolvedLinux(const std::string& Lexical) {
+  std::string head = Lexical, tail;
+  while (true) {
+    std::string real = RealPath(head);
+    if (!real.empty()) return tail.empty() ? real : JoinLinux(real, tail);
+    size_t slash = head.rfind('/');
+    if (slash == std::string::npos || head == "/") return Lexical;
+    std::string last = head.substr(slash + 1);
+    tail = tail.empty() ? last : last + "/" + tail;
+    head = slash == 0 ? "/" : head.substr(0, slash);
+  }
+}
+
+struct Mapping {
+  std::string Root;    // "C:" or "\\server\share"
+  std::string Target;  // resolved Linux folder
+};
+
+std::vector<Mapping> Mappings() {
+  std::vector<Mapping> out;
+  std::string dos = PrefixDir() + "/dosdevices";
+  for (char l = 'a'; l <= 'z'; ++l) {
+    std::string t = RealPath(dos + "/" + std::string(1, l) + ":");
+    if (!t.empty()) out.push_back({std::string(1, static_cast<char>(std::toupper(l))) + ":", t});
+  }
+  std::string unc = dos + "/unc";
+  for (const std::string& server : Listing(unc))
+    for (const std::string& share : Listing(unc + "/" + server)) {
+      std::string t = RealPath(unc + "/" + server + "/" + share);
+      if (!t.empty()) out.push_back({"\\\\" + server + "\\" + share, t});
+    }
+  return out;
+}
+
+bool Under(const std::string& Path, const std::string& Dir) {
+  if (Dir == "/") return true;
+  return Path == Dir || (Path.size() > Dir.size() && Path.compare(0, Dir.size(), Dir) == 0 && Path[Dir.size()] == '/');
+}
+
+// The longest target that holds Path; the earlier mapping on a tie.
+const Mapping* Best(const std::vector<Mapping>& Maps, const std::string& Path) {
+  const Mapping* best = nullptr;
+  for (const Mapping& m : Maps)
+    if (Under(Path, m.Target) && (!best || m.Target.size() > best->Target.size())) best = &m;
+  return best;
+}
+
+std::string ToWin(const Mapping& M, const std::string& Path) {
+  std::string rest = M.Target == "/" ? Path.substr(1) : Path.substr(std::min(Path.size(), M.Target.size() + 1));
+  std::replace(rest.begin(), rest.end(), '/', '\\');
+  return M.Root + "\\" + rest;
+}
+
+}  // namespace
+
+std::string WinToLinux(const std::string& WinPath) {
+  Walk w = WalkWin(WinPath);
+  return w.Mapped ? w.Linux : std::string();
+}
+
+std::string LinuxToWin(const std::string& LinuxPath) {
+  if (LinuxPath.empty()) return "";
+  std::vector<Mapping> maps = Mappings();
+  std::string lexical = LexicalLinux(LinuxPath);
+  // A path inside a drive keeps its own form, links and all (C:\WINDOWS\Desktop\x
+  // stays so although Desktop links out); otherwise its links are resolved.
+  const Mapping* m = Best(maps, lexical);
+  if (m && m->Target != "/") return ToWin(*m, lexical);
+  std::string resolved = ResolvedLinux(lexical);
+  const Mapping* r = Best(maps, resolved);
+  if (r) return ToWin(*r, resolved);
+  std::string rest = resolved.substr(1);
+  std::replace(rest.begin(), rest.end(), '/', '\\');
+  return "Z:\\" + rest;
+}
+
+std::string ArgToLinux(const std::string& Arg) {
+  if (!Arg.empty() && Arg[0] == '/') return Arg;
+  return WinToLinux(Arg);
+}
+
+UINT GetWindowsDirectory(char* Buffer, UINT Size) {
+  PrefixDir();
+  return ToBuffer("C:\\WINDOWS", Buffer, Size);
+}
+
+UINT GetSystemDirectory(char* Buffer, UINT Size) {
+  PrefixDir();
+  return ToBuffer("C:\\WINDOWS\\SYSTEM", Buffer, Size);
+}
+
+DWORD GetTempPath(DWORD Size, char* Buffer) {
+  PrefixDir();
+  return ToBuffer("C:\\WINDOWS\\TEMP\\", Buffer, Size);
+}
+
+DWORD GetFullPathName(const char* FileName, DWORD Size, char* Buffer, char** FilePart) {
+  if (FilePart) *FilePart = nullptr;
+  std::string full = FullWinPath(FileName ? FileName : "");
+  if (full.empty()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  DWORD n = ToBuffer(full, Buffer, Size);
+  if (n == full.size() && FilePart && full.back() != '\\') *FilePart = Buffer + full.rfind('\\') + 1;
+  return n;
+}
+
+namespace {
+
+std::string ComposeWin(const Walk& W, bool Short) {
+  std::string r = W.Parts.Root;
+  if (W.Parts.K == WinParts::Drive) r[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(r[0])));
+  r += "\\";
+  std::string cur = W.Base;
+  for (size_t i = 0; i < W.OnDisk.size(); ++i) {
+    if (i) r += "\\";
+    r += Short ? ShortNameOf(cur, W.OnDisk[i]) : W.OnDisk[i];
+    cur = JoinLinux(cur, W.OnDisk[i]);
+  }
+  if (W.Parts.TrailingSlash && !W.OnDisk.empty()) r += "\\";
+  return r;
+}
+
+DWORD ShortOrLong(const char* Path, char* Buffer, DWORD Size, bool Short) {
+  if (!Path || !*Path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Walk w = WalkWin(Path);
+  struct stat st;
+  if (!w.Mapped || w.Existing != w.Parts.Elements.size() || stat(w.Linux.c_str(), &st) != 0) {
+    SetLastError(w.Mapped && w.Existing + 1 < w.Parts.Elements.size() ? ERROR_PATH_NOT_FOUND
+                                                                          : ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  return ToBuffer(ComposeWin(w, Short), Buffer, Size);
+}
+
+}  // namespace
+
+DWORD GetShortPathName(const char* LongPath, char* Buffer, DWORD Size) {
+  return ShortOrLong(LongPath, Buffer, Size, true);
+}
+
+DWORD GetLongPathName(const char* ShortPath, char* Buffer, DWORD Size) {
+  return ShortOrLong(ShortPath, Buffer, Size, false);
+}
+
+DWORD GetCurrentDirectory(DWORD Size, char* Buffer) {
+  std::string cwd = CurrentDir();
+  if (cwd.size() > 3 && cwd.back() == '\\') cwd.pop_back();
+  return ToBuffer(cwd, Buffer, Size);
+}
+
+BOOL SetCurrentDirectory(const char* PathName) {
+  std::string full = FullWinPath(PathName ? PathName : "");
+  Walk w = WalkWin(full);
+  struct stat st;
+  if (!w.Mapped || stat(w.Linux.c_str(), &st) != 0) {
+    SetLastError(w.Mapped ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_DRIVE);
+    return FALSE;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_DIRECTORY);
+    return FALSE;
+  }
+  // Programs we start inherit the folder, as Windows processes do.
+  if (chdir(w.Linux.c_str()) != 0) {
+    SetLastError(ErrnoToWin(errno));
+    return FALSE;
+  }
+  if (full.size() > 3 && full.back() == '\\') full.pop_back();
+  std::lock_guard<std::mutex> lock(gCwdMutex);
+  gCwd = full;
+  return TRUE;
+}
+
+DWORD GetModuleFileName(HINSTANCE, char* Buffer, DWORD Size) {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  std::string win = LinuxToWin(std::string(buf, static_cast<size_t>(n)));
+  if (!Buffer || Size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  // Windows truncates here and says so.
+  if (win.size() + 1 > Size) {
+    std::memcpy(Buffer, win.data(), Size - 1);
+    Buffer[Size - 1] = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return Size;
+  }
+  std::memcpy(Buffer, win.c_str(), win.size() + 1);
+  return static_cast<DWORD>(win.size());
+}

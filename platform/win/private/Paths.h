@@ -1,0 +1,64 @@
+// Shared inside platform/win: Windows path texts, the drive map and the lookup
+// of Windows names on the Linux file system. Never included by the system.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../WinTypes.h"
+
+namespace winpaths {
+
+// Case-insensitive comparison of names (Unicode-aware, as the file system's).
+bool SameName(const std::string& A, const std::string& B);
+
+// A Windows path split into its root ("C:", "\\server\share") and elements.
+struct WinParts {
+  enum Kind { Drive, Unc, Invalid } K = Invalid;
+  char Letter = 0;        // lower case for Drive
+  std::string Server, Share;
+  std::string Root;       // as written: "C:" or "\\server\share"
+  std::vector<std::string> Elements;
+  bool TrailingSlash = false;
+};
+
+// The full Windows form of a path: forward slashes become backslashes, relative
+// paths are taken from the current directory, "." and ".." are collapsed.
+// "" for an empty or unusable path.
+std::string FullWinPath(const std::string& Path, bool* TrailingSlash = nullptr);
+WinParts SplitWin(const std::string& FullPath);
+
+// The resolved Linux folder a drive letter or a share maps to; "" when unmapped.
+std::string DriveTarget(char Letter);
+std::string UncTarget(const std::string& Server, const std::string& Share);
+
+// One element looked up in a Linux folder: the exact name, else a case-folded
+// match, else an 8.3 short name. "" when none.
+std::string FindEntry(const std::string& Dir, const std::string& Element);
+// The 8.3 short name of an entry of Dir (deterministic from the sorted listing).
+std::string ShortNameOf(const std::string& Dir, const std::string& Name);
+
+// Walks a Windows path on disk. Linux gets the Linux path; Existing says how
+// many elements were found (the rest keep their spelling); OnDisk holds the
+// found names as they are spelled on disk.
+struct Walk {
+  bool Mapped = false;
+  std::string Linux;
+  std::string Base;   // the Linux folder of the root
+  size_t Existing = 0;
+  std::vector<std::string> OnDisk;
+  WinParts Parts;
+};
+Walk WalkWin(const std::string& WinPath);
+
+// Joins a Linux folder and a name.
+std::string JoinLinux(const std::string& Dir, const std::string& Name);
+
+// errno to a Windows error code.
+DWORD ErrnoToWin(int Err);
+
+// Copies Text into a caller's buffer by Windows' rules: the length written, or
+// the size needed (with the #0) when it does not fit.
+DWORD ToBuffer(const std::string& Text, char* Buffer, DWORD Size);
+
+}  // namespace winpaths
