@@ -45,3 +45,5 @@ LONG ChangeDisplaySettings(DEVMODE* Mode, DWORD Flags);
 void SetDisplayChangeResultsForTest(LONG TestResult, LONG ApplyResult);
 // The modes applied since the start (tests look at the last one).
 int DisplayChangeCountForTest();
+// The mode of the last applied change (an empty one for a return to the registry's).
+DEVMODE LastDisplayChangeForTest();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <mutex>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -200,7 +201,7 @@ std::vector<std::pair<std::string, std::string>> ShortNames(const std::vector<st
   auto isTaken = [&](const std::string& s) { return std::find(taken.begin(), taken.end(), s) != taken.end(); };
   for (const std::string& n : Names) {
     if (Is83(n)) {
-      out.emplace_back(n, Upper(n));
+      out.emplace_back(n, n);  // a valid 8.3 name is its own alias
       continue;
     }
     std::string stem = n;
@@ -228,10 +229,10 @@ std::vector<std::pair<std::string, std::string>> ShortNames(const std::vector<st
 namespace winpaths {
 
 std::string ShortNameOf(const std::string& Dir, const std::string& Name) {
-  if (Is83(Name)) return Upper(Name);
+  if (Is83(Name)) return Name;
   for (const auto& [n, s] : ShortNames(Listing(Dir)))
     if (n == Name) return s;
-  return Upper(Name);
+  return Name;
 }
 
 std::string FindEntry(const std::string& Dir, const std::string& Element) {
@@ -241,11 +242,9 @@ std::string FindEntry(const std::string& Dir, const std::string& Element) {
   std::vector<std::string> names = Listing(Dir);
   for (const std::string& n : names)
     if (SameName(n, Element)) return n;
-  if (Element.find('~') != std::string::npos) {
-    std::string want = Upper(Element);
+  if (Element.find('~') != std::string::npos)
     for (const auto& [n, s] : ShortNames(names))
-      if (s == want) return n;
-  }
+      if (strcasecmp(s.c_str(), Element.c_str()) == 0) return n;
   return "";
 }
 
@@ -271,7 +270,7 @@ std::string FullWinPath(const std::string& Path, bool* TrailingSlash) {
       std::string cwd = CurrentDir();
       std::string cwdRoot = RootOf(cwd);
       if (SameName(cwdRoot, root))
-        rest = cwd.substr(std::min(cwd.size(), cwdRoot.size() + 1)) + "\\" + s.substr(2);
+        rest = cwd.substr(std::min(cwd.size(), cwdRoot.size() + 1)) + (s.size() > 2 ? "\\" + s.substr(2) : "");
       else
         rest = s.substr(2);
     }
@@ -567,9 +566,11 @@ BOOL SetCurrentDirectory(const char* PathName) {
     SetLastError(ErrnoToWin(errno));
     return FALSE;
   }
-  if (full.size() > 3 && full.back() == '\\') full.pop_back();
+  // Kept in the disk's spelling, as GetLongPathName gives it.
+  w.Parts.TrailingSlash = false;
+  std::string shown = ComposeWin(w, false);
   std::lock_guard<std::mutex> lock(gCwdMutex);
-  gCwd = full;
+  gCwd = shown;
   return TRUE;
 }
 
