@@ -1,0 +1,537 @@
+#include "Controls.h"
+
+#include <algorithm>
+
+#include "Forms.h"
+#include "private/WidgetHost.h"
+#include "private/WinQt.h"
+
+namespace {
+std::uint64_t gNextSerial = 1;
+
+TShiftState ShiftOfKeys() {
+  TShiftState s = 0;
+  if (GetKeyState(VK_SHIFT) < 0) s |= ssShift;
+  if (GetKeyState(VK_CONTROL) < 0) s |= ssCtrl;
+  if (GetKeyState(VK_MENU) < 0) s |= ssAlt;
+  return s;
+}
+
+TShiftState ShiftOfMouse(WPARAM Keys) {
+  TShiftState s = 0;
+  if (Keys & MK_SHIFT) s |= ssShift;
+  if (Keys & MK_CONTROL) s |= ssCtrl;
+  if (Keys & MK_LBUTTON) s |= ssLeft;
+  if (Keys & MK_RBUTTON) s |= ssRight;
+  if (Keys & MK_MBUTTON) s |= ssMiddle;
+  if (GetKeyState(VK_MENU) < 0) s |= ssAlt;
+  return s;
+}
+}  // namespace
+
+// ---- TControl
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(new TFont), FSerial(gNextSerial++) {
+  FFont->OnChange = [this](TObject*) {
+    FontChanged();
+    Perform(CM_FONTCHANGED, 0, 0);
+  };
+}
+
+TControl::~TControl() {
+  Destroying();
+  if (FParent) FParent->RemoveControl(this);
+  delete FFont;
+}
+
+void TControl::SetParent(TWinControl* AParent) {
+  if (AParent == FParent) return;
+  if (AParent == this) throw EInvalidOperation("A control cannot have itself as its parent");
+  if (FParent) FParent->RemoveControl(this);
+  if (AParent) AParent->InsertControl(this);
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+  Invalidate();
+  FLeft = ALeft;
+  FTop = ATop;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  Invalidate();
+  BoundsChanged();
+}
+
+TPoint TControl::ClientOrigin() const {
+  if (!FParent) return Point(FLeft, FTop);
+  TPoint p = FParent->ClientOrigin();
+  return Point(p.x + FLeft, p.y + FTop);
+}
+
+TPoint TControl::ClientToScreen(const TPoint& P) const {
+  TPoint o = ClientOrigin();
+  return Point(P.x + o.x, P.y + o.y);
+}
+
+TPoint TControl::ScreenToClient(const TPoint& P) const {
+  TPoint o = ClientOrigin();
+  return Point(P.x - o.x, P.y - o.y);
+}
+
+void TControl::SetVisible(bool Value) {
+  if (FVisible == Value) return;
+  FVisible = Value;
+  VisibleChanged();
+  Perform(CM_VISIBLECHANGED, Value ? 1 : 0, 0);
+  if (FParent) FParent->Invalidate();
+}
+
+bool TControl::Showing() const {
+  if (!FVisible) return false;
+  return !FParent || FParent->Showing();
+}
+
+void TControl::SetEnabled(bool Value) {
+  if (FEnabled == Value) return;
+  FEnabled = Value;
+  EnabledChanged();
+  Perform(CM_ENABLEDCHANGED, 0, 0);
+}
+
+void TControl::SetText(const std::string& Value) {
+  if (FText == Value) return;
+  FText = Value;
+  TextChanged();
+  Perform(CM_TEXTCHANGED, 0, 0);
+}
+
+void TControl::SetColor(TColor Value) {
+  if (FColor == Value) return;
+  FColor = Value;
+  ColorChanged();
+  Perform(CM_COLORCHANGED, 0, 0);
+}
+
+void TControl::SetCursor(TCursor Value) {
+  if (FCursor == Value) return;
+  FCursor = Value;
+  CursorChanged();
+  Perform(CM_CURSORCHANGED, 0, 0);
+}
+
+void TControl::SetShowHint(bool Value) {
+  ParentShowHint = false;
+  if (FShowHint == Value) return;
+  FShowHint = Value;
+  Perform(CM_SHOWHINTCHANGED, 0, 0);
+}
+
+void TControl::WndProc(TMessage& Message) { Dispatch(Message); }
+
+void TControl::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_LBUTTONDOWN: WMMouseButton(Message, mbLeft, true, false); return;
+    case WM_LBUTTONUP: WMMouseButton(Message, mbLeft, false, false); return;
+    case WM_LBUTTONDBLCLK: WMMouseButton(Message, mbLeft, true, true); return;
+    case WM_RBUTTONDOWN: WMMouseButton(Message, mbRight, true, false); return;
+    case WM_RBUTTONUP: WMMouseButton(Message, mbRight, false, false); return;
+    case WM_RBUTTONDBLCLK: WMMouseButton(Message, mbRight, true, true); return;
+    case WM_MBUTTONDOWN: WMMouseButton(Message, mbMiddle, true, false); return;
+    case WM_MBUTTONUP: WMMouseButton(Message, mbMiddle, false, false); return;
+    case WM_MOUSEMOVE: WMMouseMove(Message); return;
+    case WM_GETTEXT: WMGetText(Message); return;
+    case WM_SETTEXT: WMSetText(Message); return;
+    default: DefaultHandler(Message); return;
+  }
+}
+
+void TControl::DefaultHandler(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_NCHITTEST: Message.Result = HTCLIENT; return;
+    case WM_RBUTTONUP: {
+      // The context menu comes after the right button is released, as Windows has it.
+      TPoint p = ClientToScreen(Point(Message.XPos(), Message.YPos()));
+      TWinControl* w = IsWindowed() ? static_cast<TWinControl*>(this) : FParent;
+      Message.Result = Perform(WM_CONTEXTMENU, w && w->HandleAllocated() ? w->Handle() : 0, MAKELPARAM(p.x, p.y));
+      return;
+    }
+    case WM_CONTEXTMENU:
+      // Unhandled, it goes up to the parent.
+      Message.Result = FParent ? FParent->Perform(WM_CONTEXTMENU, Message.WParam, Message.LParam) : 0;
+      return;
+    case WM_QUERYENDSESSION: Message.Result = 1; return;
+    default: Message.Result = 0; return;
+  }
+}
+
+LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  TMessage m;
+  m.Msg = Msg;
+  m.WParam = WParam;
+  m.LParam = LParam;
+  WndProc(m);
+  return m.Result;
+}
+
+void TControl::WMMouseButton(TMessage& Message, TMouseButton Button, bool Down, bool Double) {
+  TShiftState shift = ShiftOfMouse(Message.WParam);
+  int x = Message.XPos(), y = Message.YPos();
+  if (Down) {
+    if (Double) {
+      shift |= ssDouble;
+      if (Button == mbLeft) DblClick();
+    } else if (Button == mbLeft) {
+      FClicked = true;
+    }
+    MouseDown(Button, shift, x, y);
+    return;
+  }
+  if (Button == mbLeft && FClicked) {
+    FClicked = false;
+    TRect r = ClientRect();
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) Click();
+  }
+  MouseUp(Button, shift, x, y);
+  if (Button == mbRight) DefaultHandler(Message);
+}
+
+void TControl::WMMouseMove(TMessage& Message) {
+  MouseMove(ShiftOfMouse(Message.WParam), Message.XPos(), Message.YPos());
+}
+
+void TControl::WMGetText(TMessage& Message) {
+  char* buf = reinterpret_cast<char*>(Message.LParam);
+  int size = static_cast<int>(Message.WParam);
+  if (!buf || size <= 0) {
+    Message.Result = 0;
+    return;
+  }
+  int n = std::min(static_cast<int>(FText.size()), size - 1);
+  std::copy(FText.begin(), FText.begin() + n, buf);
+  buf[n] = '\0';
+  Message.Result = n;
+}
+
+void TControl::WMSetText(TMessage& Message) {
+  const char* t = reinterpret_cast<const char*>(Message.LParam);
+  SetText(t ? t : "");
+  Message.Result = 1;
+}
+
+void TControl::Click() {
+  if (OnClick) OnClick(this);
+}
+
+void TControl::DblClick() {
+  if (OnDblClick) OnDblClick(this);
+}
+
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseMove(TShiftState Shift, int X, int Y) {
+  if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+}
+
+void TControl::Invalidate() {
+  if (FParent && FParent->Widget() && FVisible) FParent->Widget()->update(FLeft, FTop, FWidth, FHeight);
+}
+
+void TControl::Repaint() {
+  if (FParent && FParent->Widget() && FVisible) FParent->Widget()->repaint(FLeft, FTop, FWidth, FHeight);
+}
+
+void TControl::Update() {
+  if (FParent) FParent->Update();
+}
+
+void TControl::BringToFront() {
+  if (!FParent) return;
+  auto& v = FParent->FControls;
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  v.push_back(this);
+  Invalidate();
+}
+
+void TControl::SendToBack() {
+  if (!FParent) return;
+  auto& v = FParent->FControls;
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  v.insert(v.begin(), this);
+  Invalidate();
+}
+
+TForm* TControl::ParentForm() const {
+  const TControl* c = this;
+  while (c->FParent) c = c->FParent;
+  return dynamic_cast<TForm*>(const_cast<TControl*>(c));
+}
+
+// ---- TWinControl
+
+TWinControl::TWinControl(TComponent* AOwner) : TWinControl(AOwner, false) {}
+
+TWinControl::TWinControl(TComponent* AOwner, bool TopLevel) : TControl(AOwner), FTopLevel(TopLevel) {
+  FWidget = new TWidgetHost(this, nullptr, TopLevel ? Qt::Window | Qt::FramelessWindowHint : Qt::Widget);
+  FWidget->hide();
+}
+
+TWinControl::~TWinControl() {
+  Destroying();
+  // Child controls go with their parent, the last first.
+  while (!FControls.empty()) delete FControls.back();
+  DestroyHandle();
+  if (FWidget) {
+    TWidgetHost* w = FWidget;
+    FWidget = nullptr;
+    w->Detach();
+    w->hide();
+    if (w->InEvent()) {
+      w->setParent(nullptr);
+      w->deleteLater();
+    } else {
+      delete w;
+    }
+  }
+}
+
+HWND TWinControl::Handle() {
+  if (!FHandle) {
+    FHandle = CreateWindowHandle(ClassName(), FText, IsTopLevelWindow(),
+                                 [this](HWND, UINT Msg, WPARAM WParam, LPARAM LParam) -> LRESULT {
+                                   TMessage m;
+                                   m.Msg = Msg;
+                                   m.WParam = WParam;
+                                   m.LParam = LParam;
+                                   WndProc(m);
+                                   return m.Result;
+                                 });
+  }
+  return FHandle;
+}
+
+void TWinControl::DestroyHandle() {
+  if (!FHandle) return;
+  HWND h = FHandle;
+  FHandle = 0;
+  DestroyWindowHandle(h);
+}
+
+TControl* TWinControl::ControlAtPos(const TPoint& Pos, bool AllowDisabled) const {
+  for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
+    TControl* c = *it;
+    if (c->IsWindowed() || !c->Visible() || (!AllowDisabled && !c->Enabled())) continue;
+    if (Pos.x >= c->Left() && Pos.x < c->Left() + c->Width() && Pos.y >= c->Top() && Pos.y < c->Top() + c->Height())
+      return c;
+  }
+  return nullptr;
+}
+
+void TWinControl::InsertControl(TControl* C) {
+  FControls.push_back(C);
+  C->FParent = this;
+  if (auto* w = dynamic_cast<TWinControl*>(C)) {
+    if (w->FWidget && !w->FTopLevel) {
+      w->FWidget->setParent(FWidget);
+      w->ApplyGeometry();
+      w->ApplyVisible();
+    }
+  }
+  C->Invalidate();
+}
+
+void TWinControl::RemoveControl(TControl* C) {
+  C->Invalidate();
+  if (FWidget) FWidget->ChildGone(C);
+  FControls.erase(std::remove(FControls.begin(), FControls.end(), C), FControls.end());
+  C->FParent = nullptr;
+  if (auto* w = dynamic_cast<TWinControl*>(C)) {
+    if (w->FWidget && !w->FTopLevel) {
+      w->FWidget->hide();
+      w->FWidget->setParent(nullptr);
+    }
+  }
+}
+
+void TWinControl::SetParent(TWinControl* AParent) { TControl::SetParent(AParent); }
+
+void TWinControl::ApplyGeometry() {
+  if (!FWidget) return;
+  if (FTopLevel) FGeometryPending = true;
+  FWidget->setGeometry(FLeft, FTop, std::max(FWidth, 0), std::max(FHeight, 0));
+  if (FTopLevel && FWidget->geometry() == QRect(FLeft, FTop, FWidth, FHeight)) FGeometryPending = false;
+}
+
+void TWinControl::ApplyVisible() {
+  if (!FWidget) return;
+  if (FTopLevel) {
+    FWidget->setVisible(FVisible);
+  } else if (FWidget->parentWidget()) {
+    FWidget->setVisible(FVisible);
+  }
+}
+
+void TWinControl::WidgetMovedOrSized(int ALeft, int ATop, int AWidth, int AHeight) {
+  if (FGeometryPending) {
+    // Our own request coming back; anything before it is out of date.
+    if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) FGeometryPending = false;
+    return;
+  }
+  bool moved = ALeft != FLeft || ATop != FTop;
+  bool sized = AWidth != FWidth || AHeight != FHeight;
+  if (!moved && !sized) return;
+  FLeft = ALeft;
+  FTop = ATop;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  if (moved) Perform(WM_MOVE, 0, MAKELPARAM(ClientOrigin().x, ClientOrigin().y));
+  if (sized) Perform(WM_SIZE, SIZE_RESTORED, MAKELPARAM(ClientWidth(), ClientHeight()));
+  BoundsChanged();
+}
+
+void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+  WINDOWPOS wp;
+  wp.hwnd = FHandle;
+  wp.x = ALeft;
+  wp.y = ATop;
+  wp.cx = AWidth;
+  wp.cy = AHeight;
+  wp.flags = SWP_NOZORDER | SWP_NOACTIVATE;
+  if (ALeft == FLeft && ATop == FTop) wp.flags |= SWP_NOMOVE;
+  if (AWidth == FWidth && AHeight == FHeight) wp.flags |= SWP_NOSIZE;
+  Perform(WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+  if (wp.flags & SWP_NOMOVE) {
+    wp.x = FLeft;
+    wp.y = FTop;
+  }
+  if (wp.flags & SWP_NOSIZE) {
+    wp.cx = FWidth;
+    wp.cy = FHeight;
+  }
+  bool moved = wp.x != FLeft || wp.y != FTop;
+  bool sized = wp.cx != FWidth || wp.cy != FHeight;
+  if (!moved && !sized) return;
+  FLeft = wp.x;
+  FTop = wp.y;
+  FWidth = wp.cx;
+  FHeight = wp.cy;
+  ApplyGeometry();
+  Perform(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+  if (moved) Perform(WM_MOVE, 0, MAKELPARAM(ClientOrigin().x, ClientOrigin().y));
+  if (sized) Perform(WM_SIZE, SIZE_RESTORED, MAKELPARAM(ClientWidth(), ClientHeight()));
+  BoundsChanged();
+}
+
+void TWinControl::SetVisible(bool Value) {
+  if (FVisible == Value) return;
+  TControl::SetVisible(Value);
+  ApplyVisible();
+}
+
+void TWinControl::SetEnabled(bool Value) {
+  if (FWidget) FWidget->setEnabled(Value);
+  TControl::SetEnabled(Value);
+}
+
+void TWinControl::Invalidate() {
+  if (FWidget) FWidget->update();
+}
+
+void TWinControl::Repaint() {
+  if (FWidget) FWidget->repaint();
+}
+
+bool TWinControl::Focused() const { return FWidget && FWidget->hasFocus(); }
+
+void TWinControl::SetFocus() {
+  if (!FWidget) return;
+  if (FTopLevel) FWidget->activateWindow();
+  FWidget->setFocus(Qt::OtherFocusReason);
+}
+
+void TWinControl::TextChanged() {
+  if (FHandle) SetWindowText(FHandle, FText.c_str());
+}
+
+void TWinControl::CursorChanged() {
+  if (FWidget && Screen) FWidget->setCursor(winpriv::CursorFromHandle(Screen->Cursors(FCursor)));
+}
+
+void TWinControl::ColorChanged() { Invalidate(); }
+
+void TWinControl::FontChanged() { Invalidate(); }
+
+void TWinControl::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (!DoKeyDown(Message)) DefaultHandler(Message);
+      return;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      if (!DoKeyUp(Message)) DefaultHandler(Message);
+      return;
+    case WM_CHAR:
+    case WM_SYSCHAR:
+      if (!DoKeyPress(Message)) DefaultHandler(Message);
+      return;
+    case WM_SETFOCUS:
+      if (OnEnter) OnEnter(this);
+      return;
+    case WM_KILLFOCUS:
+      if (OnExit) OnExit(this);
+      return;
+    default: TControl::Dispatch(Message); return;
+  }
+}
+
+bool TWinControl::DoKeyDown(TMessage& Message) {
+  TForm* form = ParentForm();
+  if (form && form != this && form->KeyPreview && form->DoKeyDown(Message)) return true;
+  WORD key = static_cast<WORD>(Message.WParam);
+  KeyDown(key, ShiftOfKeys());
+  Message.WParam = key;
+  return key == 0;
+}
+
+bool TWinControl::DoKeyUp(TMessage& Message) {
+  TForm* form = ParentForm();
+  if (form && form != this && form->KeyPreview && form->DoKeyUp(Message)) return true;
+  WORD key = static_cast<WORD>(Message.WParam);
+  KeyUp(key, ShiftOfKeys());
+  Message.WParam = key;
+  return key == 0;
+}
+
+bool TWinControl::DoKeyPress(TMessage& Message) {
+  TForm* form = ParentForm();
+  if (form && form != this && form->KeyPreview && form->DoKeyPress(Message)) return true;
+  char c = static_cast<char>(Message.WParam);
+  KeyPress(c);
+  Message.WParam = static_cast<unsigned char>(c);
+  return c == 0;
+}
+
+void TWinControl::KeyDown(WORD& Key, TShiftState Shift) {
+  if (OnKeyDown) OnKeyDown(this, Key, Shift);
+}
+
+void TWinControl::KeyUp(WORD& Key, TShiftState Shift) {
+  if (OnKeyUp) OnKeyUp(this, Key, Shift);
+}
+
+void TWinControl::KeyPress(char& Key) {
+  if (OnKeyPress) OnKeyPress(this, Key);
+}
+
+// ---- TCustomControl, TGraphicControl
+
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
+
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}

@@ -1,0 +1,300 @@
+// Controls of the class library: TControl, TWinControl, TCustomControl, TGraphicControl.
+//
+// Messages. Every control takes its messages (Windows numbers, TMessage records)
+// through the virtual WndProc, which hands them to the virtual Dispatch. Dispatch
+// is the message-method table: each class overrides it with a switch on the
+// number that calls its message methods (named after the message: WMDropFiles,
+// CMMouseEnter) and passes every other number to its base class's Dispatch; the
+// bottom of the chain calls DefaultHandler. A message method that wants the
+// inherited behaviour calls the base class's Dispatch with the same message,
+// which is what "inherited" does in a message method:
+//
+//   void TMyForm::Dispatch(TMessage& Message) {
+//     switch (Message.Msg) {
+//       case WM_DROPFILES: WMDropFiles(Message); return;
+//       case WM_SYSCOMMAND: WMSysCommand(Message); return;
+//     }
+//     TForm::Dispatch(Message);
+//   }
+//   void TMyForm::WMSysCommand(TMessage& Message) {
+//     if (Message.WParam == SC_MINIMIZE) { ...; return; }
+//     TForm::Dispatch(Message);   // inherited
+//   }
+//
+// Messages whose number is only known at run time (registered messages) are not
+// in any switch: override DefaultHandler, test the number, and call the base
+// class's DefaultHandler for the rest. Override WndProc to see every message
+// before the table does (call the base class's WndProc to go on).
+// Perform sends a message to a control directly; SendMessage and PostMessage to a
+// windowed control's Handle reach the same WndProc.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Classes.h"
+#include "Graphics.h"
+#include "WinUser.h"
+
+using TRect = RECT;
+using TPoint = POINT;
+inline TRect Rect(int Left, int Top, int Right, int Bottom) { return TRect{Left, Top, Right, Bottom}; }
+inline TPoint Point(int X, int Y) { return TPoint{X, Y}; }
+
+struct TMessage {
+  UINT Msg = 0;
+  WPARAM WParam = 0;
+  LPARAM LParam = 0;
+  LRESULT Result = 0;
+  // Mouse messages: the position in the control's client area.
+  int XPos() const { return GET_X_LPARAM(LParam); }
+  int YPos() const { return GET_Y_LPARAM(LParam); }
+};
+
+// The class library's own messages.
+constexpr UINT CM_BASE = 0xB000;
+constexpr UINT CM_ACTIVATE = CM_BASE + 0;
+constexpr UINT CM_DEACTIVATE = CM_BASE + 1;
+constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 3;
+constexpr UINT CM_COLORCHANGED = CM_BASE + 5;
+constexpr UINT CM_FONTCHANGED = CM_BASE + 6;
+constexpr UINT CM_CURSORCHANGED = CM_BASE + 13;
+constexpr UINT CM_TEXTCHANGED = CM_BASE + 18;
+constexpr UINT CM_MOUSEENTER = CM_BASE + 19;
+constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;
+constexpr UINT CM_VISIBLECHANGED = CM_BASE + 22;
+constexpr UINT CM_RELEASE = CM_BASE + 33;
+constexpr UINT CM_SHOWHINTCHANGED = CM_BASE + 27;
+
+constexpr WPARAM WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TShiftStateBit { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
+using TShiftState = int;  // a set of TShiftStateBit
+
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+
+// Cursors: Screen->Cursors(index); the negative ones are the system's.
+using TCursor = int;
+constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6,
+                  crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10, crHourGlass = -11, crDrag = -12,
+                  crNoDrop = -13, crHSplit = -14, crVSplit = -15, crMultiDrag = -16, crNo = -18, crAppStart = -19,
+                  crHelp = -20, crHandPoint = -21, crSizeAll = -22, crSize = -22;
+
+class TWinControl;
+class TWidgetHost;  // the Qt side of a windowed control (private part)
+
+class TControl : public TComponent {
+public:
+  explicit TControl(TComponent* AOwner);
+  ~TControl() override;
+
+  TWinControl* Parent() const { return FParent; }
+  virtual void SetParent(TWinControl* AParent);
+
+  int Left() const { return FLeft; }
+  int Top() const { return FTop; }
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  void SetLeft(int Value) { SetBounds(Value, FTop, FWidth, FHeight); }
+  void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
+  void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
+  void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+  // Raises WM_WINDOWPOSCHANGING/CHANGED, WM_MOVE and WM_SIZE at once; nothing when
+  // nothing changes.
+  virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  TRect BoundsRect() const { return Rect(FLeft, FTop, FLeft + FWidth, FTop + FHeight); }
+  void SetBoundsRect(const TRect& R) { SetBounds(R.left, R.top, R.right - R.left, R.bottom - R.top); }
+  virtual TRect ClientRect() const { return Rect(0, 0, FWidth, FHeight); }
+  int ClientWidth() const { TRect r = ClientRect(); return r.right - r.left; }
+  int ClientHeight() const { TRect r = ClientRect(); return r.bottom - r.top; }
+  void SetClientWidth(int Value) { SetWidth(FWidth - ClientWidth() + Value); }
+  void SetClientHeight(int Value) { SetHeight(FHeight - ClientHeight() + Value); }
+  // The screen position of the client area's top left corner.
+  virtual TPoint ClientOrigin() const;
+  TPoint ClientToScreen(const TPoint& P) const;
+  TPoint ScreenToClient(const TPoint& P) const;
+
+  bool Visible() const { return FVisible; }
+  virtual void SetVisible(bool Value);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  // Visible here and in every parent.
+  bool Showing() const;
+  bool Enabled() const { return FEnabled; }
+  virtual void SetEnabled(bool Value);
+
+  // Caption and Text are one text, as in the class library.
+  const std::string& Caption() const { return FText; }
+  void SetCaption(const std::string& Value) { SetText(Value); }
+  const std::string& Text() const { return FText; }
+  void SetText(const std::string& Value);
+
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  TFont* Font() const { return FFont; }
+  void SetFont(TFont* Value) { FFont->Assign(Value); }
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value);
+  std::string Hint;
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value);
+  bool ParentShowHint = true;
+
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+
+  virtual void WndProc(TMessage& Message);
+  virtual void Dispatch(TMessage& Message);
+  virtual void DefaultHandler(TMessage& Message);
+  LRESULT Perform(UINT Msg, WPARAM WParam, LPARAM LParam);
+
+  virtual void Invalidate();
+  virtual void Repaint();
+  void Refresh() { Repaint(); }
+  void Update();
+  void BringToFront();
+  void SendToBack();
+  // The form that holds the control (nullptr when it is on none).
+  class TForm* ParentForm() const;
+  // A number no other control of this run has, for posts that must not reach a
+  // control made later at the same address.
+  std::uint64_t Serial() const { return FSerial; }
+  virtual bool IsWindowed() const { return false; }
+
+protected:
+  virtual void Click();
+  virtual void DblClick();
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void MouseMove(TShiftState Shift, int X, int Y);
+  virtual void BoundsChanged() {}
+  virtual void VisibleChanged() {}
+  virtual void TextChanged() {}
+  virtual void ColorChanged() { Invalidate(); }
+  virtual void FontChanged() { Invalidate(); }
+  virtual void CursorChanged() {}
+  virtual void EnabledChanged() { Invalidate(); }
+
+  void WMMouseButton(TMessage& Message, TMouseButton Button, bool Down, bool Double);
+  void WMMouseMove(TMessage& Message);
+  void WMGetText(TMessage& Message);
+  void WMSetText(TMessage& Message);
+
+  int FLeft = 0;
+  int FTop = 0;
+  int FWidth = 0;
+  int FHeight = 0;
+  bool FVisible = true;
+  bool FEnabled = true;
+  std::string FText;
+  TColor FColor = clBtnFace;
+  TFont* FFont;
+  TCursor FCursor = crDefault;
+  bool FShowHint = false;
+  bool FClicked = false;  // the left button went down here: its release clicks
+
+private:
+  friend class TWinControl;
+  TWinControl* FParent = nullptr;
+  std::uint64_t FSerial;
+};
+
+// A control with a window handle of its own (and a widget in the private part).
+class TWinControl : public TControl {
+public:
+  explicit TWinControl(TComponent* AOwner);
+  ~TWinControl() override;
+
+  // The handle is made on first use; its window procedure feeds WndProc.
+  HWND Handle();
+  bool HandleAllocated() const { return FHandle != 0; }
+  void HandleNeeded() { Handle(); }
+
+  // Child controls in z-order: the last is on top.
+  int ControlCount() const { return static_cast<int>(FControls.size()); }
+  TControl* Controls(int Index) const { return FControls.at(static_cast<size_t>(Index)); }
+  // The topmost visible child (graphic controls only: windowed ones take their own
+  // input) under a point of the client area.
+  TControl* ControlAtPos(const TPoint& Pos, bool AllowDisabled) const;
+
+  void SetParent(TWinControl* AParent) override;
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  void SetVisible(bool Value) override;
+  void SetEnabled(bool Value) override;
+  void Invalidate() override;
+  void Repaint() override;
+  bool IsWindowed() const override { return true; }
+  virtual bool Focused() const;
+  virtual void SetFocus();
+  bool TabStop = false;
+
+  TKeyEvent OnKeyDown;
+  TKeyEvent OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+
+  void Dispatch(TMessage& Message) override;
+
+  TWidgetHost* Widget() const { return FWidget; }
+
+protected:
+  // Top-level windows are listed for the window search.
+  virtual bool IsTopLevelWindow() const { return false; }
+  virtual void KeyDown(WORD& Key, TShiftState Shift);
+  virtual void KeyUp(WORD& Key, TShiftState Shift);
+  virtual void KeyPress(char& Key);
+  // True when the key was handled (Key became 0).
+  bool DoKeyDown(TMessage& Message);
+  bool DoKeyUp(TMessage& Message);
+  bool DoKeyPress(TMessage& Message);
+  void TextChanged() override;
+  void CursorChanged() override;
+  void ColorChanged() override;
+  void FontChanged() override;
+  // A form's widget is a top-level window.
+  TWinControl(TComponent* AOwner, bool TopLevel);
+  void DestroyHandle();
+  void ApplyGeometry();
+
+private:
+  friend class TControl;
+  friend class TWidgetHost;
+  void InsertControl(TControl* C);
+  void RemoveControl(TControl* C);
+  void ApplyVisible();
+  // The window system moved or sized a top-level window.
+  void WidgetMovedOrSized(int ALeft, int ATop, int AWidth, int AHeight);
+
+  HWND FHandle = 0;
+  std::vector<TControl*> FControls;
+  TWidgetHost* FWidget = nullptr;
+  bool FTopLevel = false;
+  bool FGeometryPending = false;
+};
+
+// A windowed control that paints itself.
+class TCustomControl : public TWinControl {
+public:
+  explicit TCustomControl(TComponent* AOwner);
+  // Called while the control paints (the canvas of a later stage draws then).
+  virtual void Paint() {}
+
+protected:
+  TCustomControl(TComponent* AOwner, bool TopLevel) : TWinControl(AOwner, TopLevel) {}
+};
+
+// A control without a window: its parent paints it and finds it under the pointer.
+class TGraphicControl : public TControl {
+public:
+  explicit TGraphicControl(TComponent* AOwner);
+  virtual void Paint() {}
+};

@@ -1,0 +1,355 @@
+// The widget of a windowed control: Qt's events become the control's messages.
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QWheelEvent>
+
+#include "Controls.h"
+#include "Forms.h"
+#include "WinBase.h"
+#include "private/WidgetHost.h"
+#include "private/WinInternal.h"
+#include "private/WinQt.h"
+
+namespace vclpriv {
+
+QColor ToQColor(TColor Color) {
+  TColor c = ColorToRGB(Color);
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+static QPainter* gPainter = nullptr;
+QPainter* ActivePainter() { return gPainter; }
+
+TShiftState ShiftOf(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons) {
+  TShiftState s = 0;
+  if (Mods & Qt::ShiftModifier) s |= ssShift;
+  if (Mods & Qt::ControlModifier) s |= ssCtrl;
+  if (Mods & Qt::AltModifier) s |= ssAlt;
+  if (Buttons & Qt::LeftButton) s |= ssLeft;
+  if (Buttons & Qt::RightButton) s |= ssRight;
+  if (Buttons & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+int VirtualKeyOf(int K, Qt::KeyboardModifiers Mods) {
+  if (Mods & Qt::KeypadModifier) {
+    if (K >= Qt::Key_0 && K <= Qt::Key_9) return VK_NUMPAD0 + (K - Qt::Key_0);
+    switch (K) {
+      case Qt::Key_Asterisk: return VK_MULTIPLY;
+      case Qt::Key_Plus: return VK_ADD;
+      case Qt::Key_Minus: return VK_SUBTRACT;
+      case Qt::Key_Period: return VK_DECIMAL;
+      case Qt::Key_Slash: return VK_DIVIDE;
+      default: break;
+    }
+  }
+  if (K >= Qt::Key_A && K <= Qt::Key_Z) return 'A' + (K - Qt::Key_A);
+  if (K >= Qt::Key_0 && K <= Qt::Key_9) return '0' + (K - Qt::Key_0);
+  if (K >= Qt::Key_F1 && K <= Qt::Key_F24) return VK_F1 + (K - Qt::Key_F1);
+  switch (K) {
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_Print: return VK_SNAPSHOT;
+    case Qt::Key_Clear: return VK_CLEAR;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Meta: return VK_LWIN;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Menu: return VK_APPS;
+    case Qt::Key_Help: return VK_HELP;
+    case Qt::Key_Space: return VK_SPACE;
+    // Shifted digits of the US layout name the digit's key.
+    case Qt::Key_Exclam: return '1';
+    case Qt::Key_At: return '2';
+    case Qt::Key_NumberSign: return '3';
+    case Qt::Key_Dollar: return '4';
+    case Qt::Key_Percent: return '5';
+    case Qt::Key_AsciiCircum: return '6';
+    case Qt::Key_Ampersand: return '7';
+    case Qt::Key_Asterisk: return '8';
+    case Qt::Key_ParenLeft: return '9';
+    case Qt::Key_ParenRight: return '0';
+    case Qt::Key_Semicolon: case Qt::Key_Colon: return 0xBA;
+    case Qt::Key_Equal: case Qt::Key_Plus: return 0xBB;
+    case Qt::Key_Comma: case Qt::Key_Less: return 0xBC;
+    case Qt::Key_Minus: case Qt::Key_Underscore: return 0xBD;
+    case Qt::Key_Period: case Qt::Key_Greater: return 0xBE;
+    case Qt::Key_Slash: case Qt::Key_Question: return 0xBF;
+    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 0xC0;
+    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 0xDB;
+    case Qt::Key_Backslash: case Qt::Key_Bar: return 0xDC;
+    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 0xDD;
+    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 0xDE;
+    default: return 0;
+  }
+}
+
+}  // namespace vclpriv
+
+namespace {
+
+WPARAM MouseKeys(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods) {
+  WPARAM w = 0;
+  if (Buttons & Qt::LeftButton) w |= MK_LBUTTON;
+  if (Buttons & Qt::RightButton) w |= MK_RBUTTON;
+  if (Buttons & Qt::MiddleButton) w |= MK_MBUTTON;
+  if (Mods & Qt::ShiftModifier) w |= MK_SHIFT;
+  if (Mods & Qt::ControlModifier) w |= MK_CONTROL;
+  return w;
+}
+
+enum { kPress, kRelease, kDouble, kMove };
+
+UINT ClientMessage(Qt::MouseButton B, int Kind) {
+  if (Kind == kMove) return WM_MOUSEMOVE;
+  int base = B == Qt::RightButton ? WM_RBUTTONDOWN : B == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+  // DOWN, UP, DBLCLK follow each other in Windows' numbering.
+  return static_cast<UINT>(base + (Kind == kPress ? 0 : Kind == kRelease ? 1 : 2));
+}
+
+UINT NonClientMessage(Qt::MouseButton B, int Kind) {
+  if (Kind == kMove) return WM_NCMOUSEMOVE;
+  int base = B == Qt::RightButton ? WM_NCRBUTTONDOWN : WM_NCLBUTTONDOWN;
+  return static_cast<UINT>(base + (Kind == kPress ? 0 : Kind == kRelease ? 1 : 2));
+}
+
+}  // namespace
+
+TWidgetHost::TWidgetHost(TWinControl* Control, QWidget* Parent, Qt::WindowFlags Flags)
+    : QWidget(Parent, Flags), FControl(Control) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setFocusPolicy(Qt::ClickFocus);
+}
+
+TWidgetHost::~TWidgetHost() = default;
+
+void TWidgetHost::ChildGone(TControl* C) {
+  if (FCapture == C) FCapture = nullptr;
+  if (FMouseControl == C) FMouseControl = nullptr;
+}
+
+void TWidgetHost::Guard(const std::function<void()>& Fn) {
+  ++FInEvent;
+  winpriv::Guarded(Fn);
+  --FInEvent;
+}
+
+void TWidgetHost::Input(TControl* Target, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (!FControl || !Target) return;
+  MSG m;
+  m.hwnd = FControl->Handle();
+  m.message = Msg;
+  m.wParam = WParam;
+  m.lParam = LParam;
+  m.time = GetTickCount();
+  GetCursorPos(&m.pt);
+  if (RunMessageHook(m)) return;
+  // The hook may have freed the control.
+  if (!FControl) return;
+  Target->Perform(m.message, m.wParam, m.lParam);
+}
+
+void TWidgetHost::SetMouseControl(TControl* C) {
+  if (C == FMouseControl) return;
+  TControl* old = FMouseControl;
+  FMouseControl = C;
+  if (old) old->Perform(CM_MOUSELEAVE, 0, 0);
+  if (C && FMouseControl == C) C->Perform(CM_MOUSEENTER, 0, 0);
+}
+
+void TWidgetHost::Mouse(QMouseEvent* E, int Kind) {
+  E->accept();
+  Guard([&] {
+    if (!FControl) return;
+    QPoint pos = E->position().toPoint();
+    QPoint g = E->globalPosition().toPoint();
+    Qt::MouseButton button = Kind == kMove ? Qt::NoButton : E->button();
+    WPARAM keys = MouseKeys(E->buttons(), E->modifiers());
+    if (auto* form = dynamic_cast<TForm*>(FControl); form && !FCapture) {
+      LRESULT hit = form->Perform(WM_NCHITTEST, 0, MAKELPARAM(g.x(), g.y()));
+      if (hit != HTCLIENT) {
+        SetMouseControl(nullptr);
+        Input(form, NonClientMessage(button, Kind), static_cast<WPARAM>(hit), MAKELPARAM(g.x(), g.y()));
+        return;
+      }
+    }
+    TControl* target = FCapture;
+    if (!target) target = FControl->ControlAtPos(Point(pos.x(), pos.y()), false);
+    if (Kind == kMove || Kind == kPress) SetMouseControl(target);
+    if (!FControl) return;
+    if (!target) target = FControl;
+    if (target != FControl) {
+      pos -= QPoint(target->Left(), target->Top());
+      TCursor c = target->Cursor() != crDefault ? target->Cursor() : FControl->Cursor();
+      if (Screen) setCursor(winpriv::CursorFromHandle(Screen->Cursors(c)));
+    } else if (Kind == kMove && Screen) {
+      setCursor(winpriv::CursorFromHandle(Screen->Cursors(FControl->Cursor())));
+    }
+    if ((Kind == kPress || Kind == kDouble) && target != FControl) FCapture = target;
+    if (Kind == kRelease && E->buttons() == Qt::NoButton) FCapture = nullptr;
+    Input(target, ClientMessage(button, Kind), keys, MAKELPARAM(pos.x(), pos.y()));
+  });
+}
+
+void TWidgetHost::mousePressEvent(QMouseEvent* E) { Mouse(E, kPress); }
+void TWidgetHost::mouseReleaseEvent(QMouseEvent* E) { Mouse(E, kRelease); }
+void TWidgetHost::mouseDoubleClickEvent(QMouseEvent* E) { Mouse(E, kDouble); }
+void TWidgetHost::mouseMoveEvent(QMouseEvent* E) { Mouse(E, kMove); }
+
+void TWidgetHost::wheelEvent(QWheelEvent* E) {
+  E->accept();
+  Guard([&] {
+    if (!FControl) return;
+    QPoint g = E->globalPosition().toPoint();
+    WPARAM keys = MouseKeys(E->buttons(), E->modifiers());
+    int delta = E->angleDelta().y();
+    Input(FControl, WM_MOUSEWHEEL, MAKELONG(static_cast<WORD>(keys), static_cast<WORD>(static_cast<short>(delta))),
+          MAKELPARAM(g.x(), g.y()));
+  });
+}
+
+void TWidgetHost::enterEvent(QEnterEvent*) {
+  Guard([&] {
+    if (FControl) FControl->Perform(CM_MOUSEENTER, 0, 0);
+  });
+}
+
+void TWidgetHost::leaveEvent(QEvent*) {
+  Guard([&] {
+    SetMouseControl(nullptr);
+    if (FControl) FControl->Perform(CM_MOUSELEAVE, 0, 0);
+  });
+}
+
+void TWidgetHost::keyPressEvent(QKeyEvent* E) {
+  E->accept();
+  Guard([&] {
+    if (!FControl) return;
+    bool alt = E->modifiers() & Qt::AltModifier;
+    LPARAM data = 1 | (E->isAutoRepeat() ? (1 << 30) : 0) | (alt ? (1 << 29) : 0);
+    int vk = vclpriv::VirtualKeyOf(E->key(), E->modifiers());
+    if (vk) Input(FControl, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk), data);
+    QByteArray text = E->text().toUtf8();
+    for (char c : text) {
+      if (!FControl || c == 0) break;
+      Input(FControl, alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(c), data);
+    }
+  });
+}
+
+void TWidgetHost::keyReleaseEvent(QKeyEvent* E) {
+  E->accept();
+  Guard([&] {
+    if (!FControl) return;
+    bool alt = E->modifiers() & Qt::AltModifier;
+    LPARAM data = 1 | (1 << 30) | (1u << 31);
+    int vk = vclpriv::VirtualKeyOf(E->key(), E->modifiers());
+    if (vk) Input(FControl, alt ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), data);
+  });
+}
+
+void TWidgetHost::focusInEvent(QFocusEvent* E) {
+  QWidget::focusInEvent(E);
+  Guard([&] {
+    if (FControl) FControl->Perform(WM_SETFOCUS, 0, 0);
+  });
+}
+
+void TWidgetHost::focusOutEvent(QFocusEvent* E) {
+  QWidget::focusOutEvent(E);
+  Guard([&] {
+    if (FControl) FControl->Perform(WM_KILLFOCUS, 0, 0);
+  });
+}
+
+void TWidgetHost::moveEvent(QMoveEvent* E) {
+  QWidget::moveEvent(E);
+  if (!isWindow()) return;
+  Guard([&] {
+    if (FControl) FControl->WidgetMovedOrSized(x(), y(), width(), height());
+  });
+}
+
+void TWidgetHost::resizeEvent(QResizeEvent* E) {
+  QWidget::resizeEvent(E);
+  if (!isWindow()) return;
+  Guard([&] {
+    if (FControl) FControl->WidgetMovedOrSized(x(), y(), width(), height());
+  });
+}
+
+void TWidgetHost::closeEvent(QCloseEvent* E) {
+  // The form decides; the window system's close is a system command.
+  E->ignore();
+  Guard([&] {
+    if (FControl) Input(FControl, WM_SYSCOMMAND, SC_CLOSE, 0);
+  });
+}
+
+void TWidgetHost::contextMenuEvent(QContextMenuEvent* E) {
+  E->accept();
+  // The mouse's context menu comes from the right button's release; only the
+  // keyboard's (menu key, Shift+F10) is taken from Qt.
+  if (E->reason() != QContextMenuEvent::Keyboard) return;
+  Guard([&] {
+    if (FControl) Input(FControl, WM_CONTEXTMENU, FControl->Handle(), MAKELPARAM(-1, -1));
+  });
+}
+
+bool TWidgetHost::event(QEvent* E) {
+  if (E->type() == QEvent::WindowActivate || E->type() == QEvent::WindowDeactivate) {
+    if (isWindow())
+      Guard([&] {
+        if (FControl)
+          FControl->Perform(WM_ACTIVATE, E->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0);
+      });
+  }
+  return QWidget::event(E);
+}
+
+void TWidgetHost::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  Guard([&] {
+    if (!FControl) return;
+    QPainter* saved = vclpriv::gPainter;
+    vclpriv::gPainter = &p;
+    struct Restore {
+      QPainter* S;
+      ~Restore() { vclpriv::gPainter = S; }
+    } restore{saved};
+    if (FControl->Color() != clNone) p.fillRect(rect(), vclpriv::ToQColor(FControl->Color()));
+    if (auto* cc = dynamic_cast<TCustomControl*>(FControl)) cc->Paint();
+    // Graphic children in z-order, each in its own bounds.
+    for (int i = 0; FControl && i < FControl->ControlCount(); ++i) {
+      auto* g = dynamic_cast<TGraphicControl*>(FControl->Controls(i));
+      if (!g || !g->Visible()) continue;
+      p.save();
+      p.translate(g->Left(), g->Top());
+      p.setClipRect(0, 0, g->Width(), g->Height());
+      g->Paint();
+      p.restore();
+    }
+    if (PaintHook) PaintHook(p);
+  });
+}

@@ -1,0 +1,608 @@
+#include "Forms.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "WinBase.h"
+#include "private/WidgetHost.h"
+#include "private/WinInternal.h"
+#include "private/WinQt.h"
+
+HINSTANCE HInstance = 0;
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+
+namespace {
+QApplication* gOwnedApp = nullptr;
+
+// Runs a handler where nothing may leave (destructors).
+void Quietly(const std::function<void()>& Fn) {
+  try {
+    Fn();
+  } catch (...) {
+    if (Application) {
+      try {
+        Application->HandleException(Application);
+      } catch (...) {
+      }
+    }
+  }
+}
+}  // namespace
+
+// ---- TForm
+
+TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner, true) {
+  FVisible = false;
+  FWidth = 320;
+  FHeight = 240;
+  FColor = clBtnFace;
+  ApplyGeometry();
+  if (Screen) Screen->FForms.push_back(this);
+}
+
+TForm::~TForm() {
+  Destroying();
+  if (FModalLoop) static_cast<QEventLoop*>(FModalLoop)->exit();
+  if (FCreated && OnDestroy) Quietly([this] { OnDestroy(this); });
+  // No message reaches the form once it goes, and the window search stops seeing it.
+  DestroyHandle();
+  if (Widget()) {
+    Widget()->Detach();
+    Widget()->hide();
+  }
+  if (Screen) {
+    auto& v = Screen->FForms;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    if (Screen->FActiveForm == this) Screen->FActiveForm = nullptr;
+  }
+  if (Application && Application->FMainForm == this) Application->FMainForm = nullptr;
+}
+
+void TForm::DoCreate() {
+  if (FCreated) return;
+  FCreated = true;
+  if (OnCreate) OnCreate(this);
+}
+
+void TForm::SetVisible(bool Value) {
+  if (Value == FVisible) {
+    if (Value && Widget()) Widget()->raise();
+    return;
+  }
+  if (Value) {
+    DoCreate();
+    HandleNeeded();
+    if (!FPositioned) {
+      FPositioned = true;
+      if (FPosition == poScreenCenter && Screen) {
+        TRect r = Screen->WorkAreaRect();
+        SetBounds(r.left + (r.right - r.left - FWidth) / 2, r.top + (r.bottom - r.top - FHeight) / 2, FWidth, FHeight);
+      }
+    }
+    DoShow();
+    FFormState |= fsVisible;
+    TCustomControl::SetVisible(true);
+    if (Widget()) {
+      if (FWindowState == wsMaximized) Widget()->showMaximized();
+      else if (FWindowState == wsMinimized) Widget()->showMinimized();
+      Widget()->raise();
+    }
+  } else {
+    DoHide();
+    FFormState &= ~fsVisible;
+    TCustomControl::SetVisible(false);
+  }
+}
+
+TPoint TForm::ClientOrigin() const { return Point(FLeft, FTop); }
+
+LRESULT TForm::NonClientHitTest(int, int) { return HTCLIENT; }
+
+void TForm::TextChanged() {
+  TCustomControl::TextChanged();
+  if (Widget()) Widget()->setWindowTitle(QString::fromStdString(FText));
+}
+
+void TForm::SetFormStyle(TFormStyle Value) {
+  if (FFormStyle == Value) return;
+  FFormStyle = Value;
+  ApplyStyle();
+}
+
+void TForm::ApplyStyle() {
+  if (!Widget()) return;
+  bool top = FFormStyle == fsStayOnTop;
+  if (Widget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == top) return;
+  bool shown = Widget()->isVisible();
+  Widget()->setWindowFlag(Qt::WindowStaysOnTopHint, top);
+  if (shown) Widget()->show();
+}
+
+void TForm::SetWindowState(TWindowState Value) {
+  if (FWindowState == Value) return;
+  FWindowState = Value;
+  if (!Widget() || !FVisible) return;
+  switch (Value) {
+    case wsMinimized: Widget()->showMinimized(); break;
+    case wsMaximized: Widget()->showMaximized(); break;
+    default: Widget()->showNormal(); break;
+  }
+}
+
+void TForm::Activate() {
+  if (OnActivate) OnActivate(this);
+}
+
+void TForm::Deactivate() {
+  if (OnDeactivate) OnDeactivate(this);
+}
+
+void TForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+
+void TForm::DoHide() {
+  if (OnHide) OnHide(this);
+}
+
+void TForm::DoClose(TCloseAction& Action) {
+  if (OnClose) OnClose(this, Action);
+}
+
+bool TForm::CloseQuery() {
+  bool can = true;
+  if (OnCloseQuery) OnCloseQuery(this, can);
+  return can;
+}
+
+void TForm::Close() {
+  if (FFormState & fsModal) {
+    SetModalResult(mrCancel);
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = caHide;
+  DoClose(action);
+  if (action == caNone) return;
+  if (Application && Application->MainForm() == this) {
+    Application->Terminate();
+  } else if (action == caHide) {
+    Hide();
+  } else if (action == caMinimize) {
+    SetWindowState(wsMinimized);
+  } else {
+    Release();
+  }
+}
+
+void TForm::Release() {
+  if (Application) PostMessage(Application->Handle(), CM_RELEASE, 0, static_cast<LPARAM>(Serial()));
+}
+
+void TForm::SetModalResult(TModalResult Value) {
+  FModalResult = Value;
+  if (Value != mrNone && FModalLoop) static_cast<QEventLoop*>(FModalLoop)->exit();
+}
+
+void TForm::CloseModal() {
+  // While the session ends nobody is asked.
+  if (SessionEnding()) return;
+  TCloseAction action = caNone;
+  if (CloseQuery()) {
+    action = caHide;
+    DoClose(action);
+  }
+  if (action == caNone) FModalResult = mrNone;
+  else if (action == caFree) FReleasePending = true;
+}
+
+int TForm::ShowModal() {
+  if (SessionEnding()) return mrCancel;
+  if (FVisible || (FFormState & fsModal)) throw EInvalidOperation("Cannot make a visible window modal");
+  FFormState |= fsModal;
+  FModalResult = mrNone;
+  QEventLoop loop;
+  FModalLoop = &loop;
+  std::uintptr_t modal = EnterModalLoop([this] {
+    if (FModalLoop) static_cast<QEventLoop*>(FModalLoop)->exit();
+  });
+  struct Cleanup {
+    TForm* F;
+    std::uintptr_t Id;
+    ~Cleanup() {
+      F->FModalLoop = nullptr;
+      LeaveModalLoop(Id);
+      if (F->Widget()) F->Widget()->setWindowModality(Qt::NonModal);
+      F->FFormState &= ~fsModal;
+    }
+  } cleanup{this, modal};
+  if (Widget()) Widget()->setWindowModality(Qt::ApplicationModal);
+  Show();
+  for (;;) {
+    if (SessionEnding() || (Application && Application->Terminated())) {
+      FModalResult = mrCancel;
+      break;
+    }
+    if (FModalResult != mrNone) {
+      CloseModal();
+      if (FModalResult != mrNone) break;
+    }
+    loop.exec();
+  }
+  Hide();
+  if (FReleasePending) {
+    FReleasePending = false;
+    Release();
+  }
+  return FModalResult;
+}
+
+void TForm::Paint() {
+  if (OnPaint) OnPaint(this);
+}
+
+void TForm::WMClose(TMessage&) { Close(); }
+
+void TForm::WMActivate(TMessage& Message) {
+  bool active = LOWORD(Message.WParam) != WA_INACTIVE;
+  if (active == FActive) return;
+  FActive = active;
+  if (active) {
+    if (Screen) Screen->FActiveForm = this;
+    Activate();
+  } else {
+    Deactivate();
+  }
+}
+
+void TForm::WMSysCommand(TMessage& Message) {
+  switch (Message.WParam & 0xFFF0) {
+    case SC_CLOSE: Perform(WM_CLOSE, 0, 0); return;
+    case SC_MINIMIZE:
+      if (Application && Application->MainForm() == this) Application->Minimize();
+      else SetWindowState(wsMinimized);
+      return;
+    case SC_MAXIMIZE: SetWindowState(wsMaximized); return;
+    case SC_RESTORE: SetWindowState(wsNormal); return;
+    default: DefaultHandler(Message); return;
+  }
+}
+
+void TForm::WMQueryEndSession(TMessage& Message) { Message.Result = CloseQuery() ? 1 : 0; }
+
+void TForm::WMNCHitTest(TMessage& Message) { Message.Result = NonClientHitTest(Message.XPos(), Message.YPos()); }
+
+void TForm::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_CLOSE: WMClose(Message); return;
+    case WM_ACTIVATE: WMActivate(Message); return;
+    case WM_SYSCOMMAND: WMSysCommand(Message); return;
+    case WM_QUERYENDSESSION: WMQueryEndSession(Message); return;
+    case WM_NCHITTEST: WMNCHitTest(Message); return;
+    default: TCustomControl::Dispatch(Message); return;
+  }
+}
+
+void TForm::DefaultHandler(TMessage& Message) { TCustomControl::DefaultHandler(Message); }
+
+// ---- TApplication
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
+  std::string exe = ExeName();
+  FTitle = ChangeFileExt(ExtractFileName(exe), "");
+  FHandle = CreateWindowHandle("TApplication", FTitle, false,
+                               [this](HWND, UINT Msg, WPARAM WParam, LPARAM LParam) -> LRESULT {
+                                 TMessage m;
+                                 m.Msg = Msg;
+                                 m.WParam = WParam;
+                                 m.LParam = LParam;
+                                 WndProc(m);
+                                 return m.Result;
+                               });
+  SetMessageHook([this](MSG& Msg) {
+    bool handled = false;
+    if (OnMessage) OnMessage(Msg, handled);
+    return handled;
+  });
+  SetSessionEndHandler([this] { SessionEnd(); });
+  SetSessionQueryHandler([this] { return SessionQuery(); });
+}
+
+TApplication::~TApplication() {
+  Destroying();
+  // The forms and the rest go while the application is still whole.
+  DestroyComponents();
+  SetMessageHook(nullptr);
+  SetSessionEndHandler(nullptr);
+  SetSessionQueryHandler(nullptr);
+  DestroyWindowHandle(FHandle);
+  FHandle = 0;
+}
+
+std::string TApplication::ExeName() const {
+  char buf[MAX_PATH + 1] = {};
+  DWORD n = GetModuleFileName(0, buf, sizeof buf);
+  if (n > 0 && n < sizeof buf) return std::string(buf, n);
+  return ParamStr(0);
+}
+
+void TApplication::SetTitle(const std::string& Value) {
+  if (FTitle == Value) return;
+  FTitle = Value;
+  if (FHandle) SetWindowText(FHandle, Value.c_str());
+}
+
+void TApplication::SetIcon(HICON Value) {
+  FIcon = Value;
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    QGuiApplication::setWindowIcon(winpriv::IconFromHandle(Value));
+}
+
+void TApplication::SetHint(const std::string& Value) {
+  if (FHint == Value) return;
+  FHint = Value;
+  if (OnHint) OnHint(this);
+}
+
+void TApplication::FormCreated(TForm* Form) {
+  Form->DoCreate();
+  Form->HandleNeeded();
+  if (!FMainForm) FMainForm = Form;
+}
+
+void TApplication::Run() {
+  if (FTerminated) return;
+  FRunning = true;
+  if (FMainForm && ShowMainForm) {
+    if (FMainForm->WindowState() == wsMinimized) Minimize();
+    else FMainForm->Show();
+  }
+  RunMessageLoop();
+  // A quit from anywhere ends the application, as WM_QUIT does.
+  FTerminated = true;
+  FRunning = false;
+}
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  PostQuitMessage(0);
+  // Modal forms see Terminated and return mrCancel.
+  if (Screen)
+    for (TForm* f : Screen->FForms)
+      if (f->FModalLoop) static_cast<QEventLoop*>(f->FModalLoop)->exit();
+}
+
+void TApplication::ProcessMessages() { PumpMessages(); }
+
+void TApplication::HandleException(TObject* Sender) {
+  std::exception_ptr p = std::current_exception();
+  if (!p) return;
+  try {
+    std::rethrow_exception(p);
+  } catch (Exception& E) {
+    if (IsExactlyAbort(E)) return;
+    if (OnException) OnException(Sender, E);
+    else ShowException(E);
+  } catch (std::exception& e) {
+    Exception E(e.what());
+    if (OnException) OnException(Sender, E);
+    else ShowException(E);
+  } catch (...) {
+    Exception E("Unknown exception");
+    if (OnException) OnException(Sender, E);
+    else ShowException(E);
+  }
+}
+
+void TApplication::ShowException(Exception& E) {
+  std::string msg = E.Message();
+  if (!msg.empty() && static_cast<unsigned char>(msg.back()) > '.') msg += '.';
+  ::MessageBox(FHandle, msg.c_str(), FTitle.c_str(), MB_OK | MB_ICONSTOP);
+}
+
+int TApplication::MessageBox(const char* Text, const char* Caption, UINT Flags) {
+  return ::MessageBox(FHandle, Text, Caption ? Caption : FTitle.c_str(), Flags);
+}
+
+void TApplication::Minimize() {
+  if (FMinimized) return;
+  FMinimized = true;
+  FMinimizedForms.clear();
+  if (Screen) {
+    std::vector<TForm*> forms = Screen->FForms;
+    for (TForm* f : forms)
+      if (f->Visible()) FMinimizedForms.push_back(f->Serial());
+    for (std::uint64_t s : FMinimizedForms)
+      if (TForm* f = Screen->FormBySerial(s)) f->Widget()->hide();
+  }
+  if (OnMinimize) OnMinimize(this);
+}
+
+void TApplication::Restore() {
+  if (!FMinimized) return;
+  FMinimized = false;
+  if (Screen)
+    for (std::uint64_t s : FMinimizedForms)
+      if (TForm* f = Screen->FormBySerial(s); f && f->Visible()) f->Widget()->show();
+  FMinimizedForms.clear();
+  if (OnRestore) OnRestore(this);
+}
+
+void TApplication::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case CM_RELEASE: {
+      TForm* f = Screen ? Screen->FormBySerial(static_cast<std::uint64_t>(Message.LParam)) : nullptr;
+      if (!f) return;
+      // A form in its own modal loop goes when the loop has ended.
+      if (f->FFormState & fsModal) {
+        f->FReleasePending = true;
+        return;
+      }
+      delete f;
+      return;
+    }
+    case WM_SYSCOMMAND:
+      if ((Message.WParam & 0xFFF0) == SC_MINIMIZE) Minimize();
+      else if ((Message.WParam & 0xFFF0) == SC_RESTORE) Restore();
+      return;
+    case WM_QUERYENDSESSION: Message.Result = 1; return;
+    default: Message.Result = 0; return;
+  }
+}
+
+void TApplication::SessionEnd() {
+  std::vector<std::uint64_t> serials;
+  if (Screen)
+    for (TForm* f : Screen->FForms) serials.push_back(f->Serial());
+  for (std::uint64_t s : serials) {
+    TForm* f = Screen ? Screen->FormBySerial(s) : nullptr;
+    if (!f) continue;
+    // One form's failure does not keep the others from hearing of the end.
+    winpriv::Guarded([f] { SendMessage(f->Handle(), WM_ENDSESSION, 1, 0); });
+  }
+  Terminate();
+}
+
+bool TApplication::SessionQuery() {
+  std::vector<std::uint64_t> serials;
+  if (Screen)
+    for (TForm* f : Screen->FForms) serials.push_back(f->Serial());
+  for (std::uint64_t s : serials) {
+    TForm* f = Screen ? Screen->FormBySerial(s) : nullptr;
+    if (f && SendMessage(f->Handle(), WM_QUERYENDSESSION, 0, 0) == 0) return false;
+  }
+  return true;
+}
+
+// ---- TScreen
+
+TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
+
+TScreen::~TScreen() {
+  if (FOverride && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    QGuiApplication::restoreOverrideCursor();
+}
+
+static QScreen* Primary() {
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
+}
+
+int TScreen::Width() const {
+  QScreen* s = Primary();
+  return s ? s->geometry().width() : 0;
+}
+
+int TScreen::Height() const {
+  QScreen* s = Primary();
+  return s ? s->geometry().height() : 0;
+}
+
+TRect TScreen::WorkAreaRect() const {
+  QScreen* s = Primary();
+  if (!s) return TRect{};
+  QRect r = s->availableGeometry();
+  return Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+}
+
+static const char* SystemCursorName(int Index) {
+  switch (Index) {
+    case crCross: return IDC_CROSS;
+    case crIBeam: return IDC_IBEAM;
+    case crSizeNESW: return IDC_SIZENESW;
+    case crSizeNS: case crVSplit: return IDC_SIZENS;
+    case crSizeNWSE: return IDC_SIZENWSE;
+    case crSizeWE: case crHSplit: return IDC_SIZEWE;
+    case crUpArrow: return IDC_UPARROW;
+    case crHourGlass: return IDC_WAIT;
+    case crNoDrop: case crNo: return IDC_NO;
+    case crAppStart: return IDC_APPSTARTING;
+    case crHelp: return IDC_HELP;
+    case crHandPoint: return IDC_HAND;
+    case crSizeAll: return IDC_SIZEALL;
+    default: return IDC_ARROW;
+  }
+}
+
+HCURSOR TScreen::Cursors(int Index) {
+  for (auto& [i, h] : FCursors)
+    if (i == Index) return h;
+  if (Index <= 0) {
+    HCURSOR h = LoadCursor(0, SystemCursorName(Index));
+    FCursors.push_back({Index, h});
+    return h;
+  }
+  return Cursors(crDefault);
+}
+
+void TScreen::SetCursors(int Index, HCURSOR Value) {
+  for (auto it = FCursors.begin(); it != FCursors.end(); ++it)
+    if (it->first == Index) {
+      FCursors.erase(it);
+      break;
+    }
+  if (Value != 0 || Index <= 0) FCursors.push_back({Index, Value});
+}
+
+void TScreen::SetCursor(TCursor Value) {
+  if (FCursor == Value) return;
+  FCursor = Value;
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  if (Value == crDefault) {
+    if (FOverride) QGuiApplication::restoreOverrideCursor();
+    FOverride = false;
+    return;
+  }
+  QCursor c = winpriv::CursorFromHandle(Cursors(Value));
+  if (FOverride) {
+    QGuiApplication::changeOverrideCursor(c);
+  } else {
+    QGuiApplication::setOverrideCursor(c);
+    FOverride = true;
+  }
+}
+
+TForm* TScreen::FormBySerial(std::uint64_t Serial) const {
+  for (TForm* f : FForms)
+    if (f->Serial() == Serial) return f;
+  return nullptr;
+}
+
+// ---- Start and end
+
+void InitApplication(int& argc, char** argv) {
+  if (!QCoreApplication::instance()) gOwnedApp = new QApplication(argc, argv);
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) gui->setQuitOnLastWindowClosed(false);
+  // Qt has taken its own options out of argv by now.
+  SetCommandLine(argc, argv);
+  InstallSessionSignals();
+  if (!Screen) Screen = new TScreen(nullptr);
+  if (!Application) Application = new TApplication(nullptr);
+  SetDispatchExceptionHandler([] {
+    if (Application) Application->HandleException(Application);
+  });
+}
+
+void DoneApplication() {
+  if (Application) {
+    TApplication* app = Application;
+    delete app;
+    Application = nullptr;
+  }
+  if (Screen) {
+    TScreen* s = Screen;
+    delete s;
+    Screen = nullptr;
+  }
+  SetDispatchExceptionHandler(nullptr);
+  if (gOwnedApp) {
+    delete gOwnedApp;
+    gOwnedApp = nullptr;
+  }
+}

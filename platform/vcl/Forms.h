@@ -1,0 +1,264 @@
+// Forms, the application object and the screen.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Classes.h"
+#include "Controls.h"
+#include "SysUtils.h"
+#include "WinUser.h"
+
+extern HINSTANCE HInstance;
+
+using TModalResult = int;
+constexpr TModalResult mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL, mrAbort = IDABORT, mrRetry = IDRETRY,
+                       mrIgnore = IDIGNORE, mrYes = IDYES, mrNo = IDNO, mrAll = mrNo + 1;
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+using TBorderIcons = int;  // a set of TBorderIcon
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TFormStateBit { fsCreating = 1, fsVisible = 2, fsShowing = 4, fsModal = 8 };
+
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+// A top-level window without the window manager's frame: the stand-in draws the
+// frame and caption bar (NonClientHitTest and the painting of the frame are the
+// places for that). Its handle is listed for the window search under the form's
+// class name and caption.
+//
+// OnCreate runs once, when the form's construction is over: at the end of
+// Application->CreateForm, or else when it is first shown. The handle (and so the
+// class name the window search sees) is made on first use; CreateForm makes it. A derived form cleans up in its destructor; OnDestroy runs when
+// the TForm part goes.
+class TForm : public TCustomControl {
+public:
+  explicit TForm(TComponent* AOwner);
+  ~TForm() override;
+
+  void SetVisible(bool Value) override;
+  TPoint ClientOrigin() const override;
+
+  // Close asks OnCloseQuery, then OnClose decides (hide by default; the main
+  // form's close ends the application); a modal form's Close sets mrCancel.
+  void Close();
+  virtual bool CloseQuery();
+  // Frees the form from the queue, after the message being handled; safe in the
+  // form's own handlers and constructor.
+  void Release();
+  // A nested loop until ModalResult is set; mrCancel at once while the session ends.
+  virtual int ShowModal();
+  TModalResult ModalResult() const { return FModalResult; }
+  void SetModalResult(TModalResult Value);
+  int FormState() const { return FFormState; }
+  bool Active() const { return FActive; }
+
+  TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; }
+  TBorderIcons BorderIcons() const { return FBorderIcons; }
+  void SetBorderIcons(TBorderIcons Value) { FBorderIcons = Value; }
+  TFormStyle FormStyle() const { return FFormStyle; }
+  void SetFormStyle(TFormStyle Value);
+  TPosition Position() const { return FPosition; }
+  void SetPosition(TPosition Value) { FPosition = Value; }
+  TWindowState WindowState() const { return FWindowState; }
+  void SetWindowState(TWindowState Value);
+  bool KeyPreview = false;
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+  TNotifyEvent OnShow;
+  TNotifyEvent OnHide;
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
+  TNotifyEvent OnPaint;
+  TCloseEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+  void Paint() override;
+
+  // Runs OnCreate if it has not run yet.
+  void DoCreate();
+  // Where a screen point lies on the window (HTCLIENT everywhere while the
+  // stand-in draws no frame).
+  virtual LRESULT NonClientHitTest(int ScreenX, int ScreenY);
+
+protected:
+  bool IsTopLevelWindow() const override { return true; }
+  void TextChanged() override;
+  virtual void Activate();
+  virtual void Deactivate();
+  virtual void DoShow();
+  virtual void DoHide();
+  virtual void DoClose(TCloseAction& Action);
+
+  void WMClose(TMessage& Message);
+  void WMActivate(TMessage& Message);
+  void WMSysCommand(TMessage& Message);
+  void WMQueryEndSession(TMessage& Message);
+  void WMNCHitTest(TMessage& Message);
+
+private:
+  friend class TApplication;
+  friend class TScreen;
+  void CloseModal();
+  void ApplyStyle();
+
+  TModalResult FModalResult = mrNone;
+  int FFormState = 0;
+  bool FActive = false;
+  bool FCreated = false;
+  TFormBorderStyle FBorderStyle = bsSizeable;
+  TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
+  TFormStyle FFormStyle = fsNormal;
+  TPosition FPosition = poDesigned;
+  TWindowState FWindowState = wsNormal;
+  void* FModalLoop = nullptr;  // the nested loop of ShowModal (private part)
+  bool FReleasePending = false;
+  bool FPositioned = false;
+};
+
+using TExceptionEvent = std::function<void(TObject* Sender, Exception& E)>;
+using TMessageEvent = std::function<void(MSG& Msg, bool& Handled)>;
+
+class TApplication : public TComponent {
+public:
+  explicit TApplication(TComponent* AOwner);
+  ~TApplication() override;
+
+  void Initialize() {}
+  // The message loop until Terminate; at once when Terminate came first.
+  void Run();
+  void Terminate();
+  bool Terminated() const { return FTerminated; }
+  void ProcessMessages();
+  // Handles an exception that reached the loop; call it inside a catch. EAbort
+  // itself is silent; others go to OnException, else to ShowException.
+  void HandleException(TObject* Sender);
+  void ShowException(Exception& E);
+  int MessageBox(const char* Text, const char* Caption, UINT Flags);
+
+  const std::string& Title() const { return FTitle; }
+  void SetTitle(const std::string& Value);
+  HICON Icon() const { return FIcon; }
+  void SetIcon(HICON Value);
+  // The program file as a Windows path.
+  std::string ExeName() const;
+  std::string HelpFile;
+  const std::string& Hint() const { return FHint; }
+  void SetHint(const std::string& Value);
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value) { FShowHint = Value; }
+  int HintPause = 500;
+  int HintHidePause = 2500;
+  int HintShortPause = 50;
+  TColor HintColor = clInfoBk;
+  bool UpdateFormatSettings = true;
+  // Run shows the main form unless this is false.
+  bool ShowMainForm = true;
+
+  TForm* MainForm() const { return FMainForm; }
+  // The application window (not listed for the window search).
+  HWND Handle() const { return FHandle; }
+  // Ref already holds the form while its constructor runs, as the class library
+  // has it; it is nullptr again when the constructor fails.
+  template <class T>
+  void CreateForm(T*& Ref) {
+    void* mem = ::operator new(sizeof(T));
+    Ref = static_cast<T*>(mem);
+    try {
+      new (mem) T(this);
+    } catch (...) {
+      Ref = nullptr;
+      ::operator delete(mem);
+      throw;
+    }
+    FormCreated(Ref);
+  }
+  // Hides every form, or shows again the ones Minimize hid.
+  void Minimize();
+  void Restore();
+  bool Minimized() const { return FMinimized; }
+
+  TNotifyEvent OnHint;
+  TExceptionEvent OnException;
+  TMessageEvent OnMessage;
+  TNotifyEvent OnMinimize;
+  TNotifyEvent OnRestore;
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
+
+private:
+  friend class TForm;
+  void FormCreated(TForm* Form);
+  void WndProc(TMessage& Message);
+  void SessionEnd();
+  bool SessionQuery();
+
+  HWND FHandle = 0;
+  bool FTerminated = false;
+  bool FRunning = false;
+  bool FMinimized = false;
+  std::vector<std::uint64_t> FMinimizedForms;
+  std::string FTitle;
+  HICON FIcon = 0;
+  std::string FHint;
+  bool FShowHint = true;
+  TForm* FMainForm = nullptr;
+};
+
+class TScreen : public TComponent {
+public:
+  explicit TScreen(TComponent* AOwner);
+  ~TScreen() override;
+
+  int Width() const;
+  int Height() const;
+  TRect WorkAreaRect() const;
+  int WorkAreaLeft() const { return WorkAreaRect().left; }
+  int WorkAreaTop() const { return WorkAreaRect().top; }
+  int WorkAreaWidth() const { TRect r = WorkAreaRect(); return r.right - r.left; }
+  int WorkAreaHeight() const { TRect r = WorkAreaRect(); return r.bottom - r.top; }
+  int PixelsPerInch = 96;
+
+  // Index -> cursor handle; the negative indices (and crDefault) are the system's.
+  HCURSOR Cursors(int Index);
+  void SetCursors(int Index, HCURSOR Value);
+  // The cursor over the whole application (crDefault: each control's own).
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value);
+
+  int FormCount() const { return static_cast<int>(FForms.size()); }
+  TForm* Forms(int Index) const { return FForms.at(static_cast<size_t>(Index)); }
+  TForm* ActiveForm() const { return FActiveForm; }
+  // The form of this run with that serial, nullptr when it has gone.
+  TForm* FormBySerial(std::uint64_t Serial) const;
+
+private:
+  friend class TForm;
+  friend class TApplication;
+  std::vector<TForm*> FForms;
+  std::vector<std::pair<int, HCURSOR>> FCursors;
+  TForm* FActiveForm = nullptr;
+  TCursor FCursor = crDefault;
+  bool FOverride = false;
+};
+
+extern TApplication* Application;
+extern TScreen* Screen;
+
+// Creates the QApplication (unless one exists), the command line, Application and
+// Screen, the session signals and the dispatch exception handler.
+void InitApplication(int& argc, char** argv);
+// Frees Application (its components last created first) and Screen, then the
+// QApplication that InitApplication made.
+void DoneApplication();

@@ -1,0 +1,70 @@
+// The Qt side of a windowed control: a non-native QWidget that turns Qt's events
+// into the control's messages. Only platform/vcl's .cpp files include this.
+#pragma once
+#include <QColor>
+#include <QPainter>
+#include <QWidget>
+
+#include <functional>
+
+#include "../Controls.h"
+
+namespace vclpriv {
+
+// TColor ($00BBGGRR, system colours resolved) to Qt's colour.
+QColor ToQColor(TColor Color);
+// The painter of the control being painted now (nullptr outside painting); the
+// canvas binds to it.
+QPainter* ActivePainter();
+// Qt's key to a virtual key (0 when it has none).
+int VirtualKeyOf(int QtKey, Qt::KeyboardModifiers Mods);
+TShiftState ShiftOf(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons);
+
+}  // namespace vclpriv
+
+class TWidgetHost : public QWidget {
+public:
+  TWidgetHost(TWinControl* Control, QWidget* Parent, Qt::WindowFlags Flags = {});
+  ~TWidgetHost() override;
+
+  TWinControl* Control() const { return FControl; }
+  // The control goes: nothing reaches it any more.
+  void Detach() { FControl = nullptr; }
+  // A child control goes: drop the pointers kept to it.
+  void ChildGone(TControl* C);
+  // Inside one of this widget's events (deleting it now would pull the floor away).
+  bool InEvent() const { return FInEvent > 0; }
+  // Extra painting after the control's own (used by later controls).
+  std::function<void(QPainter&)> PaintHook;
+
+protected:
+  bool event(QEvent* E) override;
+  void paintEvent(QPaintEvent* E) override;
+  void mousePressEvent(QMouseEvent* E) override;
+  void mouseReleaseEvent(QMouseEvent* E) override;
+  void mouseDoubleClickEvent(QMouseEvent* E) override;
+  void mouseMoveEvent(QMouseEvent* E) override;
+  void wheelEvent(QWheelEvent* E) override;
+  void enterEvent(QEnterEvent* E) override;
+  void leaveEvent(QEvent* E) override;
+  void keyPressEvent(QKeyEvent* E) override;
+  void keyReleaseEvent(QKeyEvent* E) override;
+  void focusInEvent(QFocusEvent* E) override;
+  void focusOutEvent(QFocusEvent* E) override;
+  void moveEvent(QMoveEvent* E) override;
+  void resizeEvent(QResizeEvent* E) override;
+  void closeEvent(QCloseEvent* E) override;
+  void contextMenuEvent(QContextMenuEvent* E) override;
+
+private:
+  void Mouse(QMouseEvent* E, int Kind);
+  // Sends an input message through the hook, then to the control.
+  void Input(TControl* Target, UINT Msg, WPARAM WParam, LPARAM LParam);
+  void Guard(const std::function<void()>& Fn);
+  void SetMouseControl(TControl* C);
+
+  TWinControl* FControl;
+  int FInEvent = 0;
+  TControl* FCapture = nullptr;
+  TControl* FMouseControl = nullptr;
+};

@@ -1,0 +1,113 @@
+// The platform's message box, and the beep (both need Qt's widgets).
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+#include <vector>
+
+#include "Trace.h"
+#include "WinUser.h"
+#include "private/WinInternal.h"
+
+namespace {
+
+TMessageBoxResponder gResponder;
+int gBeeps = 0;
+
+// Qt breaks lines only at LF; the system's texts use CR and CR LF.
+QString BoxText(const std::string& S) {
+  std::string out;
+  for (size_t i = 0; i < S.size(); ++i) {
+    if (S[i] == '\r') {
+      if (i + 1 < S.size() && S[i + 1] == '\n') ++i;
+      out += '\n';
+    } else {
+      out += S[i];
+    }
+  }
+  return QString::fromStdString(out);
+}
+
+struct ButtonSpec {
+  QMessageBox::StandardButton Button;
+  int Id;
+};
+
+std::vector<ButtonSpec> ButtonsOf(UINT Type) {
+  switch (Type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+      return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default: return {{QMessageBox::Ok, IDOK}};
+  }
+}
+
+}  // namespace
+
+int MessageBoxEscapeAnswer(UINT Type) {
+  switch (Type & MB_TYPEMASK) {
+    case MB_OK: return IDOK;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return IDCANCEL;
+  }
+}
+
+int MessageBox(HWND, const char* Text, const char* Caption, UINT Type) {
+  std::string text = Text ? Text : "";
+  std::string caption = Caption ? Caption : "Error";
+  TraceLine("MessageBox", caption + ": " + text);
+  // While the session ends no box opens.
+  if (SessionEnding()) return MessageBoxEscapeAnswer(Type);
+  if (gResponder) {
+    TMessageBoxResponder r = gResponder;
+    return r(text, caption, Type);
+  }
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return MessageBoxEscapeAnswer(Type);
+
+  QMessageBox box;
+  box.setWindowTitle(QString::fromStdString(caption));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(BoxText(text));
+  switch (Type & MB_ICONMASK) {
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  std::vector<ButtonSpec> specs = ButtonsOf(Type);
+  std::vector<QAbstractButton*> buttons;
+  for (auto& s : specs) buttons.push_back(box.addButton(s.Button));
+  size_t def = (Type & MB_DEFMASK) >> 8;
+  if (def >= buttons.size()) def = 0;
+  box.setDefaultButton(static_cast<QPushButton*>(buttons[def]));
+  if (Type & (MB_SYSTEMMODAL | MB_TOPMOST)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box.setWindowModality(Qt::ApplicationModal);
+
+  bool cancelled = false;
+  std::uintptr_t modal = EnterModalLoop([&] {
+    cancelled = true;
+    box.done(0);
+  });
+  box.exec();
+  LeaveModalLoop(modal);
+  if (cancelled) return MessageBoxEscapeAnswer(Type);
+  QAbstractButton* clicked = box.clickedButton();
+  for (size_t i = 0; i < buttons.size(); ++i)
+    if (buttons[i] == clicked) return specs[i].Id;
+  return MessageBoxEscapeAnswer(Type);
+}
+
+void SetMessageBoxResponderForTest(TMessageBoxResponder Responder) { gResponder = std::move(Responder); }
+
+void MessageBeep(UINT) {
+  ++gBeeps;
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+}
+
+int MessageBeepCountForTest() { return gBeeps; }

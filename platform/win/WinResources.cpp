@@ -1,0 +1,157 @@
+// Cursors and icons by resource name (":/res/NAME"), kept in handle tables.
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
+#include <map>
+
+#include "WinUser.h"
+#include "private/WinQt.h"
+
+namespace {
+
+std::map<HCURSOR, QCursor>& Cursors() {
+  static std::map<HCURSOR, QCursor> m;
+  return m;
+}
+std::map<HICON, QIcon>& Icons() {
+  static std::map<HICON, QIcon> m;
+  return m;
+}
+// Shared handles of the system's cursors and of named resources, as Windows
+// gives the same handle for the same resource.
+std::map<std::string, HCURSOR>& SharedCursors() {
+  static std::map<std::string, HCURSOR> m;
+  return m;
+}
+std::map<std::string, HICON>& SharedIcons() {
+  static std::map<std::string, HICON> m;
+  return m;
+}
+std::uintptr_t gNextHandle = 0x20000;
+
+QString ResourcePath(const char* Name) {
+  QString n = QString::fromUtf8(Name);
+  QString exact = ":/res/" + n;
+  if (QFile::exists(exact)) return exact;
+  QString upper = ":/res/" + n.toUpper();
+  if (QFile::exists(upper)) return upper;
+  return QString();
+}
+
+// A cursor picture carries no hot spot: a figure centred in its picture (a cross,
+// a move sign) points with its centre, any other (a hand, an arrow) with its top.
+QPoint HotSpotOf(const QImage& Img) {
+  int top = -1, bottom = -1, left = Img.width(), right = -1, topX = 0;
+  for (int y = 0; y < Img.height(); ++y)
+    for (int x = 0; x < Img.width(); ++x)
+      if (qAlpha(Img.pixel(x, y)) > 127) {
+        if (top < 0) {
+          top = y;
+          topX = x;
+        }
+        bottom = y;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  if (top < 0) return QPoint(0, 0);
+  int cx = (left + right) / 2, cy = (top + bottom) / 2;
+  bool centred = std::abs(cx - Img.width() / 2) <= 2 && std::abs(cy - Img.height() / 2) <= 2;
+  return centred ? QPoint(cx, cy) : QPoint(topX, top);
+}
+
+Qt::CursorShape SystemShape(int Id) {
+  switch (Id) {
+    case IDC_IBEAM_ID: return Qt::IBeamCursor;
+    case IDC_WAIT_ID: return Qt::WaitCursor;
+    case IDC_CROSS_ID: return Qt::CrossCursor;
+    case IDC_UPARROW_ID: return Qt::UpArrowCursor;
+    case IDC_SIZENWSE_ID: return Qt::SizeFDiagCursor;
+    case IDC_SIZENESW_ID: return Qt::SizeBDiagCursor;
+    case IDC_SIZEWE_ID: return Qt::SizeHorCursor;
+    case IDC_SIZENS_ID: return Qt::SizeVerCursor;
+    case IDC_SIZEALL_ID: return Qt::SizeAllCursor;
+    case IDC_NO_ID: return Qt::ForbiddenCursor;
+    case IDC_HAND_ID: return Qt::PointingHandCursor;
+    case IDC_APPSTARTING_ID: return Qt::BusyCursor;
+    case IDC_HELP_ID: return Qt::WhatsThisCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+}  // namespace
+
+HCURSOR LoadCursor(HINSTANCE, const char* Name) {
+  if (!Name) return 0;
+  std::string key = IS_INTRESOURCE(Name) ? "#" + std::to_string(reinterpret_cast<std::uintptr_t>(Name))
+                                         : QString::fromUtf8(Name).toUpper().toStdString();
+  auto it = SharedCursors().find(key);
+  if (it != SharedCursors().end()) return it->second;
+  QCursor c;
+  if (IS_INTRESOURCE(Name)) {
+    c = QCursor(SystemShape(static_cast<int>(reinterpret_cast<std::uintptr_t>(Name))));
+  } else {
+    QString path = ResourcePath(Name);
+    if (path.isEmpty()) return 0;
+    QImage img(path);
+    if (img.isNull()) return 0;
+    QPoint hot = HotSpotOf(img);
+    c = QCursor(QPixmap::fromImage(img), hot.x(), hot.y());
+  }
+  HCURSOR h = gNextHandle++;
+  Cursors()[h] = c;
+  SharedCursors()[key] = h;
+  return h;
+}
+
+HICON LoadIcon(HINSTANCE, const char* Name) {
+  if (!Name) return 0;
+  std::string key = IS_INTRESOURCE(Name) ? "#" + std::to_string(reinterpret_cast<std::uintptr_t>(Name))
+                                         : QString::fromUtf8(Name).toUpper().toStdString();
+  auto it = SharedIcons().find(key);
+  if (it != SharedIcons().end()) return it->second;
+  QIcon icon;
+  if (IS_INTRESOURCE(Name)) {
+    QString main = ResourcePath("MAINICON");
+    if (!main.isEmpty()) icon = QIcon(main);
+  } else {
+    QString path = ResourcePath(Name);
+    if (path.isEmpty()) return 0;
+    icon = QIcon(path);
+  }
+  if (icon.isNull()) return 0;
+  HICON h = gNextHandle++;
+  Icons()[h] = icon;
+  SharedIcons()[key] = h;
+  return h;
+}
+
+// Loaded resources are shared and stay, as Windows keeps them; freeing one is harmless.
+BOOL DestroyIcon(HICON Icon) {
+  for (auto& [k, h] : SharedIcons())
+    if (h == Icon) return TRUE;
+  return Icons().erase(Icon) ? TRUE : FALSE;
+}
+
+BOOL DestroyCursor(HCURSOR Cursor) {
+  for (auto& [k, h] : SharedCursors())
+    if (h == Cursor) return TRUE;
+  return Cursors().erase(Cursor) ? TRUE : FALSE;
+}
+
+namespace winpriv {
+
+QCursor CursorFromHandle(HCURSOR Cursor) {
+  auto it = Cursors().find(Cursor);
+  return it == Cursors().end() ? QCursor(Qt::ArrowCursor) : it->second;
+}
+
+QIcon IconFromHandle(HICON Icon) {
+  auto it = Icons().find(Icon);
+  return it == Icons().end() ? QIcon() : it->second;
+}
+
+}  // namespace winpriv

@@ -1,0 +1,55 @@
+// Shared inside platform/win: the window table's view for the runtime folder,
+// guarded calls from Qt, modal loop bookkeeping. Never included by the system.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../WinUser.h"
+
+namespace winpriv {
+
+// Runs Fn; an exception is handed to the dispatch exception handler inside the
+// catch, so nothing crosses into Qt.
+void Guarded(const std::function<void()>& Fn);
+
+// The user's runtime folder ("" when it cannot be had safely).
+const std::string& RuntimeDir();
+
+struct TopLevelInfo {
+  HWND Handle;
+  std::string ClassName;
+  std::string Caption;
+};
+// This process's top-level windows, in creation order.
+std::vector<TopLevelInfo> LocalTopLevelWindows();
+bool IsLocalTopLevel(HWND Wnd);
+
+// The window table tells the runtime folder when its top-level list changed.
+void TopLevelWindowsChanged();
+// Remote windows (aliases of other processes' windows).
+bool IsRemoteHandle(HWND Wnd);
+BOOL PostRemote(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+bool RemoteIsWindow(HWND Wnd);
+bool RemoteInfo(HWND Wnd, DWORD& Pid, std::string& ClassName, std::string& Caption);
+// Called when posted events are processed: a search lock held since a miss goes.
+void ReleaseSearchLock();
+
+// Posts into this process's queue (hook, then the window procedure).
+void PostLocal(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+// The same, dropped at delivery when Valid() says so (before the hook).
+void PostLocalChecked(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, std::function<bool()> Valid);
+// Posts a call that runs from the queue (after the hook would have run).
+void PostCall(std::function<void()> Fn);
+
+// The session's end looks at the loops that run.
+void SessionCheckAfterLoopChange();
+void CancelAllModalLoops();
+// How many calls from Qt into the stand-in are on the stack (0: the loop itself).
+int GuardedDepth();
+
+// Frees the timers of a window that goes.
+void KillWindowTimers(HWND Wnd);
+
+}  // namespace winpriv
