@@ -342,6 +342,17 @@ std::string TempFolder() {
   return std::filesystem::is_directory(dir, ec) ? dir : "";
 }
 
+// The live database's own files: opening and closing one of them here would drop
+// the locks SQLite holds in this process, and replacing one would lose the registry.
+bool IsLiveDatabase(const std::string& Path) {
+  struct stat a {}, b {};
+  if (stat(Path.c_str(), &a) != 0) return false;
+  std::string db = PrefixDir() + "/registry.db";
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    if (stat((db + suffix).c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
+  return false;
+}
+
 }  // namespace
 
 LONG RegOpenKeyEx(HKEY Key, const char* SubKey, DWORD, DWORD Desired, HKEY* Result) {
@@ -529,6 +540,7 @@ LONG RegSaveKey(HKEY Key, const char* FileName, void*) {
     Tree t = ReadTree(StoreDb(l.Store), l.Id, name);
     std::string target = ArgToLinux(FileName);
     if (target.empty()) return ERROR_PATH_NOT_FOUND;
+    if (IsLiveDatabase(target)) return ERROR_ACCESS_DENIED;
     return WriteHiveFile(t, target);
   });
 }
@@ -542,6 +554,7 @@ LONG RegLoadKey(HKEY Key, const char* SubKey, const char* FileName) {
     if (FindMount(under, names[0]) || FindChild(MainDb(), under, names[0], nullptr)) return ERROR_ALREADY_EXISTS;
     std::string source = ArgToLinux(FileName);
     if (source.empty()) return ERROR_FILE_NOT_FOUND;
+    if (IsLiveDatabase(source)) return ERROR_ACCESS_DENIED;
     std::string temp = TempFolder();
     if (temp.empty()) return ERROR_PATH_NOT_FOUND;
     sqlite3* db = nullptr;
