@@ -271,29 +271,33 @@ TEST(Regedit, ConcurrentImportsLoseNothing) {
     files.push_back(dir + "/p" + std::to_string(p) + ".reg");
     WriteFile(files.back(), text);
   }
+  // A prefix of their own, so that they also race to set the registry up.
+  std::map<std::string, std::string> env = {{"LUMORRA_PREFIX", dir + "/prefix"}};
   std::vector<std::unique_ptr<Process>> running;
-  for (const std::string& f : files) running.push_back(std::make_unique<Process>(std::vector<std::string>{Regedit(), "/S", f}));
+  for (const std::string& f : files)
+    running.push_back(std::make_unique<Process>(std::vector<std::string>{Regedit(), "/S", f}, env));
   for (auto& p : running) EXPECT_EQ(p->Wait(60000), 0) << p->Output();
 
-  for (int p = 0; p < processes; ++p)
+  std::string exported = dir + "/all.reg";
+  ProcessResult r = RunProcess({Regedit(), "/E", exported, "HKEY_CURRENT_USER\\Conc"}, env);
+  ASSERT_EQ(r.ExitCode, 0) << r.Output;
+  std::string text = ReadFile(exported);
+  for (int p = 0; p < processes; ++p) {
+    std::string section = "[HKEY_CURRENT_USER\\Conc\\P" + std::to_string(p) + "]\r\n";
     for (int v = 0; v < own; ++v)
-      EXPECT_EQ(GetSz(HKEY_CURRENT_USER, "Conc\\P" + std::to_string(p), ("v" + std::to_string(v)).c_str()),
-                "p" + std::to_string(p) + "-" + std::to_string(v) + std::string(1, '\0'));
-  HKEY k = 0;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Conc\\Shared", 0, KEY_READ, &k), ERROR_SUCCESS);
-  DWORD values = 0;
-  ASSERT_EQ(RegQueryInfoKey(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
-                            nullptr, nullptr),
-            ERROR_SUCCESS);
-  EXPECT_EQ(values, static_cast<DWORD>(processes * shared));
+      section += "\"v" + std::to_string(v) + "\"=\"p" + std::to_string(p) + "-" + std::to_string(v) + "\"\r\n";
+    EXPECT_NE(text.find(section), std::string::npos) << "P" << p;
+  }
+  size_t shared_start = text.find("[HKEY_CURRENT_USER\\Conc\\Shared]\r\n");
+  ASSERT_NE(shared_start, std::string::npos);
+  std::string sharedPart = text.substr(shared_start, text.find("\r\n\r\n", shared_start) - shared_start);
+  size_t lineEnds = 0;  // the section's line and every value but the last end before the cut
+  for (size_t pos = 0; (pos = sharedPart.find("\r\n", pos)) != std::string::npos; pos += 2) ++lineEnds;
+  EXPECT_EQ(lineEnds, static_cast<size_t>(processes * shared)) << sharedPart;
   for (int p = 0; p < processes; ++p)
     for (int v = 0; v < shared; ++v) {
-      DWORD data = 0, size = sizeof data, type = 0;
-      std::string name = "p" + std::to_string(p) + "-" + std::to_string(v);
-      ASSERT_EQ(RegQueryValueEx(k, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&data), &size), ERROR_SUCCESS)
-          << name;
-      EXPECT_EQ(type, REG_DWORD);
-      EXPECT_EQ(data, static_cast<DWORD>(p * 100 + v));
+      char line[64];
+      std::snprintf(line, sizeof line, "\"p%d-%d\"=dword:%08x", p, v, p * 100 + v);
+      EXPECT_NE(sharedPart.find(line), std::string::npos) << line;
     }
-  RegCloseKey(k);
 }

@@ -149,7 +149,7 @@ LONG WriteHiveFile(const Tree& Root, const std::string& Target) {
   sqlite3* db = nullptr;
   try {
     int orc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (orc != SQLITE_OK) Fail(CodeFromSqlite(orc));
+    if (orc != SQLITE_OK) FailSqlite(orc);
     Exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON");
     Transaction t(db, true);
     CreateSchema(db, Root.Name, false);

@@ -11,6 +11,8 @@ namespace regpriv {
 
 void Fail(LONG Code) { throw RegFailure{Code}; }
 
+void FailSqlite(int Rc) { throw RegFailure{CodeFromSqlite(Rc), Rc}; }
+
 LONG CodeFromSqlite(int Rc) {
   switch (Rc & 0xFF) {
     case SQLITE_OK:
@@ -42,7 +44,7 @@ Statement::Statement(sqlite3* Db, const char* Sql) : FDb(Db) {
   if (rc != SQLITE_OK) {
     sqlite3_finalize(FStmt);
     FStmt = nullptr;
-    Fail(CodeFromSqlite(rc));
+    FailSqlite(rc);
   }
 }
 
@@ -63,7 +65,7 @@ Statement& Statement::BindBlob(int Index, const BYTE* Data, size_t Size) {
   // A zero-length blob, not NULL, for empty data.
   int rc = Size == 0 ? sqlite3_bind_zeroblob(FStmt, Index, 0)
                      : sqlite3_bind_blob(FStmt, Index, Data, static_cast<int>(Size), SQLITE_TRANSIENT);
-  if (rc != SQLITE_OK) Fail(CodeFromSqlite(rc));
+  if (rc != SQLITE_OK) FailSqlite(rc);
   return *this;
 }
 
@@ -76,7 +78,7 @@ bool Statement::Step() {
   int rc = sqlite3_step(FStmt);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  Fail(CodeFromSqlite(rc));
+  FailSqlite(rc);
 }
 
 std::int64_t Statement::Int(int Col) const { return sqlite3_column_int64(FStmt, Col); }
@@ -97,7 +99,7 @@ bool Statement::IsNull(int Col) const { return sqlite3_column_type(FStmt, Col) =
 
 void Exec(sqlite3* Db, const char* Sql) {
   int rc = sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) Fail(CodeFromSqlite(rc));
+  if (rc != SQLITE_OK) FailSqlite(rc);
 }
 
 Transaction::Transaction(sqlite3* Db, bool Write) : FDb(Db) {

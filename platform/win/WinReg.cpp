@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "Prefix.h"
@@ -94,6 +96,25 @@ void AtExit() {
   CloseMainDb();
 }
 
+void SetUpDb(sqlite3* Db, bool Network) {
+  // WAL needs shared memory on one machine; a network prefix gets a rollback journal.
+  if (Network)
+    Exec(Db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL");
+  else
+    Exec(Db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
+  Exec(Db, "PRAGMA foreign_keys=ON");
+  Transaction t(Db, true);
+  CreateSchema(Db, "HKEY_LOCAL_MACHINE", true);
+  auto ensure = [&](std::int64_t Parent, const std::string& Name) {
+    std::int64_t id = FindChild(Db, Parent, Name, nullptr);
+    return id ? id : AddChild(Db, Parent, Name);
+  };
+  ensure(kUsersId, ".Default");
+  ensure(kUsersId, UserKeyName());
+  ensure(ensure(kRootId, "Software"), "Classes");
+  t.Commit();
+}
+
 sqlite3* MainDb() {
   State& s = St();
   if (s.Db) return s.Db;
@@ -110,27 +131,25 @@ sqlite3* MainDb() {
     sqlite3_close_v2(db);
     Fail(CodeFromSqlite(rc));
   }
-  try {
-    sqlite3_busy_timeout(db, 10000);
-    // WAL needs shared memory on one machine; a network prefix gets a rollback journal.
-    if (OnNetworkFileSystem(prefix))
-      Exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL");
-    else
-      Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
-    Exec(db, "PRAGMA foreign_keys=ON");
-    Transaction t(db, true);
-    CreateSchema(db, "HKEY_LOCAL_MACHINE", true);
-    auto ensure = [&](std::int64_t Parent, const std::string& Name) {
-      std::int64_t id = FindChild(db, Parent, Name, nullptr);
-      return id ? id : AddChild(db, Parent, Name);
-    };
-    ensure(kUsersId, ".Default");
-    ensure(kUsersId, UserKeyName());
-    ensure(ensure(kRootId, "Software"), "Classes");
-    t.Commit();
-  } catch (...) {
-    sqlite3_close_v2(db);
-    throw;
+  sqlite3_busy_timeout(db, 10000);
+  // Processes that start together all set the journal mode and the schema up; SQLite
+  // answers busy without waiting where waiting could deadlock, so try again.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    try {
+      SetUpDb(db, OnNetworkFileSystem(prefix));
+      break;
+    } catch (const RegFailure& f) {
+      int rc = f.Sqlite & 0xFF;
+      if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline) {
+        sqlite3_close_v2(db);
+        throw;
+      }
+    } catch (...) {
+      sqlite3_close_v2(db);
+      throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + std::rand() % 20));
   }
   s.Db = db;
   if (!s.ExitHook) {

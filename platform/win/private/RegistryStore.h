@@ -14,8 +14,10 @@ namespace regpriv {
 // A failure on the way, carried up to the API as its Windows code.
 struct RegFailure {
   LONG Code;
+  int Sqlite = SQLITE_OK;  // the SQLite result behind it, when there is one
 };
 [[noreturn]] void Fail(LONG Code);
+[[noreturn]] void FailSqlite(int Rc);
 LONG CodeFromSqlite(int Rc);
 
 // Names compare by their Unicode upper-case form.
