@@ -156,14 +156,16 @@ TEST(Regedit, ImportDeletesAndAcceptsNewerScripts) {
             "\"missing\"=-\r\n"
             "\"long\"=hex:01,02,\\\r\n      03,04,\\\n  05\r\n"
             "\"wide\"=hex(2):25,00,58,00,25,00,fc,00,00,00\r\n"
-            "\"Text\" = \"spaced\"\n");
+            "\"Text\" = \"spaced\"\n"
+            "\"path\"=\"C:\\Lone\\\\Escaped\"\r\n");
   ProcessResult r = RunProcess({Regedit(), "-s", file});
   ASSERT_EQ(r.ExitCode, 0) << r.Output;
   EXPECT_EQ(DumpKey(HKEY_CURRENT_USER, "Imp"),
             "Imp | kept | 1 | y" + std::string(1, '\0') + "\n"
             "Imp | long | 3 | \x01\x02\x03\x04\x05\n"
             "Imp | wide | 2 | %X%\xC3\xBC" + std::string(1, '\0') + "\n"
-            "Imp | Text | 1 | spaced" + std::string(1, '\0') + "\n");
+            "Imp | Text | 1 | spaced" + std::string(1, '\0') + "\n"
+            "Imp | path | 1 | C:\\Lone\\Escaped" + std::string(1, '\0') + "\n");
 
   // Windows writes these scripts as UTF-16.
   std::u16string wide = u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Imp16]\r\n\"n\"=\"é\"\r\n";

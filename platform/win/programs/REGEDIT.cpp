@@ -276,12 +276,13 @@ bool ParseHexBytes(const std::string& Text, std::vector<BYTE>& Out) {
 }
 
 // A quoted string from Pos (at the opening quote); Pos ends after the closing one.
+// Only \\ and \" are escapes: a lone backslash of a hand-written path stays.
 bool ParseQuoted(const std::string& S, size_t& Pos, std::string& Out) {
   Out.clear();
   if (Pos >= S.size() || S[Pos] != '"') return false;
   for (size_t i = Pos + 1; i < S.size(); ++i) {
     char c = S[i];
-    if (c == '\\' && i + 1 < S.size()) {
+    if (c == '\\' && i + 1 < S.size() && (S[i + 1] == '\\' || S[i + 1] == '"')) {
       Out += S[++i];
     } else if (c == '"') {
       Pos = i + 1;
