@@ -67,11 +67,15 @@ State& St() {
   return *s;
 }
 
-std::string UserKeyName() {
-  char buf[256];
-  DWORD size = sizeof buf;
-  if (GetUserName(buf, &size) && buf[0]) return buf;
-  return ".Default";
+const std::string& UserKeyName() {
+  // The user of a process does not change; the name service is asked once.
+  static const std::string name = [] {
+    char buf[256];
+    DWORD size = sizeof buf;
+    if (GetUserName(buf, &size) && buf[0]) return std::string(buf);
+    return std::string(".Default");
+  }();
+  return name;
 }
 
 void CloseMainDb() {
@@ -91,7 +95,12 @@ void UnmountAll() {
 
 void AtExit() {
   State& s = St();
-  std::lock_guard<std::recursive_mutex> lock(s.Mutex);
+  std::unique_lock<std::recursive_mutex> lock(s.Mutex, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    // Another thread is inside a call: leave the connections, but take the copies away.
+    for (const Mount& m : s.Mounts) unlink(m.CopyPath.c_str());
+    return;
+  }
   UnmountAll();
   CloseMainDb();
 }
