@@ -351,8 +351,8 @@ bool StartListening() {
 }
 
 void Unpublish() {
-  if (winpriv::RuntimeDir().empty()) return;
-  if (gPublished) unlink(TablePath(getpid()).c_str());
+  if (!gPublished) return;
+  unlink(TablePath(getpid()).c_str());
   gPublished = false;
 }
 
