@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -603,4 +604,25 @@ TEST(RegistryHive, LoadArguments) {
   EXPECT_EQ(GetSz(k, "Marker"), "args");
   RegCloseKey(k);
   EXPECT_EQ(RegUnLoadKey(HKEY_USERS, "HiveUser"), ERROR_SUCCESS);
+}
+
+TEST(Registry, ResetFollowsANewPrefix) {
+  std::string original = PrefixDir();
+  HKEY k = Create(HKEY_CURRENT_USER, "RegReset");
+  RegCloseKey(k);
+  std::string other = MakeTempDir("other") + "/prefix";
+  setenv("LUMORRA_PREFIX", other.c_str(), 1);
+  ResetPrefixForTest();
+  RegResetForTest();
+  EXPECT_EQ(RegKeyPath(k), "") << "handles went with the old database";
+  EXPECT_EQ(Open(HKEY_CURRENT_USER, "RegReset", k), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(Create(HKEY_CURRENT_USER, "OnlyInOther"));
+  EXPECT_TRUE(FileExists(other + "/registry.db"));
+
+  setenv("LUMORRA_PREFIX", original.c_str(), 1);
+  ResetPrefixForTest();
+  RegResetForTest();
+  EXPECT_EQ(Open(HKEY_CURRENT_USER, "RegReset", k), ERROR_SUCCESS);
+  RegCloseKey(k);
+  EXPECT_EQ(Open(HKEY_CURRENT_USER, "OnlyInOther", k), ERROR_FILE_NOT_FOUND);
 }
