@@ -149,8 +149,8 @@ sqlite3* MainDb() {
       SetUpDb(db, OnNetworkFileSystem(prefix));
       break;
     } catch (const RegFailure& f) {
-      int rc = f.Sqlite & 0xFF;
-      if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline) {
+      int primary = f.Sqlite & 0xFF;
+      if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline) {
         sqlite3_close_v2(db);
         throw;
       }
