@@ -107,7 +107,10 @@ TEST(Prefix, NothingIsClobbered) {
   WriteFile(p + "/drive_c/WINDOWS/System.ini", "[boot]\nScrnSave.exe=C:\\MINE.SCR\n");
   fs::remove(p + "/dosdevices/z:");
   fs::create_directory_symlink("/tmp", p + "/dosdevices/d:");
+  // A folder the user renamed in case is still that folder.
+  fs::rename(p + "/drive_c/WINDOWS/SendTo", p + "/drive_c/WINDOWS/SENDTO");
   EnsurePrefix();
+  EXPECT_FALSE(fs::exists(p + "/drive_c/WINDOWS/SendTo"));
   EXPECT_EQ(ReadFile(p + "/drive_c/WINDOWS/System.ini"), "[boot]\nScrnSave.exe=C:\\MINE.SCR\n");
   EXPECT_EQ(LinkTarget(p + "/dosdevices/z:"), "/");  // an incomplete prefix is completed
   EXPECT_EQ(LinkTarget(p + "/dosdevices/d:"), "/tmp");

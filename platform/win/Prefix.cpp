@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "private/Paths.h"
+
 namespace {
 
 std::mutex gPrefixMutex;
@@ -46,6 +48,13 @@ bool Exists(const std::string& Path) {
   return lstat(Path.c_str(), &st) == 0;
 }
 
+// Windows names do not differ by case: a SENDTO the user made is the SendTo folder.
+bool Present(const std::string& Path) {
+  if (Exists(Path)) return true;
+  size_t slash = Path.rfind('/');
+  return slash != std::string::npos && !winpaths::FindEntry(Path.substr(0, slash), Path.substr(slash + 1)).empty();
+}
+
 void MakeDir(const std::string& Path, mode_t Mode = 0755) {
   if (mkdir(Path.c_str(), Mode) != 0 && errno != EEXIST)
     std::fprintf(stderr, "lumorra: cannot create %s: %s\n", Path.c_str(), std::strerror(errno));
@@ -57,9 +66,17 @@ void MakeDirs(const std::string& Path, mode_t LastMode) {
   while (pos != std::string::npos) {
     size_t next = Path.find('/', pos + 1);
     cur = Path.substr(0, next);
-    if (!cur.empty() && cur != "/" && !IsDir(cur)) MakeDir(cur, next == std::string::npos ? LastMode : 0755);
+    // Linux folders above the prefix: their names are exact.
+    if (!cur.empty() && cur != "/" && !IsDir(cur) && mkdir(cur.c_str(), next == std::string::npos ? LastMode : 0755) != 0 &&
+        errno != EEXIST)
+      std::fprintf(stderr, "lumorra: cannot create %s: %s\n", cur.c_str(), std::strerror(errno));
     pos = next;
   }
+}
+
+// Inside drive C: a folder of another case is the same folder.
+void WinMakeDir(const std::string& Path) {
+  if (!Present(Path)) MakeDir(Path);
 }
 
 void MakeLink(const std::string& Target, const std::string& Link) {
@@ -67,11 +84,20 @@ void MakeLink(const std::string& Target, const std::string& Link) {
     std::fprintf(stderr, "lumorra: cannot link %s: %s\n", Link.c_str(), std::strerror(errno));
 }
 
+// A link to the user's folder when it exists, else a folder of our own.
+void LinkOrFolder(const std::string& Target, const std::string& Path) {
+  if (Present(Path)) return;
+  if (!Target.empty() && IsDir(Target))
+    MakeLink(Target, Path);
+  else
+    MakeDir(Path);
+}
+
 // A link whose target has gone (a rebuilt tree) is replaced in one step.
 void RefreshLink(const std::string& Target, const std::string& Link) {
   struct stat lst, st;
   if (lstat(Link.c_str(), &lst) != 0) {
-    MakeLink(Target, Link);
+    if (!Present(Link)) MakeLink(Target, Link);
     return;
   }
   if (!S_ISLNK(lst.st_mode) || stat(Link.c_str(), &st) == 0) return;
@@ -82,7 +108,7 @@ void RefreshLink(const std::string& Target, const std::string& Link) {
 
 // A file written only when it is missing: written aside, then linked into place.
 void WriteNew(const std::string& Path, const std::string& Text) {
-  if (Exists(Path)) return;
+  if (Present(Path)) return;
   std::string tmp = Path + ".new." + std::to_string(getpid());
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return;
@@ -159,27 +185,21 @@ void LayOut(const std::string& Prefix) {
   MakeLink("/", dos + "/z:");
 
   const std::string win = c + "/WINDOWS";
-  MakeDir(win);
+  WinMakeDir(win);
   for (const char* sub : {"SYSTEM", "TEMP", "Start Menu", "Start Menu/Programs", "Start Menu/Programs/StartUp",
                           "SendTo", "Recent", "ShellNew", "Fonts", "NetHood", "Favorites"})
-    MakeDir(win + "/" + sub);
+    WinMakeDir(win + "/" + sub);
 
   // The desktop folder is the user's own when there is one; a desktop set to
   // the home folder means the user has none.
   const std::string home = HomeDir();
   std::string desktop = XdgUserDir("XDG_DESKTOP_DIR");
   if (desktop == home || !IsDir(desktop)) desktop = home + "/Desktop";
-  if (!home.empty() && IsDir(desktop))
-    MakeLink(desktop, win + "/Desktop");
-  else
-    MakeDir(win + "/Desktop");
+  LinkOrFolder(home.empty() ? std::string() : desktop, win + "/Desktop");
 
   std::string docs = XdgUserDir("XDG_DOCUMENTS_DIR");
   if (docs.empty() || !IsDir(docs)) docs = home;
-  if (!docs.empty() && IsDir(docs))
-    MakeLink(docs, c + "/My Documents");
-  else
-    MakeDir(c + "/My Documents");
+  LinkOrFolder(docs, c + "/My Documents");
 
   LinkPrograms(win);
 
