@@ -467,3 +467,28 @@ TEST(Display, DepthAndModeChanges) {
   EXPECT_EQ(DisplayChangeCountForTest(), 1);
   EXPECT_EQ(LastDisplayChangeForTest().dmBitsPerPel, 16u);
 }
+
+// A drive on a RAM file system (where the machine has one): its type comes from
+// the mount table, and moves across file systems copy files and refuse folders.
+TEST(Drives, MountTableAndMovesAcrossFileSystems) {
+  char templ[] = "/dev/shm/lumorra-test-XXXXXX";
+  if (!mkdtemp(templ)) GTEST_SKIP() << "no /dev/shm";
+  const std::string shm = templ;
+  const std::string link = PrefixDir() + "/dosdevices/s:";
+  fs::create_directory_symlink(shm, link);
+  EXPECT_EQ(GetDriveType("S:\\"), DRIVE_RAMDISK);
+
+  const std::string c = PrefixDir() + "/drive_c/cross";
+  WriteFile(c + "/file.txt", "payload");
+  fs::create_directories(c + "/folder");
+  EXPECT_TRUE(MoveFile("C:\\cross\\file.txt", "S:\\file.txt"));
+  EXPECT_EQ(ReadFile(shm + "/file.txt"), "payload");
+  EXPECT_FALSE(fs::exists(c + "/file.txt"));
+  EXPECT_FALSE(MoveFile("C:\\cross\\folder", "S:\\folder"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SAME_DEVICE));
+  EXPECT_TRUE(fs::is_directory(c + "/folder"));
+  EXPECT_EQ(LinuxToWin(shm + "/file.txt"), "S:\\file.txt");
+
+  fs::remove(link);
+  fs::remove_all(shm);
+}
