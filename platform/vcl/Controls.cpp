@@ -251,7 +251,11 @@ void TControl::Update() {
 }
 
 void TControl::BringToFront() {
-  if (!FParent) return;
+  if (!FParent) {
+    // A window of its own goes above the others.
+    if (auto* w = dynamic_cast<TWinControl*>(this); w && w->FWidget && w->FWidget->isVisible()) w->FWidget->raise();
+    return;
+  }
   auto& v = FParent->FControls;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
   v.push_back(this);
@@ -259,7 +263,10 @@ void TControl::BringToFront() {
 }
 
 void TControl::SendToBack() {
-  if (!FParent) return;
+  if (!FParent) {
+    if (auto* w = dynamic_cast<TWinControl*>(this); w && w->FWidget && w->FWidget->isVisible()) w->FWidget->lower();
+    return;
+  }
   auto& v = FParent->FControls;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
   v.insert(v.begin(), this);

@@ -92,7 +92,6 @@ void TForm::SetVisible(bool Value) {
     if (Widget()) {
       if (FWindowState == wsMaximized) Widget()->showMaximized();
       else if (FWindowState == wsMinimized) Widget()->showMinimized();
-      Widget()->raise();
     }
   } else {
     DoHide();
@@ -324,6 +323,7 @@ TApplication::~TApplication() {
   SetSessionQueryHandler(nullptr);
   DestroyWindowHandle(FHandle);
   FHandle = 0;
+  winpriv::DiscardQuitMessage();
 }
 
 std::string TApplication::ExeName() const {

@@ -352,6 +352,8 @@ void PostQuitMessage(int) {
 
 bool MessageLoopRunning() { return gMainLoop != nullptr; }
 
+void winpriv::DiscardQuitMessage() { gQuitPosted = false; }
+
 std::uintptr_t EnterModalLoop(std::function<void()> Cancel) {
   std::uintptr_t id = gNextModal++;
   gModal.push_back(ModalEntry{id, std::move(Cancel)});

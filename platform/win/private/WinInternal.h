@@ -49,6 +49,9 @@ void CancelAllModalLoops();
 // How many calls from Qt into the stand-in are on the stack (0: the loop itself).
 int GuardedDepth();
 
+// Forgets a quit posted while no main loop ran (the application that posted it has gone).
+void DiscardQuitMessage();
+
 // Frees the timers of a window that goes.
 void KillWindowTimers(HWND Wnd);
 
