@@ -322,8 +322,20 @@ void AcceptConnections() {
   }
 }
 
+QPointer<QSocketNotifier> gListenNotifier;
+
+void WatchListener() {
+  if (gListenNotifier || !QCoreApplication::instance()) return;
+  gListenNotifier = new QSocketNotifier(gListenFd, QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(gListenNotifier.data(), &QSocketNotifier::activated, [] { winpriv::Guarded(AcceptConnections); });
+}
+
 bool StartListening() {
-  if (gListenFd >= 0) return true;
+  if (gListenFd >= 0) {
+    // A new application object after the last one went needs a new watcher.
+    WatchListener();
+    return true;
+  }
   const std::string& dir = winpriv::RuntimeDir();
   if (dir.empty() || !QCoreApplication::instance()) return false;
   std::string path = SocketPath(getpid());
@@ -345,8 +357,7 @@ bool StartListening() {
     return false;
   }
   gListenFd = fd;
-  auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, [] { AcceptConnections(); });
+  WatchListener();
   return true;
 }
 
@@ -550,8 +561,9 @@ bool Matches(const std::string& Cls, const std::string& Cap, const char* ClassNa
 namespace winpriv {
 
 const std::string& RuntimeDir() {
-  static std::string dir = MakeRuntimeDir();
-  return dir;
+  // Never freed: the clean-up at exit still needs it.
+  static const std::string* dir = new std::string(MakeRuntimeDir());
+  return *dir;
 }
 
 void TopLevelWindowsChanged() { WriteTable(); }

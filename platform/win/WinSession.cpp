@@ -2,6 +2,7 @@
 // manager's request asks first.
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QThread>
@@ -85,17 +86,12 @@ void SetSessionEndHandler(std::function<void()> Handler) { gEndHandler = std::mo
 void SetSessionQueryHandler(std::function<bool()> Handler) { gQueryHandler = std::move(Handler); }
 
 void InstallSessionSignals() {
-  static bool installed = false;
-  if (installed || !QCoreApplication::instance()) return;
-  installed = true;
-  if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
-      unsigned char buf[64];
-      while (read(gSignalPipe[0], buf, sizeof buf) > 0) {
-      }
-      BeginSessionEnd();
-    });
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  static QPointer<QSocketNotifier> notifier;
+  static QPointer<QCoreApplication> connected;
+  if (gSignalPipe[0] < 0) {
+    if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     struct sigaction sa = {};
     sa.sa_handler = OnSessionSignal;
     sigemptyset(&sa.sa_mask);
@@ -103,7 +99,19 @@ void InstallSessionSignals() {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
   }
-  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+  // Once per application object (a test may make a new one).
+  if (!notifier) {
+    notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, app);
+    QObject::connect(notifier.data(), &QSocketNotifier::activated, [] {
+      unsigned char buf[64];
+      while (read(gSignalPipe[0], buf, sizeof buf) > 0) {
+      }
+      winpriv::Guarded(BeginSessionEnd);
+    });
+  }
+  if (connected == app) return;
+  connected = app;
+  if (auto* gui = qobject_cast<QGuiApplication*>(app)) {
     QObject::connect(gui, &QGuiApplication::commitDataRequest, [](QSessionManager& Manager) {
       bool allow = true;
       // The forms may ask their questions: ask the manager for the right to.
