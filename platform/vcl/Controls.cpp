@@ -259,6 +259,7 @@ void TControl::BringToFront() {
   auto& v = FParent->FControls;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
   v.push_back(this);
+  if (auto* w = dynamic_cast<TWinControl*>(this); w && w->FWidget) w->FWidget->raise();
   Invalidate();
 }
 
@@ -270,6 +271,7 @@ void TControl::SendToBack() {
   auto& v = FParent->FControls;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
   v.insert(v.begin(), this);
+  if (auto* w = dynamic_cast<TWinControl*>(this); w && w->FWidget) w->FWidget->lower();
   Invalidate();
 }
 

@@ -20,6 +20,9 @@ TScreen* Screen = nullptr;
 
 namespace {
 QApplication* gOwnedApp = nullptr;
+// The code with which the stand-in wakes a modal loop; any other means Qt itself
+// ended every loop (its quit), which counts as cancelling.
+constexpr int kModalWake = 0x4C4D;
 
 // Runs a handler where nothing may leave (destructors).
 void Quietly(const std::function<void()>& Fn) {
@@ -49,7 +52,7 @@ TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner, true) {
 
 TForm::~TForm() {
   Destroying();
-  if (FModalLoop) static_cast<QEventLoop*>(FModalLoop)->exit();
+  if (FModalLoop) static_cast<QEventLoop*>(FModalLoop)->exit(kModalWake);
   if (FCreated && OnDestroy) Quietly([this] { OnDestroy(this); });
   // No message reaches the form once it goes, and the window search stops seeing it.
   DestroyHandle();
@@ -92,6 +95,8 @@ void TForm::SetVisible(bool Value) {
     if (Widget()) {
       if (FWindowState == wsMaximized) Widget()->showMaximized();
       else if (FWindowState == wsMinimized) Widget()->showMinimized();
+      // Showing a window makes it the active one, as on Windows.
+      if (FWindowState != wsMinimized && !(Application && Application->Minimized())) Widget()->activateWindow();
     }
   } else {
     DoHide();
@@ -187,7 +192,7 @@ void TForm::Release() {
 
 void TForm::SetModalResult(TModalResult Value) {
   FModalResult = Value;
-  if (Value != mrNone && FModalLoop) static_cast<QEventLoop*>(FModalLoop)->exit();
+  if (Value != mrNone && FModalLoop) static_cast<QEventLoop*>(FModalLoop)->exit(kModalWake);
 }
 
 void TForm::CloseModal() {
@@ -210,7 +215,7 @@ int TForm::ShowModal() {
   QEventLoop loop;
   FModalLoop = &loop;
   std::uintptr_t modal = EnterModalLoop([this] {
-    if (FModalLoop) static_cast<QEventLoop*>(FModalLoop)->exit();
+    if (FModalLoop) static_cast<QEventLoop*>(FModalLoop)->exit(kModalWake);
   });
   struct Cleanup {
     TForm* F;
@@ -233,7 +238,10 @@ int TForm::ShowModal() {
       CloseModal();
       if (FModalResult != mrNone) break;
     }
-    loop.exec();
+    if (loop.exec() != kModalWake) {
+      FModalResult = mrCancel;
+      break;
+    }
   }
   Hide();
   if (FReleasePending) {
@@ -376,7 +384,7 @@ void TApplication::Terminate() {
   // Modal forms see Terminated and return mrCancel.
   if (Screen)
     for (TForm* f : Screen->FForms)
-      if (f->FModalLoop) static_cast<QEventLoop*>(f->FModalLoop)->exit();
+      if (f->FModalLoop) static_cast<QEventLoop*>(f->FModalLoop)->exit(kModalWake);
 }
 
 void TApplication::ProcessMessages() { PumpMessages(); }
