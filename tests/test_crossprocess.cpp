@@ -142,6 +142,9 @@ TEST(CrossProcess, MalformedRecordsAndUnlistedHandlesAreDropped) {
   EXPECT_TRUE(SendRaw(p.Pid(), Record(h, WM_USER + 51, 1, 2, 0x12345678)));  // not ours
   EXPECT_TRUE(SendRaw(p.Pid(), Record(h + 1, WM_USER + 52, 1, 2)));       // a window it does not list
   EXPECT_TRUE(SendRaw(p.Pid(), Record(h, 0x10000 + WM_USER, 1, 2)));      // no message number
+  // Parameters that would be pointers here are not taken from outside.
+  EXPECT_TRUE(SendRaw(p.Pid(), Record(h, WM_TIMER, 1, 0x1234)));
+  EXPECT_TRUE(SendRaw(p.Pid(), Record(h, WM_SETTEXT, 0, 0x1234)));
   EXPECT_TRUE(SendRaw(p.Pid(), Record(h, WM_USER + 53, 3, 4)));
   EXPECT_TRUE(WaitFor([&] { return Contains(out, std::to_string(WM_USER + 53) + " 3 4"); }, 5000));
   std::string got = ReadFile(out);

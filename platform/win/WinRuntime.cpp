@@ -255,12 +255,34 @@ bool PeerIsOwnUser(int Fd) {
   return cred.uid == geteuid();
 }
 
+// Only messages whose parameters are plain numbers may come from another process:
+// a pointer (WM_SETTEXT's text, WM_TIMER's procedure) means nothing here and must
+// not be followed. The system's own and registered messages, and a few of
+// Windows' that carry no pointer.
+bool AcceptedFromOutside(std::uint32_t Msg) {
+  if (Msg >= WM_USER && Msg < 0xB000) return true;  // 0xB000 up: the class library's own
+  if (Msg >= WM_REGISTERED_FIRST && Msg <= WM_REGISTERED_LAST) return true;
+  switch (Msg) {
+    case WM_NULL:
+    case WM_CLOSE:
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+    case WM_QUERYENDSESSION:
+    case WM_ENDSESSION:
+    case WM_HOTKEY:
+    case WM_ACTIVATEAPP:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void HandleRecord(const std::string& Data) {
   if (Data.size() != sizeof(WireRecord)) return;
   WireRecord r;
   std::memcpy(&r, Data.data(), sizeof r);
   if (r.Magic != kMagic || r.Version != kVersion || r.Reserved != 0) return;
-  if (r.Message > 0xFFFF) return;
+  if (!AcceptedFromOutside(r.Message)) return;
   HWND h = static_cast<HWND>(r.Handle);
   // Only the windows this process lists can be reached from outside.
   if (!winpriv::IsLocalTopLevel(h)) return;
@@ -587,6 +609,8 @@ bool RemoteInfo(HWND Wnd, DWORD& Pid, std::string& ClassName, std::string& Capti
 BOOL PostRemote(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   Alias* a = AliasOf(Wnd);
   if (!a || !ProcessAlive(a->Pid)) return FALSE;
+  // The receiver would drop it: say so here, as Windows refuses such posts.
+  if (!AcceptedFromOutside(Msg)) return FALSE;
   std::string path = SocketPath(a->Pid);
   sockaddr_un addr = {};
   addr.sun_family = AF_UNIX;
