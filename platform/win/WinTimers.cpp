@@ -1,5 +1,6 @@
 // Timers: QTimers that post WM_TIMER, so they fire in every loop, modal ones too.
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <map>
@@ -44,10 +45,20 @@ void Fire(const Key& K, std::uint64_t Serial) {
   });
 }
 
+// Timers live as long as the application object: it takes them along when it goes.
+void WatchApplication() {
+  static QPointer<QCoreApplication> watched;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (watched == app) return;
+  watched = app;
+  QObject::connect(app, &QObject::destroyed, [] { gTimers.clear(); });
+}
+
 }  // namespace
 
 std::uintptr_t SetTimer(HWND Wnd, std::uintptr_t IdEvent, UINT Elapse, TIMERPROC Proc) {
   if (!QCoreApplication::instance()) return 0;
+  WatchApplication();
   if (Wnd != 0 && !IsWindow(Wnd)) return 0;
   if (Wnd != 0 && winpriv::IsRemoteHandle(Wnd)) return 0;
   std::uintptr_t id = IdEvent;
