@@ -93,3 +93,80 @@ int HexToInt(const std::string& S);
 // Inside a handler: the standard exception box unless the exception is exactly EAbort.
 void ShowExceptionUnlessAbort();
 void SetFocusSafe(TWinControl* Control);
+
+// ---- Item ID lists (QelLibrary_IDLists.cpp).
+// Every list made here comes from ShellMalloc and is the caller's, who frees it
+// with FreePIDL. Lists passed in are borrowed. NextItemID and StepItemID point
+// into the list they were given. nil and the empty list both stand for the
+// desktop; only a list whose first item has a size is valid.
+
+// The program's own special folders, beside the shell's CSIDL_ values.
+constexpr int csidlWindowsDir = -255;
+constexpr int csidlSystemDir = -254;
+constexpr int csidlTempDir = -253;
+// The ids SpecialFolderOf tries, in this order (a button stores the one found, -1 for none).
+constexpr int SpecialFolderIdCount = 19;
+extern const int SpecialFolderIds[SpecialFolderIdCount];
+
+void FreePIDL(PItemIDList& PIDL);
+bool AllocPIDL(PItemIDList& PIDL, int Size);
+WORD ItemIDSize(LPCITEMIDLIST PIDL);
+int PIDLSize(LPCITEMIDLIST PIDL);
+bool IsValidPIDL(LPCITEMIDLIST PIDL);
+bool IsDesktopPIDL(LPCITEMIDLIST PIDL);
+PItemIDList NextItemID(LPCITEMIDLIST PIDL);
+bool StepItemID(PItemIDList& P);
+bool StepItemID(LPCITEMIDLIST& P);
+bool SameItemID(LPCITEMIDLIST P1, LPCITEMIDLIST P2);
+bool SamePIDL(LPCITEMIDLIST P1, LPCITEMIDLIST P2);
+PItemIDList CopyPIDL(LPCITEMIDLIST PIDL);
+PItemIDList ConcatPIDLs(LPCITEMIDLIST P1, LPCITEMIDLIST P2);
+PItemIDList ParentPIDL(LPCITEMIDLIST PIDL);
+PItemIDList FirstItemID(LPCITEMIDLIST PIDL);
+void MinimiseShellHeap();
+// True when the items of bytes read from outside (a registry value of Size bytes,
+// its terminator added after them) lie inside those bytes; a damaged value must
+// not be walked.
+bool PIDLFitsIn(LPCITEMIDLIST PIDL, int Size);
+
+// Frees the list it holds when it goes, also on the silent abort.
+class TPIDLHolder {
+public:
+  explicit TPIDLHolder(PItemIDList P = nullptr) : PIDL(P) {}
+  ~TPIDLHolder() { FreePIDL(PIDL); }
+  TPIDLHolder(const TPIDLHolder&) = delete;
+  TPIDLHolder& operator=(const TPIDLHolder&) = delete;
+  PItemIDList PIDL;
+};
+
+// Special folders. The Windows, System and Temp lists are made once (by
+// InitLibrary through LoadPseudoFolderCaches, or at their first use) and kept
+// until DoneLibrary calls FreePseudoFolderCaches; callers get copies.
+bool GetSpecialFolderIDList(PItemIDList& PIDL, int CSIDL);
+bool IsSpecialFolder(LPCITEMIDLIST PIDL, int CSIDL);
+bool IsMyComputer(LPCITEMIDLIST PIDL);
+bool IsNetworkFolder(LPCITEMIDLIST PIDL);
+bool IsRecycleBin(LPCITEMIDLIST PIDL);
+bool IsPrintersFolder(LPCITEMIDLIST PIDL);
+int SpecialFolderOf(LPCITEMIDLIST PIDL);
+void LoadPseudoFolderCaches();
+void FreePseudoFolderCaches();
+
+// What the shell tells of a list.
+int GetPIDLAttributes(LPCITEMIDLIST PIDL);  // SFGAO_ bits, -1 when unknown
+bool HasAttributes(LPCITEMIDLIST PIDL, DWORD Mask);
+bool IsFolderPIDL(LPCITEMIDLIST PIDL);
+bool CanDeletePIDL(LPCITEMIDLIST PIDL);
+void DisplayNameOf(LPCITEMIDLIST PIDL, std::string& Name);
+void PathFromIDList(LPCITEMIDLIST PIDL, std::string& Path);
+HICON GetPIDLIcon(LPCITEMIDLIST PIDL);       // the caller destroys it
+HICON GetPIDLSmallIcon(LPCITEMIDLIST PIDL);
+// "Desktop\My Computer\..." of the list's parent, "\" and its name; never raises.
+void GetPIDLLocation(LPCITEMIDLIST PIDL, bool& Ok, std::string& Text);
+
+// Printers and the Recycle Bin as drop targets.
+void GetPrinterOfPIDL(LPCITEMIDLIST PIDL, std::string& Name);
+void GetDropVerb(LPCITEMIDLIST PIDL, std::string& PrinterName, std::string& Verb);
+
+// The list of an existing path; nil (after an error box) when it cannot be made.
+PItemIDList GetIDList(const std::string& Path);
