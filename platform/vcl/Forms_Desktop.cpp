@@ -1,0 +1,166 @@
+// Our own windows as the desktop of platform/win sees them: a handle of a form
+// or of a windowed control answers GetWindowRect, SetWindowPos, ShowWindow,
+// IsIconic, EnableWindow, SetForegroundWindow and the others.
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include "Forms.h"
+#include "private/Desktop.h"
+#include "private/FormsDesktop.h"
+#include "private/WidgetHost.h"
+
+namespace {
+
+TWinControl* FindIn(TWinControl* C, HWND Wnd) {
+  if (C->HandleAllocated() && C->Handle() == Wnd) return C;
+  for (int i = 0; i < C->ControlCount(); ++i)
+    if (C->Controls(i)->IsWindowed())
+      if (TWinControl* f = FindIn(static_cast<TWinControl*>(C->Controls(i)), Wnd)) return f;
+  return nullptr;
+}
+
+// The control whose handle that is (nullptr for any other handle).
+TWinControl* ControlOf(HWND Wnd) {
+  if (!Screen || Wnd == 0) return nullptr;
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (TWinControl* c = FindIn(Screen->Forms(i), Wnd)) return c;
+  return nullptr;
+}
+
+TForm* FormOf(TWinControl* C) { return dynamic_cast<TForm*>(C); }
+
+// A form's bounds are on the screen; a child's are in its parent's client area.
+RECT ScreenRect(TWinControl* C) {
+  if (FormOf(C) || !C->Parent()) return C->BoundsRect();
+  TPoint o = C->Parent()->ClientToScreen(Point(C->Left(), C->Top()));
+  return Rect(o.x, o.y, o.x + C->Width(), o.y + C->Height());
+}
+
+bool SetPos(HWND Wnd, HWND After, int X, int Y, int Cx, int Cy, UINT Flags) {
+  TWinControl* c = ControlOf(Wnd);
+  if (!c) return false;
+  if (Flags & SWP_NOMOVE) {
+    X = c->Left();
+    Y = c->Top();
+  }
+  if (Flags & SWP_NOSIZE) {
+    Cx = c->Width();
+    Cy = c->Height();
+  }
+  c->SetBounds(X, Y, Cx, Cy);
+  if (!(Flags & SWP_NOZORDER) && (After == 0 || After == static_cast<HWND>(-1))) c->BringToFront();
+  if (Flags & SWP_SHOWWINDOW) c->Show();
+  if (Flags & SWP_HIDEWINDOW) c->Hide();
+  return true;
+}
+
+bool Show(HWND Wnd, int Cmd, bool& WasVisible) {
+  TWinControl* c = ControlOf(Wnd);
+  if (!c) return false;
+  WasVisible = c->Visible();
+  TForm* f = FormOf(c);
+  if (Cmd == SW_HIDE) {
+    c->Hide();
+    return true;
+  }
+  if (f) {
+    switch (Cmd) {
+      case SW_SHOWMINIMIZED:
+      case SW_MINIMIZE:
+      case SW_SHOWMINNOACTIVE: f->SetWindowState(wsMinimized); break;
+      case SW_SHOWMAXIMIZED: f->SetWindowState(wsMaximized); break;
+      case SW_RESTORE:
+      case SW_SHOWNORMAL:
+        f->SetWindowState(wsNormal);
+        break;
+      default: break;
+    }
+  }
+  c->Show();
+  return true;
+}
+
+int State(HWND Wnd) {
+  TWinControl* c = ControlOf(Wnd);
+  if (!c) return 0;
+  int s = winpriv::lsKnown;
+  if (c->Showing()) s |= winpriv::lsVisible;
+  if (c->Enabled()) s |= winpriv::lsEnabled;
+  if (TForm* f = FormOf(c)) {
+    if (f->WindowState() == wsMinimized) s |= winpriv::lsIconic;
+    if (f->WindowState() == wsMaximized) s |= winpriv::lsZoomed;
+  }
+  return s;
+}
+
+bool Enable(HWND Wnd, bool On, bool& WasDisabled) {
+  TWinControl* c = ControlOf(Wnd);
+  if (!c) return false;
+  WasDisabled = !c->Enabled();
+  c->SetEnabled(On);
+  return true;
+}
+
+bool Activate(HWND Wnd) {
+  TWinControl* c = ControlOf(Wnd);
+  if (!c) return false;
+  TForm* f = FormOf(c) ? FormOf(c) : c->ParentForm();
+  if (!f || !f->Widget()) return false;
+  f->Widget()->raise();
+  f->Widget()->activateWindow();
+  return true;
+}
+
+HWND Active() {
+  if (!Screen) return 0;
+  if (TForm* f = Screen->ActiveForm()) return f->Handle();
+  QWindow* focus = QGuiApplication::focusWindow();
+  if (!focus) return 0;
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TForm* f = Screen->Forms(i);
+    if (f->Widget() && f->Widget()->windowHandle() == focus) return f->Handle();
+  }
+  return 0;
+}
+
+void InvalidateScreen(const RECT* R) {
+  if (!Screen) return;
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TForm* f = Screen->Forms(i);
+    if (!f->Visible()) continue;
+    RECT b = f->BoundsRect();
+    if (R && (R->right <= b.left || R->left >= b.right || R->bottom <= b.top || R->top >= b.bottom)) continue;
+    f->Invalidate();
+  }
+}
+
+std::vector<HWND> Children(HWND Wnd) {
+  std::vector<HWND> v;
+  TWinControl* c = ControlOf(Wnd);
+  if (!c) return v;
+  for (int i = 0; i < c->ControlCount(); ++i)
+    if (c->Controls(i)->IsWindowed()) v.push_back(static_cast<TWinControl*>(c->Controls(i))->Handle());
+  return v;
+}
+
+}  // namespace
+
+void InstallFormDesktop() {
+  winpriv::LocalWindowOps ops;
+  ops.GetRect = [](HWND Wnd, RECT& R) {
+    TWinControl* c = ControlOf(Wnd);
+    if (!c) return false;
+    R = ScreenRect(c);
+    return true;
+  };
+  ops.SetPos = SetPos;
+  ops.Show = Show;
+  ops.State = State;
+  ops.Enable = Enable;
+  ops.Activate = Activate;
+  ops.Active = Active;
+  ops.InvalidateScreen = InvalidateScreen;
+  ops.Children = Children;
+  winpriv::SetLocalWindowOps(std::move(ops));
+}

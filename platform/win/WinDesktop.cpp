@@ -1,0 +1,1082 @@
+// The desktop: our own top-level windows through platform/vcl, other programs'
+// windows through the window manager (EWMH, with the ICCCM properties of old
+// programs as fallback) on X11, or the tests' fakes; the work area, the
+// application bars that Linux does not have, and the transient cursor.
+//
+// Another program's window gets a handle of our window table whose procedure
+// turns the messages Windows programs send to such windows (restore, close,
+// the icon) into requests to the window manager.
+#include <QAbstractNativeEventFilter>
+#include <QColor>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "WinBase.h"
+#include "WinDesktop.h"
+#include "WinUser.h"
+#include "private/Desktop.h"
+#include "private/DesktopQt.h"
+#include "private/WinInternal.h"
+#include "private/WinQt.h"
+#include "private/X11.h"
+
+// ---- The X11 connection.
+
+namespace winpriv::x11 {
+namespace {
+
+class Filter : public QAbstractNativeEventFilter {
+public:
+  bool nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) override;
+};
+
+struct State {
+  Display D;
+  xcb_ewmh_connection_t Ewmh{};
+  bool EwmhReady = false;
+  std::map<std::string, xcb_atom_t> Atoms;
+  std::vector<EventHandler> Handlers;
+  Filter TheFilter;
+  QPointer<QCoreApplication> FilterApp;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+bool Filter::nativeEventFilter(const QByteArray& EventType, void* Message, qintptr*) {
+  if (EventType != "xcb_generic_event_t" || !Message) return false;
+  auto* e = static_cast<xcb_generic_event_t*>(Message);
+  std::vector<EventHandler> handlers = S().Handlers;
+  for (auto& h : handlers)
+    if (h(e)) return true;
+  return false;
+}
+
+int ScreenFromDisplayName() {
+  const char* d = std::getenv("DISPLAY");
+  if (!d) return 0;
+  const char* colon = std::strrchr(d, ':');
+  const char* dot = colon ? std::strchr(colon, '.') : nullptr;
+  return dot ? std::atoi(dot + 1) : 0;
+}
+
+}  // namespace
+
+const Display* Get() {
+  auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!gui || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto* x = gui->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x ? x->connection() : nullptr;
+  if (!c) return nullptr;
+  State& s = S();
+  if (s.D.Conn != c) {
+    if (s.EwmhReady) xcb_ewmh_connection_wipe(&s.Ewmh);
+    s.EwmhReady = false;
+    s.Atoms.clear();
+    s.D = Display{};
+    int n = ScreenFromDisplayName();
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < n && it.rem > 1; ++i) xcb_screen_next(&it);
+    if (!it.data) return nullptr;
+    s.D.Conn = c;
+    s.D.Root = it.data->root;
+    s.D.ScreenNumber = n;
+    std::memset(&s.Ewmh, 0, sizeof s.Ewmh);
+    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(c, &s.Ewmh);
+    s.EwmhReady = cookies && xcb_ewmh_init_atoms_replies(&s.Ewmh, cookies, nullptr);
+    s.D.Ewmh = s.EwmhReady ? &s.Ewmh : nullptr;
+    // The EWMH helpers address screens by number; keep ours inside their list.
+    if (s.EwmhReady && s.D.ScreenNumber >= s.Ewmh.nb_screens) s.D.ScreenNumber = 0;
+  }
+  if (s.FilterApp != QCoreApplication::instance()) {
+    s.FilterApp = QCoreApplication::instance();
+    QCoreApplication::instance()->installNativeEventFilter(&s.TheFilter);
+  }
+  return &s.D;
+}
+
+xcb_atom_t Atom(const char* Name) {
+  const Display* d = Get();
+  if (!d) return XCB_ATOM_NONE;
+  auto& atoms = S().Atoms;
+  auto it = atoms.find(Name);
+  if (it != atoms.end()) return it->second;
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> r(
+      xcb_intern_atom_reply(d->Conn, xcb_intern_atom(d->Conn, 0, static_cast<std::uint16_t>(std::strlen(Name)), Name),
+                            nullptr),
+      &std::free);
+  xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  atoms[Name] = a;
+  return a;
+}
+
+void AddEventHandler(EventHandler Handler) { S().Handlers.push_back(std::move(Handler)); }
+
+void SelectEvents(xcb_window_t Window, std::uint32_t Mask) {
+  const Display* d = Get();
+  if (!d) return;
+  std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> a(
+      xcb_get_window_attributes_reply(d->Conn, xcb_get_window_attributes(d->Conn, Window), nullptr), &std::free);
+  if (!a) return;
+  std::uint32_t mask = a->your_event_mask | Mask;
+  if (mask == a->your_event_mask) return;
+  xcb_change_window_attributes(d->Conn, Window, XCB_CW_EVENT_MASK, &mask);
+}
+
+}  // namespace winpriv::x11
+
+namespace {
+
+namespace x11 = winpriv::x11;
+
+template <class T>
+using XReply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <class T>
+XReply<T> Own(T* P) {
+  return XReply<T>(P, &std::free);
+}
+
+// ---- Our own windows (platform/vcl answers).
+
+winpriv::LocalWindowOps& Local() {
+  static winpriv::LocalWindowOps ops;
+  return ops;
+}
+
+int LocalState(HWND Wnd) { return Local().State ? Local().State(Wnd) : 0; }
+
+// The X windows of our own forms.
+std::set<xcb_window_t> OwnXWindows() {
+  std::set<xcb_window_t> s;
+  for (QWindow* w : QGuiApplication::allWindows())
+    if (w->handle()) s.insert(static_cast<xcb_window_t>(w->winId()));
+  return s;
+}
+
+// ---- Icons of other programs' windows: handles of our own, freed when the
+// window's handle goes.
+
+std::map<HICON, QImage>& IconTable() {
+  static std::map<HICON, QImage> t;
+  return t;
+}
+HICON gNextIcon = 0x7E000000u;
+
+HICON MakeIcon(const QImage& Img) {
+  if (Img.isNull()) return 0;
+  HICON h = gNextIcon++;
+  IconTable()[h] = Img;
+  return h;
+}
+
+// ---- Other programs' windows.
+
+struct Foreign {
+  bool Fake = false;
+  xcb_window_t Xid = 0;
+  HWND Parent = 0;  // a fake child's window
+  TFakeWindow F;
+  // 0 small, 1 big, 2 class small, 3 class big; an icon fetched stays until the
+  // window's handle goes (callers hold it without freeing it).
+  std::map<int, HICON> Icons;
+  std::vector<HICON> OldIcons;
+};
+std::map<HWND, Foreign>& Foreigns() {
+  static std::map<HWND, Foreign> m;
+  return m;
+}
+std::map<xcb_window_t, HWND> gByXid;
+std::vector<HWND> gFakeTop;  // the fakes' top-level windows, the top one first
+std::vector<std::string> gFakeLog;
+HWND gFakeForeground = 0;
+bool gXHandlerAdded = false;
+
+Foreign* FindForeign(HWND Wnd) {
+  auto it = Foreigns().find(Wnd);
+  return it == Foreigns().end() ? nullptr : &it->second;
+}
+
+void FakeLog(HWND Wnd, const std::string& What) {
+  Foreign* f = FindForeign(Wnd);
+  gFakeLog.push_back((f ? f->F.Caption : std::string("?")) + " " + What);
+}
+
+void DropForeign(HWND Wnd) {
+  auto it = Foreigns().find(Wnd);
+  if (it == Foreigns().end()) return;
+  for (auto& [k, h] : it->second.Icons) IconTable().erase(h);
+  for (HICON h : it->second.OldIcons) IconTable().erase(h);
+  if (!it->second.Fake) gByXid.erase(it->second.Xid);
+  Foreigns().erase(it);
+  gFakeTop.erase(std::remove(gFakeTop.begin(), gFakeTop.end(), Wnd), gFakeTop.end());
+  if (gFakeForeground == Wnd) gFakeForeground = 0;
+  DestroyWindowHandle(Wnd);
+}
+
+// -- X11 properties.
+
+XReply<xcb_get_property_reply_t> Prop(xcb_window_t W, xcb_atom_t Property, xcb_atom_t Type, std::uint32_t Longs) {
+  const x11::Display* d = x11::Get();
+  if (!d || Property == XCB_ATOM_NONE) return Own<xcb_get_property_reply_t>(nullptr);
+  auto r = Own(xcb_get_property_reply(d->Conn, xcb_get_property(d->Conn, 0, W, Property, Type, 0, Longs), nullptr));
+  if (r && r->type == XCB_ATOM_NONE) r.reset();
+  return r;
+}
+
+std::string PropText(const xcb_get_property_reply_t* R) {
+  int n = xcb_get_property_value_length(R);
+  const char* p = static_cast<const char*>(xcb_get_property_value(R));
+  std::string s(p, static_cast<size_t>(n));
+  // Lists of texts end in #0; the first one counts.
+  size_t z = s.find('\0');
+  if (z != std::string::npos) s.resize(z);
+  return s;
+}
+
+std::vector<std::uint32_t> PropLongs(const xcb_get_property_reply_t* R) {
+  std::vector<std::uint32_t> v;
+  if (!R || R->format != 32) return v;
+  int n = xcb_get_property_value_length(R) / 4;
+  auto* p = static_cast<const std::uint32_t*>(xcb_get_property_value(R));
+  v.assign(p, p + n);
+  return v;
+}
+
+std::string XCaption(xcb_window_t W) {
+  xcb_atom_t utf8 = x11::Atom("UTF8_STRING");
+  if (auto r = Prop(W, x11::Atom("_NET_WM_NAME"), utf8, 1024)) return PropText(r.get());
+  // Old programs name themselves in WM_NAME only, in Latin-1 as a rule.
+  auto r = Prop(W, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 1024);
+  if (!r) return std::string();
+  std::string raw = PropText(r.get());
+  if (r->type == utf8) return raw;
+  return QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())).toStdString();
+}
+
+std::string XClass(xcb_window_t W) {
+  auto r = Prop(W, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
+  if (!r) return std::string();
+  int n = xcb_get_property_value_length(r.get());
+  const char* p = static_cast<const char*>(xcb_get_property_value(r.get()));
+  std::string s(p, static_cast<size_t>(n));
+  // "instance" #0 "class" #0: the class names the program.
+  size_t z = s.find('\0');
+  if (z == std::string::npos) return s;
+  std::string cls = s.substr(z + 1);
+  size_t z2 = cls.find('\0');
+  if (z2 != std::string::npos) cls.resize(z2);
+  return cls.empty() ? s.substr(0, z) : cls;
+}
+
+bool XHasState(xcb_window_t W, xcb_atom_t State) {
+  auto r = Prop(W, x11::Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 64);
+  for (std::uint32_t a : PropLongs(r.get()))
+    if (a == State) return true;
+  return false;
+}
+
+bool XIconic(xcb_window_t W) {
+  xcb_atom_t wmState = x11::Atom("WM_STATE");
+  auto r = Prop(W, wmState, wmState, 2);
+  std::vector<std::uint32_t> v = PropLongs(r.get());
+  if (!v.empty() && v[0] == 3) return true;  // IconicState
+  return XHasState(W, x11::Atom("_NET_WM_STATE_HIDDEN"));
+}
+
+bool XZoomed(xcb_window_t W) {
+  return XHasState(W, x11::Atom("_NET_WM_STATE_MAXIMIZED_VERT")) &&
+         XHasState(W, x11::Atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+}
+
+bool XViewable(xcb_window_t W) {
+  const x11::Display* d = x11::Get();
+  auto a = Own(xcb_get_window_attributes_reply(d->Conn, xcb_get_window_attributes(d->Conn, W), nullptr));
+  return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+bool XAlive(xcb_window_t W) {
+  const x11::Display* d = x11::Get();
+  if (!d) return false;
+  auto g = Own(xcb_get_geometry_reply(d->Conn, xcb_get_geometry(d->Conn, W), nullptr));
+  return g != nullptr;
+}
+
+// Left, right, top, bottom of the window manager's frame.
+void XFrame(xcb_window_t W, int& L, int& R, int& T, int& B) {
+  L = R = T = B = 0;
+  auto r = Prop(W, x11::Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+  std::vector<std::uint32_t> v = PropLongs(r.get());
+  if (v.size() < 4) return;
+  L = static_cast<int>(v[0]);
+  R = static_cast<int>(v[1]);
+  T = static_cast<int>(v[2]);
+  B = static_cast<int>(v[3]);
+}
+
+bool XRect(xcb_window_t W, RECT& Rect) {
+  const x11::Display* d = x11::Get();
+  if (!d) return false;
+  auto g = Own(xcb_get_geometry_reply(d->Conn, xcb_get_geometry(d->Conn, W), nullptr));
+  if (!g) return false;
+  auto t = Own(xcb_translate_coordinates_reply(d->Conn, xcb_translate_coordinates(d->Conn, W, d->Root, 0, 0), nullptr));
+  if (!t) return false;
+  int l, r, top, b;
+  XFrame(W, l, r, top, b);
+  Rect.left = t->dst_x - l;
+  Rect.top = t->dst_y - top;
+  Rect.right = t->dst_x + g->width + r;
+  Rect.bottom = t->dst_y + g->height + b;
+  return true;
+}
+
+bool WindowManagerRuns() {
+  const x11::Display* d = x11::Get();
+  if (!d || !d->Ewmh) return false;
+  auto r = Prop(d->Root, x11::Atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1);
+  std::vector<std::uint32_t> v = PropLongs(r.get());
+  return !v.empty() && v[0] != 0;
+}
+
+void XClientMessage(xcb_window_t W, xcb_atom_t Type, std::uint32_t D0, std::uint32_t D1 = 0, std::uint32_t D2 = 0) {
+  const x11::Display* d = x11::Get();
+  xcb_client_message_event_t ev{};
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = W;
+  ev.type = Type;
+  ev.data.data32[0] = D0;
+  ev.data.data32[1] = D1;
+  ev.data.data32[2] = D2;
+  xcb_send_event(d->Conn, 0, d->Root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&ev));
+}
+
+xcb_window_t XActive() {
+  const x11::Display* d = x11::Get();
+  if (!d) return 0;
+  auto r = Prop(d->Root, x11::Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
+  std::vector<std::uint32_t> v = PropLongs(r.get());
+  return v.empty() ? 0 : v[0];
+}
+
+void XActivate(xcb_window_t W) {
+  const x11::Display* d = x11::Get();
+  if (d->Ewmh && WindowManagerRuns()) {
+    // As a pager asks: window managers grant it without a user time.
+    xcb_ewmh_request_change_active_window(d->Ewmh, d->ScreenNumber, W, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
+                                          XCB_CURRENT_TIME, XActive());
+  } else {
+    std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_map_window(d->Conn, W);
+    xcb_configure_window(d->Conn, W, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_set_input_focus(d->Conn, XCB_INPUT_FOCUS_POINTER_ROOT, W, XCB_CURRENT_TIME);
+  }
+  xcb_flush(d->Conn);
+}
+
+void XChangeState(xcb_window_t W, std::uint32_t Action, xcb_atom_t A1, xcb_atom_t A2) {
+  XClientMessage(W, x11::Atom("_NET_WM_STATE"), Action, A1, A2);
+}
+
+BOOL XShow(xcb_window_t W, int Cmd) {
+  const x11::Display* d = x11::Get();
+  bool iconic = XIconic(W);
+  bool wasVisible = XViewable(W) || iconic;
+  xcb_atom_t vert = x11::Atom("_NET_WM_STATE_MAXIMIZED_VERT"), horz = x11::Atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+  switch (Cmd) {
+    case SW_HIDE: xcb_unmap_window(d->Conn, W); break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE: XClientMessage(W, x11::Atom("WM_CHANGE_STATE"), 3); break;  // IconicState
+    case SW_SHOWMAXIMIZED:
+      xcb_map_window(d->Conn, W);
+      XChangeState(W, XCB_EWMH_WM_STATE_ADD, vert, horz);
+      XActivate(W);
+      break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+      // Mapping an iconic window asks the window manager to restore it.
+      if (iconic) xcb_map_window(d->Conn, W);
+      else if (XZoomed(W)) XChangeState(W, XCB_EWMH_WM_STATE_REMOVE, vert, horz);
+      XActivate(W);
+      break;
+    default:
+      if (!iconic) xcb_map_window(d->Conn, W);
+      if (Cmd == SW_SHOW) XActivate(W);
+      break;
+  }
+  xcb_flush(d->Conn);
+  return wasVisible ? TRUE : FALSE;
+}
+
+BOOL XSetPos(xcb_window_t W, HWND After, int X, int Y, int Cx, int Cy, UINT Flags) {
+  const x11::Display* d = x11::Get();
+  RECT r;
+  if (!XRect(W, r)) return FALSE;
+  int l, rt, t, b;
+  XFrame(W, l, rt, t, b);
+  if (Flags & SWP_NOMOVE) {
+    X = r.left;
+    Y = r.top;
+  }
+  if (Flags & SWP_NOSIZE) {
+    Cx = r.right - r.left;
+    Cy = r.bottom - r.top;
+  }
+  int cw = std::max(1, Cx - l - rt), ch = std::max(1, Cy - t - b);
+  if ((Flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+    if (d->Ewmh && WindowManagerRuns()) {
+      // With north-west gravity the position is that of the frame's corner.
+      int f = 0;
+      if (!(Flags & SWP_NOMOVE)) f |= XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y;
+      if (!(Flags & SWP_NOSIZE)) f |= XCB_EWMH_MOVERESIZE_WINDOW_WIDTH | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT;
+      xcb_ewmh_request_moveresize_window(d->Ewmh, d->ScreenNumber, W, XCB_GRAVITY_NORTH_WEST,
+                                         XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
+                                         static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(f),
+                                         static_cast<std::uint32_t>(X), static_cast<std::uint32_t>(Y),
+                                         static_cast<std::uint32_t>(cw), static_cast<std::uint32_t>(ch));
+    } else {
+      std::uint32_t v[4] = {static_cast<std::uint32_t>(X), static_cast<std::uint32_t>(Y),
+                            static_cast<std::uint32_t>(cw), static_cast<std::uint32_t>(ch)};
+      xcb_configure_window(d->Conn, W,
+                           XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                               XCB_CONFIG_WINDOW_HEIGHT,
+                           v);
+    }
+  }
+  if (!(Flags & SWP_NOZORDER)) {
+    xcb_atom_t above = x11::Atom("_NET_WM_STATE_ABOVE");
+    if (After == HWND_TOPMOST) XChangeState(W, XCB_EWMH_WM_STATE_ADD, above, 0);
+    else if (After == HWND_NOTOPMOST) XChangeState(W, XCB_EWMH_WM_STATE_REMOVE, above, 0);
+    else if (After == HWND_TOP) {
+      std::uint32_t mode = XCB_STACK_MODE_ABOVE;
+      xcb_configure_window(d->Conn, W, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    }
+  }
+  if (Flags & SWP_SHOWWINDOW) xcb_map_window(d->Conn, W);
+  if (Flags & SWP_HIDEWINDOW) xcb_unmap_window(d->Conn, W);
+  xcb_flush(d->Conn);
+  return TRUE;
+}
+
+// The WM_HINTS icon of old programs: a pixmap (of the screen's depth, or a
+// bitmap) with an optional mask bitmap.
+QImage XPixmapImage(xcb_pixmap_t Pixmap, bool& Bitmap) {
+  const x11::Display* d = x11::Get();
+  QImage none;
+  auto g = Own(xcb_get_geometry_reply(d->Conn, xcb_get_geometry(d->Conn, Pixmap), nullptr));
+  if (!g || g->width == 0 || g->height == 0 || g->width > 512 || g->height > 512) return none;
+  Bitmap = g->depth == 1;
+  std::uint8_t format = Bitmap ? XCB_IMAGE_FORMAT_XY_PIXMAP : XCB_IMAGE_FORMAT_Z_PIXMAP;
+  auto img = Own(xcb_get_image_reply(
+      d->Conn, xcb_get_image(d->Conn, format, Pixmap, 0, 0, g->width, g->height, ~0u), nullptr));
+  if (!img) return none;
+  const std::uint8_t* data = xcb_get_image_data(img.get());
+  int len = xcb_get_image_data_length(img.get());
+  const xcb_setup_t* setup = xcb_get_setup(d->Conn);
+  QImage out(g->width, g->height, QImage::Format_ARGB32);
+  if (Bitmap) {
+    int pad = setup->bitmap_format_scanline_pad;
+    int stride = ((g->width + pad - 1) / pad) * pad / 8;
+    bool lsb = setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    if (stride * g->height > len) return none;
+    for (int y = 0; y < g->height; ++y)
+      for (int x = 0; x < g->width; ++x) {
+        std::uint8_t byte = data[y * stride + x / 8];
+        bool set = lsb ? (byte >> (x % 8)) & 1 : (byte >> (7 - x % 8)) & 1;
+        out.setPixel(x, y, set ? 0xFF000000u : 0xFFFFFFFFu);
+      }
+    return out;
+  }
+  int bpp = 0, pad = 32;
+  for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
+    if (it.data->depth == g->depth) {
+      bpp = it.data->bits_per_pixel;
+      pad = it.data->scanline_pad;
+    }
+  if (bpp != 32 && bpp != 24) return none;
+  int stride = ((g->width * bpp + pad - 1) / pad) * pad / 8;
+  if (stride * g->height > len) return none;
+  for (int y = 0; y < g->height; ++y)
+    for (int x = 0; x < g->width; ++x) {
+      const std::uint8_t* p = data + y * stride + x * (bpp / 8);
+      // Little-endian servers give blue, green, red.
+      out.setPixel(x, y, 0xFF000000u | (static_cast<std::uint32_t>(p[2]) << 16) |
+                             (static_cast<std::uint32_t>(p[1]) << 8) | p[0]);
+    }
+  return out;
+}
+
+QImage XHintsIcon(xcb_window_t W) {
+  auto r = Prop(W, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 9);
+  std::vector<std::uint32_t> v = PropLongs(r.get());
+  if (v.size() < 8) return QImage();
+  constexpr std::uint32_t kIconPixmapHint = 1u << 2, kIconMaskHint = 1u << 5;
+  if (!(v[0] & kIconPixmapHint) || v[3] == 0) return QImage();
+  bool bitmap = false;
+  QImage img = XPixmapImage(v[3], bitmap);
+  if (img.isNull()) return img;
+  if ((v[0] & kIconMaskHint) && v[7] != 0) {
+    bool maskBitmap = false;
+    QImage mask = XPixmapImage(v[7], maskBitmap);
+    if (maskBitmap && mask.size() == img.size())
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+          if (mask.pixel(x, y) != 0xFF000000u) img.setPixel(x, y, 0);  // bit clear: transparent
+  }
+  return img;
+}
+
+// The _NET_WM_ICON picture nearest to Size.
+QImage XNetIcon(xcb_window_t W, int Size) {
+  const x11::Display* d = x11::Get();
+  if (!d->Ewmh) return QImage();
+  xcb_ewmh_get_wm_icon_reply_t icons;
+  if (!xcb_ewmh_get_wm_icon_reply(d->Ewmh, xcb_ewmh_get_wm_icon(d->Ewmh, W), &icons, nullptr)) return QImage();
+  QImage best;
+  int bestScore = 1 << 30;
+  for (auto it = xcb_ewmh_get_wm_icon_iterator(&icons); it.rem; xcb_ewmh_get_wm_icon_next(&it)) {
+    if (it.width == 0 || it.height == 0 || it.width > 1024 || it.height > 1024) continue;
+    int score = std::abs(static_cast<int>(it.width) - Size);
+    // A larger picture scales down better than a smaller one scales up.
+    if (static_cast<int>(it.width) < Size) score += Size;
+    if (score < bestScore) {
+      bestScore = score;
+      best = QImage(static_cast<int>(it.width), static_cast<int>(it.height), QImage::Format_ARGB32);
+      for (std::uint32_t y = 0; y < it.height; ++y)
+        std::memcpy(best.scanLine(static_cast<int>(y)), it.data + y * it.width, it.width * 4);
+    }
+  }
+  xcb_ewmh_get_wm_icon_reply_wipe(&icons);
+  return best;
+}
+
+QImage Scaled(const QImage& Img, int Size) {
+  if (Img.isNull() || (Img.width() == Size && Img.height() == Size)) return Img;
+  return Img.scaled(Size, Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Kind: 0 small, 1 big (WM_GETICON), 2 class small, 3 class big (GetClassLong).
+HICON ForeignIcon(HWND Wnd, int Kind) {
+  Foreign* f = FindForeign(Wnd);
+  if (!f) return 0;
+  auto it = f->Icons.find(Kind);
+  if (it != f->Icons.end()) return it->second;
+  int size = (Kind & 1) ? 32 : 16;
+  QImage img;
+  if (f->Fake) {
+    int s = Kind == 0 ? f->F.SmallIcon : Kind == 1 ? f->F.BigIcon : Kind == 2 ? f->F.ClassSmallIcon : f->F.ClassBigIcon;
+    if (s > 0) {
+      img = QImage(s, s, QImage::Format_ARGB32);
+      img.fill(QColor(0, 0, 128));
+    }
+  } else {
+    img = Kind < 2 ? Scaled(XNetIcon(f->Xid, size), size) : Scaled(XHintsIcon(f->Xid), size);
+  }
+  HICON h = MakeIcon(img);
+  f->Icons[Kind] = h;
+  return h;
+}
+
+DWORD XPid(xcb_window_t W) {
+  auto r = Prop(W, x11::Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
+  std::vector<std::uint32_t> v = PropLongs(r.get());
+  return v.empty() ? 0 : v[0];
+}
+
+BOOL ForeignShow(HWND Wnd, int Cmd);
+void ForeignClose(HWND Wnd);
+
+LRESULT ForeignProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM) {
+  Foreign* f = FindForeign(Wnd);
+  if (!f) return 0;
+  switch (Msg) {
+    case WM_SYSCOMMAND:
+      if (f->Fake) {
+        FakeLog(Wnd, "syscommand " + std::to_string(W));
+        if ((W & 0xFFF0) == SC_RESTORE) f->F.Iconic = false;
+        return 0;
+      }
+      switch (W & 0xFFF0) {
+        case SC_RESTORE: ForeignShow(Wnd, SW_RESTORE); break;
+        case SC_MINIMIZE: ForeignShow(Wnd, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ForeignShow(Wnd, SW_SHOWMAXIMIZED); break;
+        case SC_CLOSE: ForeignClose(Wnd); break;
+      }
+      return 0;
+    case WM_CLOSE: ForeignClose(Wnd); return 0;
+    case WM_GETICON: return static_cast<LRESULT>(ForeignIcon(Wnd, W == ICON_BIG ? 1 : 0));
+    default: return 0;
+  }
+}
+
+HWND NewForeignHandle(const std::string& ClassName, const std::string& Caption) {
+  return CreateWindowHandle(ClassName, Caption, false,
+                            [](HWND Wnd, UINT Msg, WPARAM W, LPARAM L) { return ForeignProc(Wnd, Msg, W, L); });
+}
+
+bool HandleXEvent(xcb_generic_event_t* E);
+
+// The handle of an X window of another program, made or refreshed.
+HWND XHandle(xcb_window_t W) {
+  auto it = gByXid.find(W);
+  if (it != gByXid.end()) return it->second;
+  if (!gXHandlerAdded) {
+    gXHandlerAdded = true;
+    x11::AddEventHandler(HandleXEvent);
+  }
+  HWND h = NewForeignHandle(XClass(W), XCaption(W));
+  Foreign f;
+  f.Xid = W;
+  Foreigns()[h] = f;
+  gByXid[W] = h;
+  // Its new captions and its end reach us.
+  x11::SelectEvents(W, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+  return h;
+}
+
+// Other programs' windows by the window manager's list, the top one first.
+std::vector<xcb_window_t> XClientList() {
+  std::vector<xcb_window_t> out;
+  const x11::Display* d = x11::Get();
+  if (!d) return out;
+  auto r = Prop(d->Root, x11::Atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 4096);
+  if (!r) r = Prop(d->Root, x11::Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 4096);
+  std::vector<std::uint32_t> v = PropLongs(r.get());
+  std::set<xcb_window_t> own = OwnXWindows();
+  for (auto it = v.rbegin(); it != v.rend(); ++it)
+    if (!own.count(*it)) out.push_back(*it);
+  return out;
+}
+
+// Handles of windows the window manager no longer lists go.
+void PruneX(const std::vector<xcb_window_t>& Listed) {
+  std::set<xcb_window_t> live(Listed.begin(), Listed.end());
+  std::vector<HWND> gone;
+  for (auto& [x, h] : gByXid)
+    if (!live.count(x)) gone.push_back(h);
+  for (HWND h : gone) DropForeign(h);
+}
+
+bool HandleXEvent(xcb_generic_event_t* E) {
+  std::uint8_t type = E->response_type & 0x7F;
+  if (type == XCB_DESTROY_NOTIFY) {
+    auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(E);
+    auto it = gByXid.find(e->window);
+    if (it != gByXid.end()) winpriv::Guarded([h = it->second] { DropForeign(h); });
+  } else if (type == XCB_PROPERTY_NOTIFY) {
+    auto* e = reinterpret_cast<xcb_property_notify_event_t*>(E);
+    auto it = gByXid.find(e->window);
+    if (it == gByXid.end()) return false;
+    HWND h = it->second;
+    if (e->atom == XCB_ATOM_WM_NAME || e->atom == x11::Atom("_NET_WM_NAME")) {
+      winpriv::Guarded([h, w = e->window] { SetWindowText(h, XCaption(w).c_str()); });
+    } else if (e->atom == XCB_ATOM_WM_HINTS || e->atom == x11::Atom("_NET_WM_ICON")) {
+      Foreign* f = FindForeign(h);
+      for (auto& [k, icon] : f->Icons) f->OldIcons.push_back(icon);
+      f->Icons.clear();
+    }
+  }
+  return false;
+}
+
+void ForeignClose(HWND Wnd) {
+  Foreign* f = FindForeign(Wnd);
+  if (!f) return;
+  if (f->Fake) {
+    FakeLog(Wnd, "close");
+    return;
+  }
+  const x11::Display* d = x11::Get();
+  if (!d) return;
+  if (d->Ewmh) {
+    xcb_ewmh_request_close_window(d->Ewmh, d->ScreenNumber, f->Xid, XCB_CURRENT_TIME,
+                                  XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+    xcb_flush(d->Conn);
+  }
+}
+
+BOOL ForeignShow(HWND Wnd, int Cmd) {
+  Foreign* f = FindForeign(Wnd);
+  if (!f) return FALSE;
+  if (!f->Fake) return x11::Get() ? XShow(f->Xid, Cmd) : FALSE;
+  FakeLog(Wnd, "show " + std::to_string(Cmd));
+  BOOL was = f->F.Visible ? TRUE : FALSE;
+  switch (Cmd) {
+    case SW_HIDE: f->F.Visible = false; break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE: f->F.Iconic = true; f->F.Visible = true; break;
+    case SW_SHOWMAXIMIZED: f->F.Iconic = false; f->F.Zoomed = true; f->F.Visible = true; break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+      if (f->F.Iconic) f->F.Iconic = false;
+      else f->F.Zoomed = false;
+      f->F.Visible = true;
+      break;
+    default: f->F.Visible = true; break;
+  }
+  return was;
+}
+
+// Every top-level window: ours first, then the fakes, then other programs'.
+std::vector<HWND> TopLevels() {
+  std::vector<HWND> v;
+  for (auto& w : winpriv::LocalTopLevelWindows()) v.push_back(w.Handle);
+  for (HWND h : gFakeTop) v.push_back(h);
+  if (x11::Get()) {
+    std::vector<xcb_window_t> list = XClientList();
+    PruneX(list);
+    for (xcb_window_t w : list) v.push_back(XHandle(w));
+  }
+  return v;
+}
+
+bool SameText(const std::string& A, const char* B) {
+  return QString::fromStdString(A).compare(QString::fromUtf8(B), Qt::CaseInsensitive) == 0;
+}
+
+bool Matches(HWND Wnd, const char* ClassName, const char* WindowName) {
+  char buf[1024];
+  if (ClassName) {
+    GetClassName(Wnd, buf, sizeof buf);
+    if (!SameText(buf, ClassName)) return false;
+  }
+  if (WindowName) {
+    GetWindowText(Wnd, buf, sizeof buf);
+    if (!SameText(buf, WindowName)) return false;
+  }
+  return true;
+}
+
+// ---- Application bars: values only, there is no taskbar.
+
+UINT gAppBarState = 0;
+HWND gAutoHideBars[4] = {0, 0, 0, 0};
+
+// ---- The transient cursor.
+
+bool gCursorPushed = false;
+
+}  // namespace
+
+namespace winpriv {
+
+void SetLocalWindowOps(LocalWindowOps Ops) { Local() = std::move(Ops); }
+
+bool IsForeignHandle(HWND Wnd) { return FindForeign(Wnd) != nullptr; }
+
+DWORD ForeignProcessId(HWND Wnd) {
+  Foreign* f = FindForeign(Wnd);
+  if (!f) return 0;
+  if (f->Fake) return f->F.ProcessId;
+  return x11::Get() ? XPid(f->Xid) : 0;
+}
+
+QIcon DesktopIconFromHandle(HICON Icon) {
+  auto it = IconTable().find(Icon);
+  if (it == IconTable().end()) return QIcon();
+  return QIcon(QPixmap::fromImage(it->second));
+}
+
+}  // namespace winpriv
+
+// ---- Windows.
+
+BOOL EnumWindows(WNDENUMPROC Proc, LPARAM Param) {
+  if (!Proc) return FALSE;
+  for (HWND h : TopLevels())
+    if (IsWindow(h) && !Proc(h, Param)) break;
+  return TRUE;
+}
+
+HWND FindWindowEx(HWND Parent, HWND ChildAfter, const char* ClassName, const char* WindowName) {
+  std::vector<HWND> candidates;
+  if (Parent == 0) {
+    candidates = TopLevels();
+  } else if (Foreign* f = FindForeign(Parent)) {
+    // Children of other programs' windows are known only for the fakes: X11
+    // has no counterpart of the window classes looked for there.
+    if (f->Fake)
+      for (auto& [h, c] : Foreigns())
+        if (c.Fake && c.Parent == Parent) candidates.push_back(h);
+  } else if (Local().Children) {
+    candidates = Local().Children(Parent);
+  }
+  bool started = ChildAfter == 0;
+  for (HWND h : candidates) {
+    if (!started) {
+      started = h == ChildAfter;
+      continue;
+    }
+    if (Matches(h, ClassName, WindowName)) return h;
+  }
+  return 0;
+}
+
+HWND GetForegroundWindow() {
+  if (gFakeForeground && IsWindow(gFakeForeground)) return gFakeForeground;
+  if (x11::Get()) {
+    xcb_window_t a = XActive();
+    if (a == 0) return 0;
+    if (OwnXWindows().count(a)) return Local().Active ? Local().Active() : 0;
+    auto it = gByXid.find(a);
+    if (it != gByXid.end()) return it->second;
+    for (xcb_window_t w : XClientList())
+      if (w == a) return XHandle(w);
+    return 0;
+  }
+  return Local().Active ? Local().Active() : 0;
+}
+
+BOOL SetForegroundWindow(HWND Wnd) {
+  if (Foreign* f = FindForeign(Wnd)) {
+    if (f->Fake) {
+      FakeLog(Wnd, "foreground");
+      gFakeForeground = Wnd;
+      return TRUE;
+    }
+    if (!x11::Get() || !XAlive(f->Xid)) return FALSE;
+    XActivate(f->Xid);
+    return TRUE;
+  }
+  if (Local().Activate && Local().Activate(Wnd)) {
+    gFakeForeground = 0;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL ShowWindow(HWND Wnd, int CmdShow) {
+  if (FindForeign(Wnd)) return ForeignShow(Wnd, CmdShow);
+  bool was = false;
+  if (Local().Show && Local().Show(Wnd, CmdShow, was)) return was ? TRUE : FALSE;
+  return FALSE;
+}
+
+BOOL IsIconic(HWND Wnd) {
+  if (Foreign* f = FindForeign(Wnd)) return (f->Fake ? f->F.Iconic : x11::Get() && XIconic(f->Xid)) ? TRUE : FALSE;
+  return (LocalState(Wnd) & winpriv::lsIconic) ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND Wnd) {
+  if (Foreign* f = FindForeign(Wnd)) return (f->Fake ? f->F.Zoomed : x11::Get() && XZoomed(f->Xid)) ? TRUE : FALSE;
+  return (LocalState(Wnd) & winpriv::lsZoomed) ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND Wnd) {
+  if (Foreign* f = FindForeign(Wnd)) {
+    if (f->Fake) return f->F.Visible ? TRUE : FALSE;
+    return x11::Get() && (XViewable(f->Xid) || XIconic(f->Xid)) ? TRUE : FALSE;
+  }
+  return (LocalState(Wnd) & winpriv::lsVisible) ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND Wnd) {
+  if (FindForeign(Wnd)) return TRUE;
+  return (LocalState(Wnd) & winpriv::lsEnabled) ? TRUE : FALSE;
+}
+
+BOOL EnableWindow(HWND Wnd, BOOL Enable) {
+  // Another program's input is not ours to switch off.
+  if (FindForeign(Wnd)) return FALSE;
+  bool wasDisabled = false;
+  if (Local().Enable && Local().Enable(Wnd, Enable != FALSE, wasDisabled)) return wasDisabled ? TRUE : FALSE;
+  return FALSE;
+}
+
+BOOL GetWindowRect(HWND Wnd, RECT* Rect) {
+  if (!Rect) return FALSE;
+  if (Foreign* f = FindForeign(Wnd)) {
+    if (f->Fake) {
+      *Rect = f->F.Rect;
+      return TRUE;
+    }
+    return x11::Get() && XRect(f->Xid, *Rect) ? TRUE : FALSE;
+  }
+  RECT r;
+  if (Local().GetRect && Local().GetRect(Wnd, r)) {
+    *Rect = r;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL SetWindowPos(HWND Wnd, HWND InsertAfter, int X, int Y, int Cx, int Cy, UINT Flags) {
+  if (Foreign* f = FindForeign(Wnd)) {
+    if (!f->Fake) return x11::Get() ? XSetPos(f->Xid, InsertAfter, X, Y, Cx, Cy, Flags) : FALSE;
+    FakeLog(Wnd, "pos " + std::to_string(X) + " " + std::to_string(Y) + " " + std::to_string(Cx) + " " +
+                     std::to_string(Cy) + " " + std::to_string(Flags));
+    RECT& r = f->F.Rect;
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (!(Flags & SWP_NOSIZE)) {
+      w = Cx;
+      h = Cy;
+    }
+    if (!(Flags & SWP_NOMOVE)) {
+      r.left = X;
+      r.top = Y;
+    }
+    r.right = r.left + w;
+    r.bottom = r.top + h;
+    if (Flags & SWP_SHOWWINDOW) f->F.Visible = true;
+    if (Flags & SWP_HIDEWINDOW) f->F.Visible = false;
+    return TRUE;
+  }
+  if (Local().SetPos && Local().SetPos(Wnd, InsertAfter, X, Y, Cx, Cy, Flags)) return TRUE;
+  return FALSE;
+}
+
+BOOL InvalidateRect(HWND Wnd, const RECT* Rect, BOOL) {
+  if (!Local().InvalidateScreen) return FALSE;
+  if (Wnd == 0) {
+    Local().InvalidateScreen(Rect);
+    return TRUE;
+  }
+  if (FindForeign(Wnd)) return TRUE;  // the other program repaints by itself
+  RECT r;
+  if (!GetWindowRect(Wnd, &r)) return FALSE;
+  if (Rect) {
+    RECT s{r.left + Rect->left, r.top + Rect->top, r.left + Rect->right, r.top + Rect->bottom};
+    r = s;
+  }
+  Local().InvalidateScreen(&r);
+  return TRUE;
+}
+
+std::uintptr_t GetClassLong(HWND Wnd, int Index) {
+  if (Index != GCL_HICON && Index != GCL_HICONSM) return 0;
+  if (!FindForeign(Wnd)) return 0;
+  return ForeignIcon(Wnd, Index == GCL_HICON ? 3 : 2);
+}
+
+HCURSOR SetCursor(HCURSOR Cursor) {
+  static HCURSOR current = 0;
+  HCURSOR before = current;
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return before;
+  current = Cursor;
+  QCursor c = winpriv::CursorFromHandle(Cursor);
+  if (Cursor == 0) c = QCursor(Qt::BlankCursor);
+  if (gCursorPushed) {
+    QGuiApplication::changeOverrideCursor(c);
+    return before;
+  }
+  QGuiApplication::setOverrideCursor(c);
+  gCursorPushed = true;
+  // Windows puts a window's own cursor back at the next mouse message; here it
+  // comes back once the program takes messages again.
+  winpriv::PostCall([] {
+    if (!gCursorPushed) return;
+    gCursorPushed = false;
+    current = 0;
+    QGuiApplication::restoreOverrideCursor();
+  });
+  return before;
+}
+
+// ---- Work area and application bars.
+
+BOOL SystemParametersInfo(UINT Action, UINT, void* PvParam, UINT) {
+  if (Action != SPI_GETWORKAREA || !PvParam) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto* r = static_cast<RECT*>(PvParam);
+  QScreen* s = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen()
+                                                                             : nullptr;
+  if (!s) {
+    *r = RECT{};
+    return FALSE;
+  }
+  QRect a = s->availableGeometry();
+  *r = RECT{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()};
+  return TRUE;
+}
+
+std::uintptr_t SHAppBarMessage(DWORD Message, APPBARDATA* Data) {
+  switch (Message) {
+    case ABM_GETSTATE: return gAppBarState;
+    case ABM_SETSTATE:
+      if (Data) gAppBarState = static_cast<UINT>(Data->lParam) & (ABS_AUTOHIDE | ABS_ALWAYSONTOP);
+      return TRUE;
+    case ABM_GETAUTOHIDEBAR: {
+      if (!Data || Data->uEdge > ABE_BOTTOM) return 0;
+      HWND& bar = gAutoHideBars[Data->uEdge];
+      if (bar && !IsWindow(bar)) bar = 0;
+      return bar;
+    }
+    case ABM_SETAUTOHIDEBAR: {
+      if (!Data || Data->uEdge > ABE_BOTTOM) return FALSE;
+      HWND& bar = gAutoHideBars[Data->uEdge];
+      if (bar && !IsWindow(bar)) bar = 0;
+      if (Data->lParam) {
+        if (bar && bar != Data->hWnd) return FALSE;
+        bar = Data->hWnd;
+      } else if (bar == Data->hWnd) {
+        bar = 0;
+      }
+      return TRUE;
+    }
+    default: return FALSE;
+  }
+}
+
+// ---- Tests.
+
+HWND AddFakeWindowForTest(const TFakeWindow& Window) {
+  HWND h = NewForeignHandle(Window.ClassName, Window.Caption);
+  Foreign f;
+  f.Fake = true;
+  f.F = Window;
+  Foreigns()[h] = f;
+  gFakeTop.insert(gFakeTop.begin(), h);
+  for (const std::string& cls : Window.ChildClasses) {
+    HWND c = NewForeignHandle(cls, "");
+    Foreign child;
+    child.Fake = true;
+    child.Parent = h;
+    child.F.ClassName = cls;
+    child.F.Caption = Window.Caption + "/" + cls;
+    child.F.ProcessId = Window.ProcessId;
+    Foreigns()[c] = child;
+  }
+  return h;
+}
+
+void ClearFakeWindowsForTest() {
+  std::vector<HWND> fakes;
+  for (auto& [h, f] : Foreigns())
+    if (f.Fake) fakes.push_back(h);
+  for (HWND h : fakes) DropForeign(h);
+  gFakeLog.clear();
+  gFakeForeground = 0;
+}
+
+std::vector<std::string> FakeWindowLogForTest() { return gFakeLog; }
+
+int DesktopIconSizeForTest(HICON Icon) {
+  auto it = IconTable().find(Icon);
+  return it == IconTable().end() ? 0 : it->second.width();
+}

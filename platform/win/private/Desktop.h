@@ -1,0 +1,37 @@
+// The desktop's view of this program's own windows, which platform/vcl keeps
+// (bounds, state, activation), and of the handles that stand for other
+// programs' windows. Never included by the system.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "../WinTypes.h"
+
+namespace winpriv {
+
+// What platform/vcl answers for a handle of its own; each answers false (or 0)
+// for a handle it does not know, and the desktop then has nothing to say.
+struct LocalWindowOps {
+  std::function<bool(HWND Wnd, RECT& Rect)> GetRect;
+  std::function<bool(HWND Wnd, HWND InsertAfter, int X, int Y, int Cx, int Cy, UINT Flags)> SetPos;
+  std::function<bool(HWND Wnd, int CmdShow, bool& WasVisible)> Show;
+  // Bits of LocalState.
+  std::function<int(HWND Wnd)> State;
+  std::function<bool(HWND Wnd, bool Enable, bool& WasDisabled)> Enable;
+  std::function<bool(HWND Wnd)> Activate;
+  // The active window of ours, 0 when another program's is active.
+  std::function<HWND()> Active;
+  // Repaints every window of ours that meets the screen rectangle (nullptr: all).
+  std::function<void(const RECT* Rect)> InvalidateScreen;
+  std::function<std::vector<HWND>(HWND Wnd)> Children;
+};
+enum LocalState { lsKnown = 1, lsVisible = 2, lsIconic = 4, lsZoomed = 8, lsEnabled = 16 };
+void SetLocalWindowOps(LocalWindowOps Ops);
+
+// Handles that stand for other programs' windows (X11 or the tests' fakes).
+bool IsForeignHandle(HWND Wnd);
+// The program that owns such a window (0 when not known).
+DWORD ForeignProcessId(HWND Wnd);
+
+}  // namespace winpriv
