@@ -121,9 +121,9 @@ void ReadModifiers() {
   std::uint16_t num = ModifierOf(c, map.get(), 0xFF7F);  // Num_Lock
   std::uint16_t alt = ModifierOf(c, map.get(), 0xFFE9);  // Alt_L
   std::uint16_t super = ModifierOf(c, map.get(), 0xFFEB);  // Super_L
-  gX.NumLock = num ? num : XCB_MOD_MASK_2;
-  gX.Alt = alt ? alt : XCB_MOD_MASK_1;
-  gX.Super = super ? super : XCB_MOD_MASK_4;
+  gX.NumLock = num ? num : static_cast<std::uint16_t>(XCB_MOD_MASK_2);
+  gX.Alt = alt ? alt : static_cast<std::uint16_t>(XCB_MOD_MASK_1);
+  gX.Super = super ? super : static_cast<std::uint16_t>(XCB_MOD_MASK_4);
 }
 
 bool HandleEvent(xcb_generic_event_t* E);
