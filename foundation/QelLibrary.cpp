@@ -53,15 +53,14 @@ void InitLibrary() {
     InitFailed(2);
     return;
   }
-  // The ID lists of the Windows, System and Temp pseudo folders are fetched
-  // into their caches here once the item ID lists exist.
+  LoadPseudoFolderCaches();
   gStarted = true;
 }
 
 void DoneLibrary() {
   if (!gStarted) return;
-  // The pseudo folders' cached ID lists and the small and large icon caches
-  // are freed here once they exist.
+  FreePseudoFolderCaches();
+  // The small and large icon caches are freed here once they exist.
   CoUninitialize();
   gStarted = false;
 }

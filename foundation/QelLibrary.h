@@ -35,6 +35,8 @@ void WindowsDir(std::string& Dir);
 void SystemDir(std::string& Dir);
 void TempDir(std::string& Dir);         // with its final backslash
 void TempDirNoSlash(std::string& Dir);
+// The file-system path of a special or pseudo folder; '' when it has none.
+void SpecialFolderPath(int CSIDL, std::string& Path);
 void GetUserNameStr(std::string& S);
 
 // Path texts.
@@ -42,6 +44,7 @@ void AddPath(const std::string& Dir, const std::string& Name, std::string& R);
 void ExtractDir(const std::string& FileName, std::string& Dir);
 void ExpandPath(const std::string& Path, std::string& R);
 void GetShortPath(const std::string& Path, std::string& R);
+// The long form through the path's ID list ('' and its error box when it does not exist).
 void GetLongPath(const std::string& Path, std::string& R);
 void SplitExt(const std::string& Path, std::string& Name, std::string& Ext);
 void RemoveExt(const std::string& Path, std::string& Name);
@@ -170,3 +173,77 @@ void GetDropVerb(LPCITEMIDLIST PIDL, std::string& PrinterName, std::string& Verb
 
 // The list of an existing path; nil (after an error box) when it cannot be made.
 PItemIDList GetIDList(const std::string& Path);
+
+// ---- Windows, hot keys and the taskbar.
+#include "Forms.h"
+
+// A form with right and bottom edges and the layout grid of launch windows.
+class TFormEx : public TForm {
+public:
+  using TForm::TForm;
+  // The grid step's setting (nullptr: a step of 1).
+  const int* GranularityRef = nullptr;
+  // The setting clamped to 1..36.
+  int Granularity() const;
+  int Right() const { return Left() + Width(); }
+  void SetRight(int Value) { SetLeft(Value - Width()); }
+  int Bottom() const { return Top() + Height(); }
+  void SetBottom(int Value) { SetTop(Value - Height()); }
+};
+
+// The setting of how many steps a window slide takes; nullptr while there are
+// no options (a slide then jumps).
+extern const int* LibWindowMovesRef;
+
+// Frame and caption sizes of a border style.
+int BorderWidthOf(TFormBorderStyle Style);
+int CaptionHeightOf(TFormBorderStyle Style);
+// The greatest Top + Height of the visible child controls that are not forms;
+// the lowest Integer when there is none.
+int LowestChildBottom(TWinControl* Control);
+
+// The pointer and keys.
+// Moves the pointer a pixel back and forth (Move) so that the window under it
+// sees a mouse move, or sets the nudge back (not Move).
+void NudgeCursor(bool Move);
+void ShowHourglass();
+// The pointer to (X, Y) in Control's client area, or on the screen when nil.
+void SetCursorPosIn(TControl* Control, int X, int Y);
+bool IsKeyDown(int VKey);
+
+// Hot keys. A shortcut keeps its modifiers in $2000 Shift, $4000 Ctrl, $8000
+// Alt and $1000 (the Windows key); a hot-key value in its high byte
+// (HOTKEYF_SHIFT, _CONTROL, _ALT, _EXT).
+WORD ShortCutToHotKey(WORD ShortCut);
+WORD HotKeyToShortCut(WORD HotKey);
+// Registers the shortcut as the control window's global hot key (id 0).
+bool RegisterShortCutHotKey(TWinControl* Control, WORD ShortCut);
+void SetWindowHotKey(HWND Wnd, WORD ShortCut);
+
+// Windows of other programs.
+void GetWindowCaption(HWND Wnd, std::string& S);
+// Restores a minimised window and brings it forward; sets WindowActivated.
+void ActivateWindow(HWND Wnd);
+// The window's icon of that size, else of the other; 0 when it has none. The
+// icon belongs to the window's program: never free it.
+HICON GetWindowIcon(HWND Wnd, bool Big);
+bool IsAppForeground();
+
+// The taskbar and the desktop.
+HWND FindTaskbar();
+void RestoreTaskbar(bool OnlyIfEnabled);
+bool AutoHideBarOnEdge(UINT Edge);  // ABE_LEFT, ABE_TOP, ABE_RIGHT, ABE_BOTTOM
+// The work area, less the 2-pixel strip of every auto-hide bar on a screen edge.
+void GetWorkArea(TRect& R);
+// Asks for the machine to shut down; true when the request was delivered.
+bool ShutdownWindows();
+
+// Moving windows.
+// Slides the window's top-left corner to (X, Y) in Moves steps (below 1: the
+// setting), skipping the drawing of steps on a slow display. Blocks meanwhile.
+void SlideWindow(HWND Wnd, int X, int Y, int Moves);
+// The part of the screen that the form leaves free and the strip it covers;
+// false (both empty) for a hidden or minimised form.
+bool GetFreeArea(TForm* Form, TRect& FreeRect, TRect& BarRect, bool UseBounds);
+// Slides another window out of BarRect into FreeRect when it fits there.
+void MoveWindowIntoArea(HWND Wnd, const TRect& FreeRect, const TRect& BarRect);

@@ -117,10 +117,17 @@ void GetShortPath(const std::string& Path, std::string& R) {
 }
 
 void GetLongPath(const std::string& Path, std::string& R) {
-  // Through the file system until the item ID lists can give the long form
-  // (and their error box for a path that does not exist).
-  DWORD n = Path.empty() ? 0 : GetLongPathName(Path.c_str(), LibPathBuffer, LibPathBufferSize);
-  R = n == 0 || n >= static_cast<DWORD>(LibPathBufferSize) ? std::string() : BufferText();
+  TPIDLHolder list(GetIDList(Path));
+  std::string r;
+  PathFromIDList(list.PIDL, r);
+  R = r;
+}
+
+void SpecialFolderPath(int CSIDL, std::string& Path) {
+  TPIDLHolder list;
+  std::string r;
+  if (GetSpecialFolderIDList(list.PIDL, CSIDL)) PathFromIDList(list.PIDL, r);
+  Path = r;
 }
 
 void SplitExt(const std::string& Path, std::string& Name, std::string& Ext) {

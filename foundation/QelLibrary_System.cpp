@@ -23,9 +23,14 @@ bool IsNetworkPresent() {
   static bool known = false;
   static bool present = false;
   if (!known) {
-    // On Windows NT the Network folder's display name is the better test; it
-    // takes the same answer until the shell namespace can give that name.
-    present = (GetSystemMetrics(SM_NETWORK) & 1) != 0;
+    if (IsWindowsNT()) {
+      TPIDLHolder network;
+      std::string name;
+      if (GetSpecialFolderIDList(network.PIDL, CSIDL_NETWORK)) DisplayNameOf(network.PIDL, name);
+      present = !name.empty();
+    } else {
+      present = (GetSystemMetrics(SM_NETWORK) & 1) != 0;
+    }
     known = true;
   }
   return present;
@@ -49,11 +54,6 @@ void GetScreenSaverPath(std::string& Path) {
   std::string sys, saver;
   SystemDir(sys);
   ReadIniString("System.ini", "boot", "ScrnSave.exe", sys + "\\Blanks~1.Scr", saver);
-  // An empty entry means that no screen saver is set: nothing to look up.
-  if (saver.empty()) {
-    Path.clear();
-    return;
-  }
   GetLongPath(saver, Path);
 }
 

@@ -187,8 +187,31 @@ TEST(QelLibraryPaths, ExpandShortAndLong) {
   EXPECT_EQ(lng, "C:\\Long Folder Name\\Some File.txt");
   GetShortPath("C:\\long folder name\\missing.txt", r);
   EXPECT_EQ(r, "");
+  BoxRecorder rec;
   GetLongPath("C:\\LONGFO~1\\missing.txt", r);
   EXPECT_EQ(r, "");
+  ASSERT_EQ(rec.Boxes.size(), 1u);  // the ID list's error box
+  EXPECT_NE(rec.Boxes[0].find("C:\\LONGFO~1\\missing.txt"), std::string::npos);
+  GetLongPath("", r);
+  EXPECT_EQ(r, "");
+  EXPECT_EQ(rec.Boxes.size(), 1u);
+}
+
+TEST(QelLibraryPaths, SpecialFolders) {
+  struct Case {
+    int Csidl;
+    const char* Path;
+  };
+  const Case cases[] = {{CSIDL_DESKTOPDIRECTORY, "C:\\WINDOWS\\Desktop"},
+                        {CSIDL_PROGRAMS, "C:\\WINDOWS\\Start Menu\\Programs"},
+                        {CSIDL_STARTMENU, "C:\\WINDOWS\\Start Menu"},
+                        {csidlTempDir, "C:\\WINDOWS\\TEMP"},
+                        {CSIDL_DRIVES, ""}};
+  for (const Case& c : cases) {
+    std::string p = "junk";
+    SpecialFolderPath(c.Csidl, p);
+    EXPECT_EQ(p, c.Path) << c.Csidl;
+  }
 }
 
 TEST(QelLibraryDrives, DeclaredTypesDecide) {
@@ -297,8 +320,11 @@ TEST(QelLibrarySystem, ScreenSaverPath) {
   GetScreenSaverPath(p);
   EXPECT_EQ(p, "C:\\WINDOWS\\SYSTEM\\My Saver.scr");
   WriteFile(ini, "[boot]\r\n");  // the default, which does not exist here
+  BoxRecorder rec;
   GetScreenSaverPath(p);
   EXPECT_EQ(p, "");
+  ASSERT_EQ(rec.Boxes.size(), 1u);
+  EXPECT_NE(rec.Boxes[0].find("C:\\WINDOWS\\SYSTEM\\Blanks~1.Scr"), std::string::npos);
   WriteFile(ini, kept);
 }
 
@@ -346,6 +372,8 @@ TEST(QelLibraryExceptions, AbortIsSilentOthersShown) {
 
 TEST(QelLibraryStart, InitTwiceChangesNothing) {
   ASSERT_FALSE(LibraryStarted());
+  FreePseudoFolderCaches();  // lists made at first use by earlier tests
+  const long live = ShellAllocLiveCount();
   InitLibrary();
   ASSERT_TRUE(LibraryStarted());
   EXPECT_NE(ShellMalloc, nullptr);
@@ -353,8 +381,10 @@ TEST(QelLibraryStart, InitTwiceChangesNothing) {
   IMalloc* first = ShellMalloc;
   InitLibrary();
   EXPECT_EQ(ShellMalloc, first);
+  EXPECT_GT(ShellAllocLiveCount(), live);  // the pseudo folders' lists
   DoneLibrary();
   EXPECT_FALSE(LibraryStarted());
+  EXPECT_EQ(ShellAllocLiveCount(), live);
   DoneLibrary();
   // COM was started once and ended once.
   EXPECT_EQ(CoInitialize(nullptr), S_OK);
