@@ -54,13 +54,15 @@ std::string TryGrab(const std::string& Sym, int Mods) {
 class HotKeys : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb") << "desktop tests run on an X display";
+    // Run by the desktop label on an X display (scripts/xdisplay.sh).
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
     Wnd = CreateWindowHandle("THotKeyTest", "", false, [this](HWND, UINT Msg, WPARAM W, LPARAM L) -> LRESULT {
       if (Msg == WM_HOTKEY) Got.push_back({W, L});
       return 0;
     });
   }
   void TearDown() override {
+    if (!Wnd) return;
     DestroyWindowHandle(Wnd);
     // A failed case must not leave a lock on for the next ones.
     if (LockState() & XCB_MOD_MASK_LOCK) Key("Caps_Lock");

@@ -929,6 +929,7 @@ BOOL SetWindowPos(HWND Wnd, HWND InsertAfter, int X, int Y, int Cx, int Cy, UINT
     if (!f->Fake) return x11::Get() ? XSetPos(f->Xid, InsertAfter, X, Y, Cx, Cy, Flags) : FALSE;
     FakeLog(Wnd, "pos " + std::to_string(X) + " " + std::to_string(Y) + " " + std::to_string(Cx) + " " +
                      std::to_string(Cy) + " " + std::to_string(Flags));
+    if (f->F.MoveDelayMs > 0) Sleep(static_cast<DWORD>(f->F.MoveDelayMs));
     RECT& r = f->F.Rect;
     int w = r.right - r.left, h = r.bottom - r.top;
     if (!(Flags & SWP_NOSIZE)) {

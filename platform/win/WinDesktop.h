@@ -69,6 +69,10 @@ std::uintptr_t GetClassLong(HWND Wnd, int Index);
 // The cursor until the program next takes messages; returns the one before.
 HCURSOR SetCursor(HCURSOR Cursor);
 
+// Frame and caption sizes (GetSystemMetrics) of the windows the stand-in frames.
+constexpr int SM_CYCAPTION = 4, SM_CXDLGFRAME = 7, SM_CYDLGFRAME = 8, SM_CXFRAME = 32, SM_CYFRAME = 33,
+              SM_CYSMCAPTION = 51;
+
 // ---- The work area and application bars.
 constexpr UINT SPI_GETWORKAREA = 0x0030;
 // SPI_GETWORKAREA: the screen less the strips that panels reserve (a RECT).
@@ -108,6 +112,7 @@ struct TFakeWindow {
   int SmallIcon = 0;
   int ClassBigIcon = 0;  // ... and the class icons
   int ClassSmallIcon = 0;
+  int MoveDelayMs = 0;  // how long SetWindowPos takes, as a slow display would
 };
 // Adds a window above the others (it becomes the first of EnumWindows' foreign ones).
 HWND AddFakeWindowForTest(const TFakeWindow& Window);
