@@ -247,3 +247,12 @@ void SlideWindow(HWND Wnd, int X, int Y, int Moves);
 bool GetFreeArea(TForm* Form, TRect& FreeRect, TRect& BarRect, bool UseBounds);
 // Slides another window out of BarRect into FreeRect when it fits there.
 void MoveWindowIntoArea(HWND Wnd, const TRect& FreeRect, const TRect& BarRect);
+
+// ---- Shell execution.
+int ExecuteEx(const std::string& Verb, const std::string& FileName, PItemIDList PIDL, const std::string& Params,
+              const std::string& Directory, WORD ShowCmd, WORD HotKey);
+int ExecuteFile(const std::string& Verb, const std::string& FileName, const std::string& Params);
+WORD ShowCmdForVerb(const std::string& Verb);
+
+// ---- Hint windows.
+void InstallHintWindowEx();

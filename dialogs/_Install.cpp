@@ -1,0 +1,14 @@
+#include "_Install.h"
+
+TFM_Install* FM_Install = nullptr;
+
+// The install steps themselves come with the setup work; the form stands as the
+// main form of the "/Install" start.
+TFM_Install::TFM_Install(TComponent* AOwner) : TForm(AOwner) {
+  SetCaption("Install");
+  SetBorderStyle(bsDialog);
+  SetClientWidth(400);
+  SetClientHeight(200);
+  SetPosition(poScreenCenter);
+  Show();
+}

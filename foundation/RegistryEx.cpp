@@ -1,0 +1,168 @@
+#include "RegistryEx.h"
+
+#include <cstring>
+
+#include "Initialise.h"
+#include "MessageBoxes.h"
+#include "QelLibrary.h"
+#include "WinReg.h"
+
+TRegistryEx::TRegistryEx() { SetRootKey(RegistryRoot); }
+
+TRegistryEx* TRegistryEx::CreateKey(const std::string& Key, bool CanCreate) {
+  auto* reg = new TRegistryEx();
+  try {
+    reg->OpenKey(Key, CanCreate);
+  } catch (...) {
+    delete reg;
+    throw;
+  }
+  return reg;
+}
+
+bool TRegistryEx::OpenKey(const std::string& Key, bool CanCreate) {
+  KeyOpen = TRegistry::OpenKey(Key, CanCreate);
+  if (!KeyOpen && CanCreate) {
+    std::string path = CurrentPath();
+    ErrorAbort("Failed to create Registry Key :-\r" + path + "\\" + Key);
+  }
+  return KeyOpen;
+}
+
+void TRegistryEx::CloseKey() {
+  KeyOpen = false;
+  TRegistry::CloseKey();
+}
+
+void TRegistryEx::OpenParentKey() {
+  if (KeyOpen) {
+    std::string path = CurrentPath();
+    size_t p = path.rfind('\\');
+    if (p != std::string::npos)
+      TRegistry::OpenKey("\\" + path.substr(0, p), false);
+    else
+      CloseKey();
+  }
+  KeyOpen = CurrentKey() != 0;
+}
+
+std::string TRegistryEx::ReadString(const std::string& Name, const std::string& Default) {
+  std::string s;
+  if (KeyOpen && ValueExists(Name)) {
+    try {
+      s = TRegistry::ReadString(Name);
+    } catch (const ERegistryException&) {
+      s.clear();
+    }
+  }
+  return s.empty() ? Default : s;
+}
+
+int TRegistryEx::ReadInteger(const std::string& Name, int Default) {
+  if (!KeyOpen) return Default;
+  std::string s = ReadString(Name, "");
+  if (s.empty()) return Default;
+  return StrToIntDef(s, Default);
+}
+
+void TRegistryEx::WriteInteger(const std::string& Name, int Value) { WriteString(Name, IntToStr(Value)); }
+
+bool TRegistryEx::ReadBool(const std::string& Name, bool Default) {
+  return SameText(ReadString(Name, Default ? "Yes" : "No"), "Yes");
+}
+
+void TRegistryEx::WriteBool(const std::string& Name, bool Value) { WriteString(Name, Value ? "Yes" : "No"); }
+
+std::string ColorToRegText(TColor Value) {
+  std::string s = ColorToString(Value);
+  if (s.size() >= 2 && s.compare(0, 2, "cl") == 0) s = "." + s.substr(2);
+  return s.substr(0, 255);
+}
+
+bool RegTextToColor(const std::string& Text, TColor& Value) {
+  std::string s = Text;
+  if (!s.empty() && s[0] == '.') s = "cl" + s.substr(1, 255);
+  try {
+    Value = StringToColor(s);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+TColor TRegistryEx::ReadColor(const std::string& Name, TColor Default) {
+  if (!KeyOpen) return Default;
+  TColor c;
+  return RegTextToColor(ReadString(Name, ""), c) ? c : Default;
+}
+
+void TRegistryEx::WriteColor(const std::string& Name, TColor Value) { WriteString(Name, ColorToRegText(Value)); }
+
+TFont* TRegistryEx::ReadFont(const std::string& SubKey, TFont* Font) {
+  if (!Font) Font = new TFont();
+  OpenKey(SubKey, false);
+  Font->SetName(ReadString("Name", Font->Name()));
+  Font->SetColor(ReadColor("Color", Font->Color()));
+  Font->SetSize(ReadInteger("Size", Font->Size()));
+  Font->SetStyle(ReadInteger("Style", Font->Style()) & (fsBold | fsItalic | fsUnderline | fsStrikeOut));
+  OpenParentKey();
+  return Font;
+}
+
+void TRegistryEx::WriteFont(const std::string& SubKey, TFont* Font) {
+  OpenKey(SubKey, true);
+  WriteString("Name", Font->Name());
+  WriteColor("Color", Font->Color());
+  WriteInteger("Size", Font->Size());
+  WriteInteger("Style", Font->Style());
+  OpenParentKey();
+}
+
+int TRegistryEx::ReadBinary(const std::string& Name, void* Buffer, int Size) {
+  // With no key open a read would see whatever key is still current (the parent
+  // after a failed OpenKey): that is not the value asked for.
+  if (!KeyOpen || CurrentKey() == 0) return 0;
+  DWORD type = 0;
+  DWORD size = Buffer ? static_cast<DWORD>(Size) : 0;
+  LONG rc = RegQueryValueEx(CurrentKey(), Name.c_str(), nullptr, &type, static_cast<BYTE*>(Buffer),
+                            Buffer ? &size : &size);
+  if (rc != ERROR_SUCCESS || type != REG_BINARY) return 0;
+  return static_cast<int>(size);
+}
+
+// A stored list is trusted only when its chain of item sizes ends exactly at the
+// stored size; anything else (a damaged or hand-edited value) reads as no list.
+static bool ValidStoredIDList(const BYTE* Data, int Size) {
+  int pos = 0;
+  while (pos < Size) {
+    if (Size - pos < 2) return false;
+    WORD cb;
+    std::memcpy(&cb, Data + pos, 2);
+    if (cb < 2 || cb > Size - pos) return false;
+    pos += cb;
+  }
+  return pos == Size;
+}
+
+PItemIDList TRegistryEx::ReadIDList(const std::string& Name) {
+  int size = ReadBinary(Name, nullptr, 0);
+  if (size <= 0) return nullptr;
+  PItemIDList list = nullptr;
+  if (!AllocPIDL(list, size)) return nullptr;
+  auto* bytes = reinterpret_cast<BYTE*>(list);
+  bytes[size] = 0;
+  bytes[size + 1] = 0;
+  if (ReadBinary(Name, list, size) != size || !ValidStoredIDList(bytes, size)) {
+    FreePIDL(list);
+    return nullptr;
+  }
+  return list;
+}
+
+void TRegistryEx::WriteIDList(const std::string& Name, PItemIDList IDList) {
+  if (!IDList) {
+    DeleteValue(Name);
+    return;
+  }
+  WriteBinaryData(Name, IDList, PIDLSize(IDList));
+}

@@ -1,0 +1,203 @@
+// The program as a user starts it: a copy of the program directory, a prefix of
+// its own, stopped with SIGTERM, its registry read back with REGEDIT.EXE.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <pwd.h>
+#include <thread>
+#include <unistd.h>
+#include <string>
+
+#include "TestSupport.h"
+#include "WinUser.h"
+
+using namespace testsupport;
+
+namespace {
+
+class ProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Root = MakeTempDir("program");
+    Prefix = Root + "/prefix";
+    ProgDir = Root + "/Lumorra";
+    CopyProgramDir(ProgDir);
+    Trace = Root + "/trace.log";
+  }
+
+  std::map<std::string, std::string> Env() const {
+    return {{"LUMORRA_PREFIX", Prefix}, {"LUMORRA_TRACE", Trace}, {"QT_QPA_PLATFORM", "offscreen"}};
+  }
+
+  std::vector<std::string> Cmd(std::vector<std::string> Args) const {
+    Args.insert(Args.begin(), ProgDir + "/Lumorra.EXE");
+    return Args;
+  }
+
+  // REGEDIT.EXE /E of a key, as text ("" when the export failed).
+  std::string Export(const std::string& Key) const {
+    std::string out = Root + "/export-" + std::to_string(++Exports) + ".reg";
+    ProcessResult r = RunProcess({WindowsProgramsDir() + "/REGEDIT.EXE", "/E", out, Key}, Env());
+    if (r.ExitCode != 0) return "";
+    return ReadFile(out);
+  }
+
+  void Import(const std::string& RegText) const {
+    std::string in = Root + "/import-" + std::to_string(++Exports) + ".reg";
+    WriteFile(in, RegText);
+    ProcessResult r = RunProcess({WindowsProgramsDir() + "/REGEDIT.EXE", "/S", in}, Env());
+    ASSERT_EQ(r.ExitCode, 0) << r.Output;
+  }
+
+  // The running instance's main form is seen from this process too.
+  static bool MainFormVisibleFromOutside() { return FindWindow("TfmPopups", "Lumorra") != 0; }
+
+  static bool WaitForMainForm(int TimeoutMs = 15000) {
+    return WaitFor([] { return MainFormVisibleFromOutside(); }, TimeoutMs);
+  }
+
+  std::string Root, Prefix, ProgDir, Trace;
+  mutable int Exports = 0;
+};
+
+TEST_F(ProgramTest, FreshPrefixRunStopAndRunAgain) {
+  {
+    Process p(Cmd({}), Env());
+    ASSERT_TRUE(WaitForMainForm()) << p.Output();
+    EXPECT_TRUE(std::filesystem::exists(Prefix + "/drive_c/WINDOWS"));
+    EXPECT_TRUE(std::filesystem::exists(Prefix + "/registry.db"));
+    EXPECT_EQ(p.Stop(SIGTERM), 0) << p.Output();
+  }
+  std::string reg = Export("HKEY_CURRENT_USER\\DravelinQZ\\Options");
+  EXPECT_NE(reg.find("[HKEY_CURRENT_USER\\DravelinQZ\\Options]"), std::string::npos) << reg;
+  EXPECT_NE(reg.find("\"LW_Granularity\"=\"4\""), std::string::npos) << reg;
+  EXPECT_NE(reg.find("\"SaveSettings\"=\"Yes\""), std::string::npos) << reg;
+  EXPECT_NE(reg.find("\"AboutColorScheme\"=\".Navy\""), std::string::npos) << reg;
+
+  // A second run reads the stored values and writes them back.
+  Import("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\DravelinQZ\\Options]\r\n\"LW_Granularity\"=\"8\"\r\n"
+         "\"MB_Silent\"=\"Yes\"\r\n");
+  {
+    Process p(Cmd({}), Env());
+    ASSERT_TRUE(WaitForMainForm()) << p.Output();
+    EXPECT_EQ(p.Stop(SIGTERM), 0) << p.Output();
+  }
+  reg = Export("HKEY_CURRENT_USER\\DravelinQZ\\Options");
+  EXPECT_NE(reg.find("\"LW_Granularity\"=\"8\""), std::string::npos) << reg;
+  EXPECT_NE(reg.find("\"MB_Silent\"=\"Yes\""), std::string::npos) << reg;
+}
+
+// With SaveSettings off an exit writes only the three values that are always written.
+TEST_F(ProgramTest, SaveSettingsOffWritesThreeValues) {
+  Import("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\DravelinQZ\\Options]\r\n\"SaveSettings\"=\"No\"\r\n");
+  Process p(Cmd({}), Env());
+  ASSERT_TRUE(WaitForMainForm()) << p.Output();
+  EXPECT_EQ(p.Stop(SIGTERM), 0) << p.Output();
+  std::string reg = Export("HKEY_CURRENT_USER\\DravelinQZ\\Options");
+  EXPECT_NE(reg.find("\"SaveSettings\"=\"No\""), std::string::npos) << reg;
+  EXPECT_NE(reg.find("\"ShowInstallDialog\"=\"Yes\""), std::string::npos) << reg;
+  EXPECT_NE(reg.find("\"ShowDisplayWarning\"=\"Yes\""), std::string::npos) << reg;
+  EXPECT_EQ(reg.find("LW_Granularity"), std::string::npos) << reg;
+  EXPECT_EQ(Export("HKEY_CURRENT_USER\\DravelinQZ\\File Menus"), "");
+}
+
+TEST_F(ProgramTest, SigtermWhileTheFirstRunBoxIsOpen) {
+  Process p(Cmd({}), Env());
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(Trace).find("The Lumorra is ready to run.") != std::string::npos; },
+                      30000))
+      << p.Output();
+  EXPECT_EQ(p.Stop(SIGTERM), 0) << p.Output();
+  EXPECT_NE(Export("HKEY_CURRENT_USER\\DravelinQZ\\Options").find("\"SaveSettings\"=\"Yes\""), std::string::npos);
+}
+
+TEST_F(ProgramTest, SecondStartHandsOver) {
+  Process first(Cmd({}), Env());
+  ASSERT_TRUE(WaitForMainForm()) << first.Output();
+  auto started = std::chrono::steady_clock::now();
+  ProcessResult second = RunProcess(Cmd({}), Env(), 10000);
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(second.ExitCode, 0) << second.Output;
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
+  EXPECT_TRUE(first.Running());
+
+  // "/M" first gives a further full instance; elsewhere it hands over.
+  Process multiple(Cmd({"/M"}), Env());
+  ProcessResult notFirst = RunProcess(Cmd({"/RegistryKey:x", "/M"}), Env(), 10000);
+  EXPECT_EQ(notFirst.ExitCode, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(multiple.Running()) << multiple.Output();
+  EXPECT_EQ(multiple.Stop(SIGTERM), 0);
+
+  // "/Install" while one runs: the box, then the hand-over, no install form.
+  Process install(Cmd({"/Install"}), Env());
+  EXPECT_TRUE(WaitFor([&] {
+    return ReadFile(Trace).find("You must close the Lumorra before it can be installed or uninstalled.") !=
+           std::string::npos;
+  }, 10000)) << ReadFile(Trace);
+  EXPECT_EQ(install.Stop(SIGTERM), 0) << install.Output();
+  EXPECT_TRUE(first.Running());
+  EXPECT_EQ(first.Stop(SIGTERM), 0) << first.Output();
+}
+
+TEST_F(ProgramTest, RegistryLocationFromCommandLine) {
+  struct Row {
+    std::vector<std::string> Args;
+    std::string Key;
+  };
+  const passwd* pw = getpwuid(geteuid());
+  std::string userName = pw ? pw->pw_name : "";
+  const std::vector<Row> rows = {
+      {{"/RegistryKey:Work"}, "HKEY_CURRENT_USER\\DravelinQZ_Work\\Options"},
+      {{"/UserName"}, "HKEY_CURRENT_USER\\DravelinQZ_" + userName + "\\Options"},
+      {{"/NetServer"}, "HKEY_CURRENT_USER\\DravelinQZ_NET\\Options"},
+  };
+  for (const Row& r : rows) {
+    Process p(Cmd(r.Args), Env());
+    ASSERT_TRUE(WaitFor([] { return FindWindow("TfmPopups", nullptr) != 0; }, 15000)) << p.Output();
+    EXPECT_EQ(p.Stop(SIGTERM), 0) << p.Output();
+    std::string reg = Export(r.Key);
+    EXPECT_NE(reg.find("\"SaveSettings\"=\"Yes\""), std::string::npos) << r.Key << "\n" << reg;
+  }
+  // The network server wrote its settings into the hive file beside the program.
+  EXPECT_TRUE(FileExists(ProgDir + "/REG_DATA"));
+}
+
+// A client whose program directory lies on a network drive reads its settings
+// from the server's hive and writes nothing.
+TEST_F(ProgramTest, ServerHiveForClientsOnANetworkDrive) {
+  {
+    Process server(Cmd({"/NetServer"}), Env());
+    ASSERT_TRUE(WaitFor([] { return FindWindow("TfmPopups", "Lumorra Server") != 0; }, 15000)) << server.Output();
+    EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Output();
+  }
+  ASSERT_TRUE(FileExists(ProgDir + "/REG_DATA"));
+  std::string share = Root + "/share";
+  std::filesystem::create_directories(share);
+  std::filesystem::copy(ProgDir, share, std::filesystem::copy_options::recursive);
+  std::filesystem::create_directory_symlink(share, Prefix + "/dosdevices/r:");
+  Import("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\System\\Drives]\r\n\"R:\"=\"remote\"\r\n");
+  std::string hive = ReadFile(share + "/REG_DATA");
+
+  struct Row {
+    std::string Exe;
+    std::vector<std::string> Args;
+  };
+  const std::vector<Row> rows = {
+      {share + "/Lumorra.EXE", {}},                    // remote drive
+      {ProgDir + "/Lumorra.EXE", {"/NetTestServer"}},  // local copy, asked to
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> argv = r.Args;
+    argv.insert(argv.begin(), r.Exe);
+    Process client(argv, Env());
+    ASSERT_TRUE(WaitForMainForm()) << client.Output();
+    EXPECT_EQ(client.Stop(SIGTERM), 0) << client.Output();
+    EXPECT_EQ(ReadFile(Trace).find("Failed to import registry data"), std::string::npos) << ReadFile(Trace);
+    EXPECT_EQ(Export("HKEY_CURRENT_USER\\DravelinQZ"), "") << r.Exe;
+    EXPECT_EQ(ReadFile(share + "/REG_DATA"), hive);
+  }
+}
+
+}  // namespace
