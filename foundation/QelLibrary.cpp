@@ -5,13 +5,10 @@
 
 #include "Controls.h"
 #include "Forms.h"
+#include "MessageBoxes.h"
 #include "SysUtils.h"
 #include "WinBase.h"
 #include "WinUser.h"
-#if __has_include("MessageBoxes.h")
-#include "MessageBoxes.h"
-#define QEL_HAVE_FATAL_ERROR 1
-#endif
 
 char LibPathBuffer[LibPathBufferSize];
 
@@ -24,16 +21,7 @@ bool FatalErrorFlag = false;
 namespace {
 bool gStarted = false;
 
-void InitFailed(int Err) {
-  std::string msg = "Library Initialisation : Err = " + IntToStr(Err);
-#ifdef QEL_HAVE_FATAL_ERROR
-  FatalError(msg);
-#else
-  FatalErrorFlag = true;
-  ::MessageBox(0, msg.c_str(), "Fatal Error", MB_ICONHAND | MB_SYSTEMMODAL);
-  if (Application) Application->Terminate();
-#endif
-}
+void InitFailed(int Err) { FatalError("Library Initialisation : Err = " + IntToStr(Err)); }
 }  // namespace
 
 bool LibraryStarted() { return gStarted; }
