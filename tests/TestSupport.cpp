@@ -37,7 +37,8 @@ std::string MakeTempDir(const std::string& Hint) {
 
 std::string BuildDir() { return LUMORRA_BUILD_DIR; }
 std::string ProgramDir() { return BuildDir() + "/Lumorra"; }
-std::string WindowsProgramsDir() { return BuildDir() + "/windows"; }
+std::string BuildWindowsDir() { return BuildDir() + "/windows"; }
+std::string RegeditExe() { return BuildWindowsDir() + "/REGEDIT.EXE"; }
 std::string TestDataDir() { return LUMORRA_TESTDATA_DIR; }
 
 std::string ReadFile(const std::string& Path) {

@@ -14,7 +14,8 @@ std::string MakeTempDir(const std::string& Hint = "dir");
 
 std::string BuildDir();
 std::string ProgramDir();   // build/Lumorra
-std::string WindowsProgramsDir();  // build/windows
+std::string BuildWindowsDir();  // build/windows: the stand-in's programs
+std::string RegeditExe();       // build/windows/REGEDIT.EXE
 std::string TestDataDir();  // shared test data, may be missing
 
 std::string ReadFile(const std::string& Path);

@@ -39,7 +39,7 @@ protected:
   // REGEDIT.EXE /E of a key, as text ("" when the export failed).
   std::string Export(const std::string& Key) const {
     std::string out = Root + "/export-" + std::to_string(++Exports) + ".reg";
-    ProcessResult r = RunProcess({WindowsProgramsDir() + "/REGEDIT.EXE", "/E", out, Key}, Env());
+    ProcessResult r = RunProcess({RegeditExe(), "/E", out, Key}, Env());
     if (r.ExitCode != 0) return "";
     return ReadFile(out);
   }
@@ -47,7 +47,7 @@ protected:
   void Import(const std::string& RegText) const {
     std::string in = Root + "/import-" + std::to_string(++Exports) + ".reg";
     WriteFile(in, RegText);
-    ProcessResult r = RunProcess({WindowsProgramsDir() + "/REGEDIT.EXE", "/S", in}, Env());
+    ProcessResult r = RunProcess({RegeditExe(), "/S", in}, Env());
     ASSERT_EQ(r.ExitCode, 0) << r.Output;
   }
 

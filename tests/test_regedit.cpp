@@ -15,7 +15,7 @@ using namespace testsupport;
 
 namespace {
 
-std::string Regedit() { return testsupport::WindowsProgramsDir() + "/REGEDIT.EXE"; }
+std::string Regedit() { return testsupport::RegeditExe(); }
 
 void Set(HKEY K, const char* Name, DWORD Type, const std::string& Bytes) {
   ASSERT_EQ(RegSetValueEx(K, Name, 0, Type, reinterpret_cast<const BYTE*>(Bytes.data()),

@@ -21,7 +21,7 @@ using namespace testsupport;
 
 namespace {
 
-std::string Regedit() { return testsupport::WindowsProgramsDir() + "/REGEDIT.EXE"; }
+std::string Regedit() { return testsupport::RegeditExe(); }
 
 HKEY Create(HKEY Root, const std::string& Path) {
   HKEY k = 0;
