@@ -154,7 +154,7 @@ bool AskDisplayDepth() {
   if (!Options->data.ShowDisplayWarning) return false;
   int answer = ShowEnquiry(Application ? Application->Handle() : 0,
                            {"Your graphics display is configured for less than 32K colours\r"
-                            "Certain Lumorra features require at least 32K colours\r"
+                            "Certain Lumorra features require require at least 32K colours\r"
                             "to work properly. Would you like to adjust this setting now ?",
                             "Yes", "No", "0Don't show this dialog again"},
                            0);
