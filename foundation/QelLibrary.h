@@ -191,10 +191,6 @@ public:
   void SetBottom(int Value) { SetTop(Value - Height()); }
 };
 
-// The setting of how many steps a window slide takes; nullptr while there are
-// no options (a slide then jumps).
-extern const int* LibWindowMovesRef;
-
 // Frame and caption sizes of a border style.
 int BorderWidthOf(TFormBorderStyle Style);
 int CaptionHeightOf(TFormBorderStyle Style);
@@ -240,7 +236,7 @@ bool ShutdownWindows();
 
 // Moving windows.
 // Slides the window's top-left corner to (X, Y) in Moves steps (below 1: the
-// setting), skipping the drawing of steps on a slow display. Blocks meanwhile.
+// option LW_WindowMoves, or one step without options), skipping the drawing of steps on a slow display. Blocks meanwhile.
 void SlideWindow(HWND Wnd, int X, int Y, int Moves);
 // The part of the screen that the form leaves free and the strip it covers;
 // false (both empty) for a hidden or minimised form.

@@ -3,13 +3,12 @@
 // sliding windows out of a launch window's way.
 #include <climits>
 
+#include "Options.h"
 #include "QelLibrary.h"
 #include "WinBase.h"
 #include "WinDesktop.h"
 #include "WinPower.h"
 #include "WinUser.h"
-
-const int* LibWindowMovesRef = nullptr;
 
 namespace {
 
@@ -204,7 +203,7 @@ void SlideWindow(HWND Wnd, int X, int Y, int Moves) {
   RECT r;
   if (!GetWindowRect(Wnd, &r)) return;
   int dx = X - r.left, dy = Y - r.top;
-  if (Moves < 1) Moves = LibWindowMovesRef ? Limit(*LibWindowMovesRef, 1, 32) : 1;
+  if (Moves < 1) Moves = Options ? Limit(Options->data.LW_WindowMoves, 1, 32) : 1;
   int done = 0, step = 1;
   while (done < Moves) {
     done = Min(Moves, done + step);

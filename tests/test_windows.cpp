@@ -13,6 +13,7 @@
 
 #include "../platform/vcl/private/FormsDesktop.h"
 #include "Forms.h"
+#include "Options.h"
 #include "QelLibrary.h"
 #include "TestSupport.h"
 #include "WinBase.h"
@@ -44,7 +45,8 @@ protected:
   }
   void TearDown() override {
     ClearFakeWindowsForTest();
-    LibWindowMovesRef = nullptr;
+    delete Options;
+    Options = nullptr;
     for (UINT e = ABE_LEFT; e <= ABE_BOTTOM; ++e) {
       APPBARDATA abd;
       abd.uEdge = e;
@@ -182,8 +184,8 @@ TEST_F(Windows, SlideJumpsWithOneMoveAndTakesTheSettingBelowOne) {
   HWND w = Fake("w", RECT{10, 10, 20, 20});
   SlideWindow(w, 30, 50, 1);
   SlideWindow(w, 70, 10, 0);  // no options: one move
-  int two = 2;
-  LibWindowMovesRef = &two;
+  Options = new TOptions();
+  Options->data.LW_WindowMoves = 2;
   SlideWindow(w, 10, 10, -1);
   EXPECT_EQ(FakeWindowLogForTest(),
             (Log{"w pos 30 50 0 0 21", "w pos 70 10 0 0 21", "w pos 40 10 0 0 21", "w pos 10 10 0 0 21"}));
@@ -414,8 +416,8 @@ TEST_F(Windows, MaximisedFormLeavesTheAreaBelowItsButtons) {
 }
 
 TEST_F(Windows, WindowInTheStripSlidesIntoTheFreeArea) {
-  int three = 3;
-  LibWindowMovesRef = &three;
+  Options = new TOptions();
+  Options->data.LW_WindowMoves = 3;
   const TRect freeRect = Rect(100, 0, 800, 600), bar = Rect(0, 0, 100, 600);
   HWND w = Fake("w", RECT{50, 500, 250, 650});
   MoveWindowIntoArea(w, freeRect, bar);
