@@ -238,6 +238,8 @@ public:
 private:
   void Prepare(QMenu* M, HMENU H) {
     M->setProperty(kHandleProperty, static_cast<qulonglong>(H));
+    // A framed window may be moved off the place computed for it.
+    M->setWindowFlag(Qt::FramelessWindowHint, true);
     M->installEventFilter(&FFilter);
     QObject::connect(M, &QMenu::hovered, M, [this, M](QAction* A) { Select(M, A); });
   }
@@ -316,6 +318,7 @@ bool MenuFilter::eventFilter(QObject* O, QEvent* E) {
     case QEvent::Leave:
       FSession->PointerAt(m, QCursor::pos());
       return false;
+
     case QEvent::MouseButtonRelease:
       // Without TPM_RIGHTBUTTON only the left button chooses.
       return static_cast<QMouseEvent*>(E)->button() == Qt::RightButton && !(FSession->Flags() & TPM_RIGHTBUTTON);
