@@ -1,9 +1,11 @@
 #include "LaunchWindow.h"
 
+#include <cctype>
+
+#include "FileMenuOptions.h"
 #include "Initialise.h"
 #include "MessageBoxes.h"
 #include "Options.h"
-#include "QelLibrary.h"
 #include "RegistryEx.h"
 
 TStringList* LaunchWindows = nullptr;
@@ -11,20 +13,39 @@ TLaunchWindow* PrimaryWindow = nullptr;
 TLaunchWindow* CurrentWindow = nullptr;
 TLaunchButton* CurrentButton = nullptr;
 
-TLaunchWindow::TLaunchWindow(TComponent* AOwner, const std::string& Name) : TForm(AOwner) {
+// Every launch window is born here; its remnant strip comes with the docking work.
+static TLaunchWindow* CreateLaunchWindow(const std::string& Name) { return new TLaunchWindow(Application, Name); }
+
+TLaunchWindow::TLaunchWindow(TComponent* AOwner, const std::string& Name) : TFormEx(AOwner) {
+  ColourDepth = GetColourDepth();
+  if (Options) GranularityRef = &Options->data.LW_Granularity;
   SetName(Name);
   if (IsPrimary()) {
-    HotKey = 0x7B;
-    TRect area = Screen->WorkAreaRect();
+    SetHotKey(0x7B);  // F12
+    TRect area;
+    GetWorkArea(area);
     SetBoundsRect(area);
     SetClientHeight(56);
+  } else {
+    SetRemnantPosition(rpAutomatic);
   }
+  MouseDownPos.x = -1;
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
   OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
+  MoveCursor = 3;
+  ButtonCursor = 1;
   BaseCaption = "Dravelin Lumorra";
   SetCaption(BaseCaption);
+  SetShowBorderIcons(true);
   SetBorderStyle(bsSizeable);
-  SetColor(clSilver);
+  AutoSnapToEdge = true;
+  AutoOpen = true;
+  if (IsPrimary() || !PrimaryWindow) {
+    SetColor(clSilver);
+  } else {
+    Font()->Assign(PrimaryWindow->Font());
+    SetColor(PrimaryWindow->Color());
+  }
 }
 
 TLaunchWindow::~TLaunchWindow() {
@@ -38,19 +59,98 @@ TLaunchWindow::~TLaunchWindow() {
 
 bool TLaunchWindow::IsPrimary() const { return PrimaryWindow == this || PrimaryWindow == nullptr; }
 
+bool TLaunchWindow::GetAutoOpen() const { return AutoOpen || IsPrimary(); }
+
+void TLaunchWindow::UpdateCaption() {
+  bool wasShown = Caption() == ComposedCaption;
+  ComposedCaption = BaseCaption;
+  if (UserNameInCaption) {
+    std::string user;
+    GetUserNameStr(user);
+    ComposedCaption += " : " + user + " :";
+  }
+  // Date and time follow the window's clock, which comes with the clock work.
+  if (wasShown) SetCaption(ComposedCaption);
+}
+
+void TLaunchWindow::SetShowDateInCaption(bool Value) {
+  ShowDateInCaption = Value;
+  UpdateCaption();
+}
+
+void TLaunchWindow::SetShowTimeInCaption(bool Value) {
+  ShowTimeInCaption = Value;
+  UpdateCaption();
+}
+
+void TLaunchWindow::SetUserNameInCaption(bool Value) {
+  UserNameInCaption = Value;
+  UpdateCaption();
+}
+
+void TLaunchWindow::SetHotKey(WORD ShortCut) {
+  HotKey = ShortCut;
+  // A refused key is ignored, as the window's own setting.
+  RegisterShortCutHotKey(this, ShortCut);
+}
+
+void TLaunchWindow::RegisterWindowHooks() { SetHotKey(HotKey); }
+
+void TLaunchWindow::SetShowBorderIcons(bool Value) {
+  if (Value == ShowBorderIcons) return;
+  ShowBorderIcons = Value;
+  TFormEx::SetBorderIcons(Value ? BorderIcons() | biSystemMenu : BorderIcons() & ~biSystemMenu);
+  RegisterWindowHooks();
+}
+
+void TLaunchWindow::SetBorderStyle(TFormBorderStyle Value) {
+  TFormEx::SetBorderStyle(Value);
+  if (!ShowBorderIcons) TFormEx::SetBorderIcons(BorderIcons() & ~biSystemMenu);
+  RegisterWindowHooks();
+}
+
+static bool IsValidWindowName(const std::string& S) {
+  if (S.empty() || !(std::isalpha(static_cast<unsigned char>(S[0])) || S[0] == '_')) return false;
+  for (char c : S)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  return true;
+}
+
+void TLaunchWindow::RenameWindow(const std::string& NewName) {
+  if (NewName == Name()) return;
+  if (SavedToRegistry) ErrorAbort("A Launch Window cannot be renamed after saving.");
+  if (!IsValidWindowName(NewName)) ErrorAbort("The window name is invalid.");
+  if (LaunchWindows && LaunchWindows->IndexOf(NewName) >= 0) ErrorAbort("The window name has been used already.");
+  if (!Name().empty() && LaunchWindows) {
+    int i = LaunchWindows->IndexOf(Name());
+    if (i >= 0) LaunchWindows->Delete(i);
+  }
+  if (LaunchWindows) LaunchWindows->AddObject(NewName, this);
+  SetName(NewName);
+}
+
+void TLaunchWindow::GetNormalBounds(TRect& R) const { R = BoundsRect(); }
+
 void TLaunchWindow::FormCloseQuery(TObject*, bool& CanClose) { CanClose = true; }
 
 void TLaunchWindow::FormClose(TObject*, TCloseAction& Action) {
-  // Closing the primary window ends the program.
+  // Closing the primary window ends the program; another window is released.
   if (IsPrimary()) {
     Application->Terminate();
     Action = caHide;
   } else {
-    Action = caHide;
+    Action = caFree;
   }
 }
 
 LRESULT TLaunchWindow::QueryEndSession() { return 1; }
+
+void ControlOffset(TLaunchWindow* Window, TControl* Control, int& X, int& Y) {
+  if (Control && Control != Window) {
+    X += Control->Left();
+    Y += Control->Top();
+  }
+}
 
 void ShowLaunchWindow(TLaunchWindow* Window) {
   if (!Window) return;
@@ -69,17 +169,31 @@ void OpenLaunchWindows() {
     LaunchWindows = new TStringList();
     LaunchWindows->SetSorted(true);
     LaunchWindows->Duplicates = dupError;
-    PrimaryWindow = new TLaunchWindow(Application, "Primary");
+    PrimaryWindow = CreateLaunchWindow("Primary");
     reg = TRegistryEx::CreateKey(RegistryBaseKey + "\\Windows", false);
     if (reg->KeyOpen) {
       TStringList names;
       reg->GetKeyNames(&names);
       for (int i = 0; i < names.Count(); ++i) LaunchWindows->Add(names.Strings(i));
     }
-    for (int i = 0; i < LaunchWindows->Count(); ++i)
-      if (SameText(LaunchWindows->Strings(i), PrimaryWindow->Name())) LaunchWindows->SetObject(i, PrimaryWindow);
+    for (int i = 0; i < LaunchWindows->Count(); ++i) {
+      const std::string name = LaunchWindows->Strings(i);
+      if (SameText(name, PrimaryWindow->Name())) {
+        LaunchWindows->SetObject(i, PrimaryWindow);
+      } else if (reg->KeyOpen) {
+        reg->OpenKey(name, false);
+        bool autoOpen = reg->ReadBool("AutoOpen", true);
+        reg->OpenParentKey();
+        if (autoOpen) GetLaunchWindow(name);
+      }
+    }
     if (LaunchWindows->IndexOf(PrimaryWindow->Name()) < 0) LaunchWindows->AddObject(PrimaryWindow->Name(), PrimaryWindow);
-    ShowLaunchWindow(PrimaryWindow);
+    if (!Options || Options->data.LW_OneVisibleWindow) {
+      ShowLaunchWindow(PrimaryWindow);
+    } else {
+      for (int i = 0; i < LaunchWindows->Count(); ++i)
+        if (auto* w = dynamic_cast<TLaunchWindow*>(LaunchWindows->Objects(i))) ShowLaunchWindow(w);
+    }
     delete reg;
     reg = nullptr;
     SetFocusSafe(PrimaryWindow);
@@ -88,4 +202,72 @@ void OpenLaunchWindows() {
     ShowExceptionUnlessAbort();
     FatalError("Could not load Launch Window data.");
   }
+}
+
+TLaunchWindow* GetLaunchWindow(const std::string& Name) {
+  int i = LaunchWindows ? LaunchWindows->IndexOf(Name) : -1;
+  if (i < 0) ErrorAbort("Failed to locate window.");
+  TObject* o = LaunchWindows->Objects(i);
+  if (!o) {
+    TLaunchWindow* w = CreateLaunchWindow(LaunchWindows->Strings(i));
+    LaunchWindows->SetObject(i, w);
+    return w;
+  }
+  auto* w = dynamic_cast<TLaunchWindow*>(o);
+  if (!w) ErrorAbort("Function GetLaunchWindow has Failed.");
+  return w;
+}
+
+TLaunchWindow* NewLaunchWindow() {
+  // "Window" and the count may be taken after a delete or a rename: the next
+  // free number keeps new names from colliding.
+  int n = LaunchWindows ? LaunchWindows->Count() : 0;
+  std::string name = "Window" + IntToStr(n);
+  while ((LaunchWindows && LaunchWindows->IndexOf(name) >= 0) || (Application && Application->FindComponent(name)))
+    name = "Window" + IntToStr(++n);
+  TLaunchWindow* w = CreateLaunchWindow(name);
+  ShowLaunchWindow(w);
+  if (LaunchWindows) LaunchWindows->AddObject(name, w);
+  return w;
+}
+
+void DeleteLaunchWindow(const std::string& Name) {
+  if (PrimaryWindow && SameText(Name, PrimaryWindow->Name())) ErrorAbort("You may not delete the Primary Window.");
+  int i = LaunchWindows ? LaunchWindows->IndexOf(Name) : -1;
+  if (i < 0) ReportFailure("DeleteLaunchWindow", 1);
+  TObject* o = LaunchWindows->Objects(i);
+  auto* w = dynamic_cast<TLaunchWindow*>(o);
+  if (o && !w) ReportFailure("DeleteLaunchWindow", 2);
+  if (!AskYesNo("Are you sure that you want to delete the window named \"" + Name + "\" and its registry data?"))
+    return;
+  ShowLaunchWindow(PrimaryWindow);
+  if (w) {
+    w->Deleting = true;
+    w->Release();
+  }
+  TRegistryEx reg;
+  std::string key = RegistryBaseKey + "\\Windows\\" + Name;
+  if (reg.KeyExists(key)) {
+    if (reg.DeleteKey(key))
+      ShowInformation("Registry data has been deleted.");
+    else
+      ShowError("Registry data could not be deleted.");
+  } else {
+    ShowInformation("No data found in the Registry.");
+  }
+  i = LaunchWindows->IndexOf(Name);
+  if (i >= 0) LaunchWindows->Delete(i);
+}
+
+void SaveAllSettings(bool IncludeAlarms) {
+  if (Options) Options->Save(true);
+  if (FileMenuOptions) FileMenuOptions->Save(true);
+  (void)IncludeAlarms;  // the alarms come with the clock work
+  // Each window writes itself with its buttons once window persistence is there.
+  if (NetworkServerMode) ExportRegistryHive();
+}
+
+bool ForEachLaunchButton(const TLaunchButtonCallback&, void*) {
+  // No window holds launch buttons yet.
+  return true;
 }
