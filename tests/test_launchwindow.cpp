@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Forms.h"
+#include "Initialise.h"
+#include "LaunchWindow.h"
+#include "Options.h"
+#include "Registry.h"
+#include "WinUser.h"
+
+namespace {
+
+class LaunchWindows_ : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test_launchwindow";
+    static char* argv[] = {name, nullptr};
+    InitApplication(argc, argv);
+    ResetRegistryLocationForTest();
+    RegistryBaseKey = "\\LaunchWindowTest";
+    TRegistry raw;
+    raw.DeleteKey("\\LaunchWindowTest");
+    CreateOptions();
+    SetMessageBoxResponderForTest([this](const std::string& Text, const std::string&, UINT) {
+      Boxes.push_back(Text);
+      return Answer;
+    });
+  }
+  void TearDown() override {
+    DoneApplication();
+    delete Options;
+    Options = nullptr;
+    delete LaunchWindows;
+    LaunchWindows = nullptr;
+    SetMessageBoxResponderForTest(nullptr);
+    ResetRegistryLocationForTest();
+  }
+  static void StoreWindow(const std::string& Name, const char* AutoOpen) {
+    TRegistry raw;
+    ASSERT_TRUE(raw.OpenKey("\\LaunchWindowTest\\Windows\\" + Name, true));
+    if (AutoOpen) raw.WriteString("AutoOpen", AutoOpen);
+  }
+  std::vector<std::string> Boxes;
+  int Answer = IDOK;
+};
+
+TEST_F(LaunchWindows_, FirstStartListsOnlyThePrimaryWindow) {
+  OpenLaunchWindows();
+  ASSERT_NE(PrimaryWindow, nullptr);
+  ASSERT_EQ(LaunchWindows->Count(), 1);
+  EXPECT_EQ(LaunchWindows->Strings(0), "Primary");
+  EXPECT_EQ(LaunchWindows->Objects(0), PrimaryWindow);
+  EXPECT_TRUE(PrimaryWindow->Visible());
+  EXPECT_EQ(PrimaryWindow->HotKey, 0x7B);
+  EXPECT_EQ(PrimaryWindow->ClientHeight(), 56);
+  EXPECT_EQ(PrimaryWindow->Caption(), "Dravelin Lumorra");
+  EXPECT_EQ(CurrentWindow, PrimaryWindow);
+}
+
+TEST_F(LaunchWindows_, StoredWindowsOpenByAutoOpen) {
+  StoreWindow("Tools", nullptr);   // AutoOpen missing reads as Yes
+  StoreWindow("Games", "No");
+  StoreWindow("primary", nullptr);  // the primary window's key in other letters
+  OpenLaunchWindows();
+  ASSERT_EQ(LaunchWindows->Count(), 3);
+  int games = LaunchWindows->IndexOf("Games");
+  int tools = LaunchWindows->IndexOf("tools");
+  ASSERT_GE(games, 0);
+  ASSERT_GE(tools, 0);
+  EXPECT_EQ(LaunchWindows->Objects(games), nullptr);
+  auto* w = dynamic_cast<TLaunchWindow*>(LaunchWindows->Objects(tools));
+  ASSERT_NE(w, nullptr);
+  // With one visible window only the primary window shows.
+  EXPECT_FALSE(w->Visible());
+  EXPECT_EQ(LaunchWindows->Objects(LaunchWindows->IndexOf("Primary")), PrimaryWindow);
+  TLaunchWindow* g = GetLaunchWindow("games");
+  EXPECT_EQ(g->Name(), "Games");
+  EXPECT_EQ(GetLaunchWindow("Games"), g);
+  EXPECT_THROW(GetLaunchWindow("Nowhere"), EAbort);
+  EXPECT_EQ(Boxes.back(), "Failed to locate window.");
+}
+
+TEST_F(LaunchWindows_, NewNamesAndRenames) {
+  OpenLaunchWindows();
+  TLaunchWindow* w1 = NewLaunchWindow();
+  EXPECT_EQ(w1->Name(), "Window1");
+  TLaunchWindow* w2 = NewLaunchWindow();
+  EXPECT_EQ(w2->Name(), "Window2");
+  w1->RenameWindow("Window3");
+  // "Window" + count is taken: the next free number.
+  TLaunchWindow* w4 = NewLaunchWindow();
+  EXPECT_EQ(w4->Name(), "Window4");
+
+  struct Row { std::string Name; const char* Box; };
+  const Row rows[] = {
+      {"has blank", "The window name is invalid."},
+      {"9lives", "The window name is invalid."},
+      {"", "The window name is invalid."},
+      {"PRIMARY", "The window name has been used already."},
+      {"window2", "The window name has been used already."},
+  };
+  for (const Row& r : rows) {
+    Boxes.clear();
+    EXPECT_THROW(w4->RenameWindow(r.Name), EAbort) << r.Name;
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0], r.Box) << r.Name;
+    EXPECT_EQ(w4->Name(), "Window4");
+  }
+  w4->RenameWindow("Window4");  // the same name: nothing
+  w4->SavedToRegistry = true;
+  w4->RenameWindow("Window4");
+  EXPECT_THROW(w4->RenameWindow("Other"), EAbort);
+  EXPECT_EQ(Boxes.back(), "A Launch Window cannot be renamed after saving.");
+}
+
+TEST_F(LaunchWindows_, DeleteAsksAndRemovesTheKey) {
+  StoreWindow("Tools", "No");
+  OpenLaunchWindows();
+  EXPECT_THROW(DeleteLaunchWindow("primary"), EAbort);
+  EXPECT_EQ(Boxes.back(), "You may not delete the Primary Window.");
+  Answer = IDNO;
+  DeleteLaunchWindow("Tools");
+  EXPECT_GE(LaunchWindows->IndexOf("Tools"), 0);
+  Answer = IDYES;
+  Boxes.clear();
+  DeleteLaunchWindow("Tools");
+  EXPECT_LT(LaunchWindows->IndexOf("Tools"), 0);
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[1], "Registry data has been deleted.");
+  TRegistry raw;
+  EXPECT_FALSE(raw.KeyExists("\\LaunchWindowTest\\Windows\\Tools"));
+  // A window never saved has no registry data.
+  TLaunchWindow* fresh = NewLaunchWindow();
+  Boxes.clear();
+  DeleteLaunchWindow(fresh->Name());
+  EXPECT_EQ(Boxes.back(), "No data found in the Registry.");
+  EXPECT_THROW(DeleteLaunchWindow("Missing"), EAbort);
+}
+
+TEST_F(LaunchWindows_, CaptionWithUserName) {
+  OpenLaunchWindows();
+  std::string user;
+  GetUserNameStr(user);
+  PrimaryWindow->UpdateCaption();
+  PrimaryWindow->SetUserNameInCaption(true);
+  EXPECT_EQ(PrimaryWindow->Caption(), "Dravelin Lumorra : " + user + " :");
+  // A caption showing something else is left alone.
+  PrimaryWindow->SetCaption("Dragging 2 files");
+  PrimaryWindow->SetUserNameInCaption(false);
+  EXPECT_EQ(PrimaryWindow->Caption(), "Dragging 2 files");
+  EXPECT_EQ(PrimaryWindow->ComposedCaption, "Dravelin Lumorra");
+}
+
+}  // namespace
