@@ -1,4 +1,8 @@
-// Cursors and icons by resource name (":/res/NAME"), kept in handle tables.
+// Cursors and icons by resource name (":/res/NAME"), kept in handle tables. The
+// icon table holds every icon of the stand-in's own (resources, file icons,
+// copies); handles are never used again once destroyed, so a stale handle
+// draws nothing instead of another icon.
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
@@ -9,6 +13,8 @@
 #include <map>
 
 #include "WinUser.h"
+#include "private/DesktopQt.h"
+#include "private/Icons.h"
 #include "private/WinQt.h"
 
 namespace {
@@ -17,10 +23,16 @@ std::map<HCURSOR, QCursor>& Cursors() {
   static std::map<HCURSOR, QCursor> m;
   return m;
 }
-std::map<HICON, QIcon>& Icons() {
-  static std::map<HICON, QIcon> m;
+struct IconEntry {
+  QIcon Icon;
+  int Size = 32;
+  bool Shared = false;  // a loaded resource: stays to the end, as Windows keeps them
+};
+std::map<HICON, IconEntry>& Icons() {
+  static std::map<HICON, IconEntry> m;
   return m;
 }
+long gSharedIcons = 0;
 // Shared handles of the system's cursors and of named resources, as Windows
 // gives the same handle for the same resource.
 std::map<std::string, HCURSOR>& SharedCursors() {
@@ -32,6 +44,10 @@ std::map<std::string, HICON>& SharedIcons() {
   return m;
 }
 std::uintptr_t gNextHandle = 0x20000;
+
+// The shell's icons and the icon theme are there from the application's start.
+void InstallIcons() { winicons::InstallShellIcons(); }
+Q_COREAPP_STARTUP_FUNCTION(InstallIcons)
 
 QString ResourcePath(const char* Name) {
   QString n = QString::fromUtf8(Name);
@@ -124,16 +140,28 @@ HICON LoadIcon(HINSTANCE, const char* Name) {
   }
   if (icon.isNull()) return 0;
   HICON h = gNextHandle++;
-  Icons()[h] = icon;
+  Icons()[h] = IconEntry{icon, 32, true};
+  ++gSharedIcons;
   SharedIcons()[key] = h;
   return h;
 }
 
 // Loaded resources are shared and stay, as Windows keeps them; freeing one is harmless.
 BOOL DestroyIcon(HICON Icon) {
-  for (auto& [k, h] : SharedIcons())
-    if (h == Icon) return TRUE;
-  return Icons().erase(Icon) ? TRUE : FALSE;
+  auto it = Icons().find(Icon);
+  if (it == Icons().end()) return FALSE;
+  if (!it->second.Shared) Icons().erase(it);
+  return TRUE;
+}
+
+HICON CopyIcon(HICON Icon) {
+  auto it = Icons().find(Icon);
+  if (it != Icons().end()) return winicons::NewIcon(it->second.Icon, it->second.Size);
+  // Other programs' window icons belong to the desktop; a copy is our own.
+  QIcon other = winpriv::DesktopIconFromHandle(Icon);
+  if (other.isNull()) return 0;
+  QList<QSize> sizes = other.availableSizes();
+  return winicons::NewIcon(other, sizes.isEmpty() ? 32 : sizes.first().width());
 }
 
 BOOL DestroyCursor(HCURSOR Cursor) {
@@ -151,7 +179,27 @@ QCursor CursorFromHandle(HCURSOR Cursor) {
 
 QIcon IconFromHandle(HICON Icon) {
   auto it = Icons().find(Icon);
-  return it == Icons().end() ? QIcon() : it->second;
+  return it == Icons().end() ? winpriv::DesktopIconFromHandle(Icon) : it->second.Icon;
 }
 
 }  // namespace winpriv
+
+namespace winicons {
+
+HICON NewIcon(const QIcon& Icon, int Size) {
+  if (Icon.isNull()) return 0;
+  HICON h = gNextHandle++;
+  Icons()[h] = IconEntry{Icon, Size > 0 ? Size : 32, false};
+  return h;
+}
+
+int IconSize(HICON Icon) {
+  auto it = Icons().find(Icon);
+  if (it != Icons().end()) return it->second.Size;
+  QList<QSize> sizes = winpriv::DesktopIconFromHandle(Icon).availableSizes();
+  return sizes.isEmpty() ? 0 : sizes.first().width();
+}
+
+long LiveIcons() { return static_cast<long>(Icons().size()) - gSharedIcons; }
+
+}  // namespace winicons
