@@ -252,3 +252,22 @@ WORD ShowCmdForVerb(const std::string& Verb);
 
 // ---- Hint windows.
 void InstallHintWindowEx();
+
+// ---- Common dialogs and drive descriptions (QelLibrary_Dialogs.cpp).
+class TColorDialog;
+// The custom colours offered while there are no options.
+extern const char* const DefaultCustomColours;
+// The one colour dialog, made at the first colour choice and kept to the end.
+extern TColorDialog* ColourDialog;
+// Folder := the file-system path chosen below Root (the desktop when empty), ''
+// on Cancel or for an object without a path.
+void BrowseForFolder(HWND Owner, const std::string& Root, bool AllowBelowDomain, std::string& Folder);
+// Font (a new font when nil) takes the chosen font and is returned; Cancel frees
+// a font made here and raises the silent abort.
+TFont* ChooseFontDlg(TFont* Font);
+// Custom: up to 16 hex COLORREFs separated by commas or blanks; after OK exactly
+// 16 items, the last the colour offered. Cancel raises the silent abort.
+TColor ChooseColour(TColor Colour, std::string& Custom);
+// ChooseColour with the option CustomColors (DefaultCustomColours without options).
+TColor ChooseColourOpt(TColor Colour);
+void DriveDescription(const std::string& Root, bool WithLabel, bool& Ok, std::string& Text);
