@@ -103,9 +103,10 @@ public:
   TComponent* FWatch;
 };
 
+// X and Y in the control's client area (a form's frame lies before it).
 void SendMouse(TWinControl* C, QEvent::Type Type, Qt::MouseButton Button, int X, int Y) {
   Qt::MouseButtons held = Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Button);
-  QPointF local(X, Y);
+  QPointF local(X + C->ClientOffset().x, Y + C->ClientOffset().y);
   QPointF global = C->Widget()->mapToGlobal(local);
   QMouseEvent e(Type, local, global, Button, held, Qt::NoModifier);
   QApplication::sendEvent(C->Widget(), &e);
@@ -326,13 +327,14 @@ TEST_F(Forms, SetBoundsRaisesPositionMessagesAtOnceAndOnlyOnChange) {
   f->SetBounds(47, 20, 200, 100);
   EXPECT_EQ(f->Left(), 40);  // the handler's snap holds
   EXPECT_EQ(f->Width(), 200);
-  EXPECT_EQ(gLog, (std::vector<std::string>{"size 200"}));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"size " + std::to_string(f->ClientWidth())}));
+  EXPECT_EQ(f->ClientWidth(), 200 - 2 * f->ClientOffset().x);
   gLog.clear();
   f->SetBounds(40, 20, 200, 100);
   EXPECT_TRUE(gLog.empty());
   TRect b = f->BoundsRect();
   EXPECT_EQ(b.right, 240);
-  EXPECT_EQ(f->ClientToScreen(Point(1, 2)).x, 41);
+  EXPECT_EQ(f->ClientToScreen(Point(1, 2)).x, 41 + f->ClientOffset().x);
   PumpMessages();
 }
 

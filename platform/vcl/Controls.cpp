@@ -1,13 +1,30 @@
 #include "Controls.h"
 
 #include <algorithm>
+#include <map>
 
 #include "Forms.h"
+#include "WinHelp.h"
+#include "private/GraphicsQt.h"
 #include "private/WidgetHost.h"
 #include "private/WinQt.h"
 
 namespace {
 std::uint64_t gNextSerial = 1;
+
+std::map<HWND, TWinControl*>& HandleTable() {
+  static std::map<HWND, TWinControl*> m;
+  return m;
+}
+
+bool IsDialogKeyCode(WORD Key) {
+  switch (Key) {
+    case VK_TAB: case VK_RETURN: case VK_ESCAPE: case VK_CANCEL:
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN:
+      return true;
+    default: return false;
+  }
+}
 
 TShiftState ShiftOfKeys() {
   TShiftState s = 0;
@@ -29,10 +46,43 @@ TShiftState ShiftOfMouse(WPARAM Keys) {
 }
 }  // namespace
 
+char GetMnemonic(const std::string& Caption) {
+  for (size_t i = 0; i + 1 < Caption.size(); ++i) {
+    if (Caption[i] != '&') continue;
+    if (Caption[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return Caption[i + 1];
+  }
+  return 0;
+}
+
+bool IsAccel(unsigned Char, const std::string& Caption) {
+  char m = GetMnemonic(Caption);
+  if (!m || Char == 0 || Char > 0x7F) return false;
+  auto up = [](unsigned c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+  return up(static_cast<unsigned char>(m)) == up(Char);
+}
+
+TWinControl* FindControl(HWND Handle) {
+  auto it = HandleTable().find(Handle);
+  return it == HandleTable().end() ? nullptr : it->second;
+}
+
+HDC TControlCanvas::CreateHandle() {
+  // Outside painting the control's window stands for it; drawing there asks
+  // for a repaint.
+  if (FControl->IsWindowed()) return vclpriv::ClientDC(static_cast<TWinControl*>(FControl)->Handle());
+  TWinControl* p = FControl->Parent();
+  return p ? vclpriv::ClientDC(p->Handle()) : 0;
+}
+
 // ---- TControl
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(new TFont), FSerial(gNextSerial++) {
   FFont->OnChange = [this](TObject*) {
+    if (!FFromParent) FParentFont = false;
     FontChanged();
     Perform(CM_FONTCHANGED, 0, 0);
   };
@@ -105,8 +155,39 @@ void TControl::SetText(const std::string& Value) {
   Perform(CM_TEXTCHANGED, 0, 0);
 }
 
+void TControl::SetParentFont(bool Value) {
+  FParentFont = Value;
+  if (Value) ParentFontChanged();
+}
+
+void TControl::SetParentColor(bool Value) {
+  FParentColor = Value;
+  if (Value) ParentColorChanged();
+}
+
+void TControl::ParentFontChanged() {
+  if (!FParentFont || !FParent || FFont->Equals(*FParent->Font())) return;
+  FFromParent = true;
+  struct Done {
+    bool& F;
+    ~Done() { F = false; }
+  } done{FFromParent};
+  FFont->Assign(FParent->Font());
+}
+
+void TControl::ParentColorChanged() {
+  if (!FParentColor || !FParent || FColor == FParent->Color()) return;
+  FFromParent = true;
+  struct Done {
+    bool& F;
+    ~Done() { F = false; }
+  } done{FFromParent};
+  SetColor(FParent->Color());
+}
+
 void TControl::SetColor(TColor Value) {
   if (FColor == Value) return;
+  if (!FFromParent) FParentColor = false;
   FColor = Value;
   ColorChanged();
   Perform(CM_COLORCHANGED, 0, 0);
@@ -239,11 +320,15 @@ void TControl::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TControl::Invalidate() {
-  if (FParent && FParent->Widget() && FVisible) FParent->Widget()->update(FLeft, FTop, FWidth, FHeight);
+  if (!FParent || !FParent->Widget() || !FVisible) return;
+  TPoint o = FParent->ClientOffset();
+  FParent->Widget()->update(FLeft + o.x, FTop + o.y, FWidth, FHeight);
 }
 
 void TControl::Repaint() {
-  if (FParent && FParent->Widget() && FVisible) FParent->Widget()->repaint(FLeft, FTop, FWidth, FHeight);
+  if (!FParent || !FParent->Widget() || !FVisible) return;
+  TPoint o = FParent->ClientOffset();
+  FParent->Widget()->repaint(FLeft + o.x, FTop + o.y, FWidth, FHeight);
 }
 
 void TControl::Update() {
@@ -311,6 +396,12 @@ TWinControl::~TWinControl() {
 
 HWND TWinControl::Handle() {
   if (!FHandle) {
+    struct Listed {
+      TWinControl* C;
+      ~Listed() {
+        if (C->FHandle) HandleTable()[C->FHandle] = C;
+      }
+    } listed{this};
     FHandle = CreateWindowHandle(ClassName(), FText, IsTopLevelWindow(),
                                  [this](HWND, UINT Msg, WPARAM WParam, LPARAM LParam) -> LRESULT {
                                    TMessage m;
@@ -328,6 +419,7 @@ void TWinControl::DestroyHandle() {
   if (!FHandle) return;
   HWND h = FHandle;
   FHandle = 0;
+  HandleTable().erase(h);
   DestroyWindowHandle(h);
 }
 
@@ -344,6 +436,8 @@ TControl* TWinControl::ControlAtPos(const TPoint& Pos, bool AllowDisabled) const
 void TWinControl::InsertControl(TControl* C) {
   FControls.push_back(C);
   C->FParent = this;
+  C->ParentFontChanged();
+  C->ParentColorChanged();
   if (auto* w = dynamic_cast<TWinControl*>(C)) {
     if (w->FWidget && !w->FTopLevel) {
       w->FWidget->setParent(FWidget);
@@ -357,6 +451,8 @@ void TWinControl::InsertControl(TControl* C) {
 void TWinControl::RemoveControl(TControl* C) {
   C->Invalidate();
   if (FWidget) FWidget->ChildGone(C);
+  for (TControl* p = this; p; p = p->Parent())
+    if (auto* f = dynamic_cast<TForm*>(p)) f->ControlRemoved(C);
   FControls.erase(std::remove(FControls.begin(), FControls.end(), C), FControls.end());
   C->FParent = nullptr;
   if (auto* w = dynamic_cast<TWinControl*>(C)) {
@@ -372,7 +468,8 @@ void TWinControl::SetParent(TWinControl* AParent) { TControl::SetParent(AParent)
 void TWinControl::ApplyGeometry() {
   if (!FWidget) return;
   if (FTopLevel) FGeometryPending = true;
-  FWidget->setGeometry(FLeft, FTop, std::max(FWidth, 0), std::max(FHeight, 0));
+  TPoint o = !FTopLevel && FParent ? FParent->ClientOffset() : Point(0, 0);
+  FWidget->setGeometry(FLeft + o.x, FTop + o.y, std::max(FWidth, 0), std::max(FHeight, 0));
   if (FTopLevel && FWidget->geometry() == QRect(FLeft, FTop, FWidth, FHeight)) FGeometryPending = false;
 }
 
@@ -458,6 +555,17 @@ void TWinControl::Repaint() {
 
 bool TWinControl::Focused() const { return FWidget && FWidget->hasFocus(); }
 
+bool TWinControl::CanFocus() const {
+  for (const TControl* c = this; c; c = c->Parent())
+    if (!c->Visible() || !c->Enabled()) return false;
+  return true;
+}
+
+void TWinControl::SetTabStop(bool Value) {
+  FTabStop = Value;
+  if (FWidget && !FTopLevel) FWidget->setFocusPolicy(Value ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
 void TWinControl::SetFocus() {
   if (!FWidget) return;
   if (FTopLevel) FWidget->activateWindow();
@@ -472,15 +580,24 @@ void TWinControl::CursorChanged() {
   if (FWidget && Screen) FWidget->setCursor(winpriv::CursorFromHandle(Screen->Cursors(FCursor)));
 }
 
-void TWinControl::ColorChanged() { Invalidate(); }
+void TWinControl::ColorChanged() {
+  Invalidate();
+  std::vector<TControl*> controls = FControls;
+  for (TControl* c : controls) c->ParentColorChanged();
+}
 
-void TWinControl::FontChanged() { Invalidate(); }
+void TWinControl::FontChanged() {
+  Invalidate();
+  std::vector<TControl*> controls = FControls;
+  for (TControl* c : controls) c->ParentFontChanged();
+}
 
 void TWinControl::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      if (!DoKeyDown(Message)) DefaultHandler(Message);
+      if (DoKeyDown(Message) || DialogKey(Message)) return;
+      DefaultHandler(Message);
       return;
     case WM_KEYUP:
     case WM_SYSKEYUP:
@@ -488,15 +605,132 @@ void TWinControl::Dispatch(TMessage& Message) {
       return;
     case WM_CHAR:
     case WM_SYSCHAR:
-      if (!DoKeyPress(Message)) DefaultHandler(Message);
+      if (DoKeyPress(Message) || DialogChar(Message)) return;
+      DefaultHandler(Message);
       return;
-    case WM_SETFOCUS:
-      if (OnEnter) OnEnter(this);
+    case WM_SETFOCUS: {
+      bool activation = vclpriv::FocusByActivation();
+      TForm* own = nullptr;
+      for (TControl* c = this; c && !own; c = c->Parent()) own = dynamic_cast<TForm*>(c);
+      if (own) own->FocusChanged(this);
+      // OnEnter only for moves inside the form, not for the window's activation.
+      if (!activation && OnEnter) OnEnter(this);
       return;
+    }
     case WM_KILLFOCUS:
-      if (OnExit) OnExit(this);
+      if (!vclpriv::FocusByActivation() && OnExit) OnExit(this);
       return;
+    case WM_PAINT: WMPaint(Message); return;
     default: TControl::Dispatch(Message); return;
+  }
+}
+
+void TWinControl::DefaultHandler(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_ERASEBKGND: {
+      if (FColor == clNone) {
+        Message.Result = 0;
+        return;
+      }
+      TCanvas c;
+      c.SetHandle(static_cast<HDC>(Message.WParam));
+      c.Brush()->SetColor(FColor);
+      c.FillRect(ClientRect());
+      c.SetHandle(0);
+      Message.Result = 1;
+      return;
+    }
+    case WM_GETDLGCODE: Message.Result = 0; return;
+    case CM_DIALOGKEY:
+    case CM_DIALOGCHAR: Broadcast(Message); return;
+    case WM_HELP:
+      // Unanswered, help goes up to the parent window.
+      Message.Result = FParent ? FParent->Perform(WM_HELP, Message.WParam, Message.LParam) : 0;
+      return;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (Message.WParam == VK_F1 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 &&
+          GetKeyState(VK_MENU) >= 0) {
+        HELPINFO hi;
+        hi.iContextType = HELPINFO_WINDOW;
+        hi.hItemHandle = Handle();
+        hi.dwContextId = static_cast<DWORD>(HelpContext);
+        GetCursorPos(&hi.MousePos);
+        Message.Result = Perform(WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
+        return;
+      }
+      if (Message.WParam == VK_F1 + 3 && Message.Msg == WM_SYSKEYDOWN) {
+        if (TForm* f = ParentForm()) f->Perform(WM_SYSCOMMAND, SC_CLOSE, 0);
+        return;
+      }
+      TControl::DefaultHandler(Message);
+      return;
+    default: TControl::DefaultHandler(Message); return;
+  }
+}
+
+void TWinControl::Broadcast(TMessage& Message) {
+  std::vector<TControl*> controls = FControls;
+  for (TControl* c : controls) {
+    if (std::find(FControls.begin(), FControls.end(), c) == FControls.end()) continue;
+    c->WndProc(Message);
+    if (Message.Result != 0) return;
+  }
+}
+
+bool TWinControl::DialogKey(TMessage& Message) {
+  WORD key = static_cast<WORD>(Message.WParam);
+  if (!IsDialogKeyCode(key)) return false;
+  LRESULT code = Perform(WM_GETDLGCODE, key, 0);
+  if (code & DLGC_WANTALLKEYS) return false;
+  if (key == VK_TAB && (code & DLGC_WANTTAB)) return false;
+  if (key >= VK_LEFT && key <= VK_DOWN && (code & DLGC_WANTARROWS)) return false;
+  TForm* form = ParentForm();
+  if (!form) return false;
+  return form->Perform(CM_DIALOGKEY, key, Message.LParam) != 0;
+}
+
+bool TWinControl::DialogChar(TMessage& Message) {
+  // Mnemonics: with Alt always; plain letters where the control takes no text.
+  if (Message.Msg != WM_SYSCHAR && (Perform(WM_GETDLGCODE, 0, 0) & (DLGC_WANTCHARS | DLGC_WANTALLKEYS))) return false;
+  TForm* form = ParentForm();
+  if (!form) return false;
+  return form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam) != 0;
+}
+
+void TWinControl::PaintWindow(HDC) {}
+
+void TWinControl::WMPaint(TMessage& Message) {
+  HDC dc = Message.WParam ? static_cast<HDC>(Message.WParam) : vclpriv::ClientDC(Handle());
+  PaintWindow(dc);
+  PaintControls(dc);
+  Message.Result = 0;
+}
+
+void TWinControl::PaintControls(HDC) {
+  const vclpriv::WindowPaint* wp = FHandle ? vclpriv::WindowPainting(FHandle) : nullptr;
+  if (!wp) return;
+  QPainter* p = wp->Painter;
+  std::vector<TControl*> controls = FControls;
+  for (TControl* c : controls) {
+    auto* g = dynamic_cast<TGraphicControl*>(c);
+    if (!g || !g->Visible() || std::find(FControls.begin(), FControls.end(), c) == FControls.end()) continue;
+    QRect bounds(g->Left(), g->Top(), g->Width(), g->Height());
+    if (!bounds.intersects(wp->Update)) continue;
+    HDC gdc = vclpriv::RegisterPainterDC(p, wp->ClientOrigin + QPoint(g->Left(), g->Top()),
+                                         QRect(0, 0, g->Width(), g->Height()));
+    struct Unbind {
+      TGraphicControl* G;
+      HDC Dc;
+      std::uint64_t Serial;
+      const std::vector<TControl*>& List;
+      ~Unbind() {
+        if (std::find(List.begin(), List.end(), G) != List.end() && G->Serial() == Serial) G->Canvas()->SetHandle(0);
+        vclpriv::UnregisterPainterDC(Dc);
+      }
+    } unbind{g, gdc, g->Serial(), FControls};
+    g->Canvas()->SetHandle(gdc);
+    g->Paint();
   }
 }
 
@@ -541,6 +775,22 @@ void TWinControl::KeyPress(char& Key) {
 
 // ---- TCustomControl, TGraphicControl
 
-TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), FCanvas(new TControlCanvas(this)) {}
 
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
+TCustomControl::TCustomControl(TComponent* AOwner, bool TopLevel)
+    : TWinControl(AOwner, TopLevel), FCanvas(new TControlCanvas(this)) {}
+
+TCustomControl::~TCustomControl() { delete FCanvas; }
+
+void TCustomControl::PaintWindow(HDC DC) {
+  FCanvas->SetHandle(DC);
+  struct Unbind {
+    TCanvas* C;
+    ~Unbind() { C->SetHandle(0); }
+  } unbind{FCanvas};
+  Paint();
+}
+
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), FCanvas(new TControlCanvas(this)) {}
+
+TGraphicControl::~TGraphicControl() { delete FCanvas; }

@@ -37,10 +37,6 @@
 #include "Graphics.h"
 #include "WinUser.h"
 
-using TRect = RECT;
-using TPoint = POINT;
-inline TRect Rect(int Left, int Top, int Right, int Bottom) { return TRect{Left, Top, Right, Bottom}; }
-inline TPoint Point(int X, int Y) { return TPoint{X, Y}; }
 
 struct TMessage {
   UINT Msg = 0;
@@ -66,6 +62,20 @@ constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;
 constexpr UINT CM_VISIBLECHANGED = CM_BASE + 22;
 constexpr UINT CM_RELEASE = CM_BASE + 33;
 constexpr UINT CM_SHOWHINTCHANGED = CM_BASE + 27;
+// Keys a control leaves to its dialog (Enter, Escape, Tab, arrows), and
+// mnemonics: sent to the form, which offers them to every control.
+constexpr UINT CM_DIALOGKEY = CM_BASE + 40;
+constexpr UINT CM_DIALOGCHAR = CM_BASE + 41;
+
+// What a control wants of the keys (WM_GETDLGCODE).
+constexpr UINT WM_GETDLGCODE = 0x0087;
+constexpr LRESULT DLGC_WANTARROWS = 0x1, DLGC_WANTTAB = 0x2, DLGC_WANTALLKEYS = 0x4, DLGC_WANTMESSAGE = 0x4,
+                  DLGC_HASSETSEL = 0x8, DLGC_DEFPUSHBUTTON = 0x10, DLGC_UNDEFPUSHBUTTON = 0x20,
+                  DLGC_RADIOBUTTON = 0x40, DLGC_WANTCHARS = 0x80, DLGC_STATIC = 0x100, DLGC_BUTTON = 0x2000;
+
+// The mnemonic of a caption ("&Yes": 'Y'), 0 when none; IsAccel compares without case.
+char GetMnemonic(const std::string& Caption);
+bool IsAccel(unsigned Char, const std::string& Caption);
 
 constexpr WPARAM WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2;
 
@@ -138,9 +148,17 @@ public:
   void SetColor(TColor Value);
   TFont* Font() const { return FFont; }
   void SetFont(TFont* Value) { FFont->Assign(Value); }
+  // The parent's font and colour, followed while these are set; a font or colour
+  // of the control's own clears them.
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool Value);
+  bool ParentColor() const { return FParentColor; }
+  void SetParentColor(bool Value);
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value);
   std::string Hint;
+  // The help topic by number (0: the parent's).
+  int HelpContext = 0;
   bool ShowHint() const { return FShowHint; }
   void SetShowHint(bool Value);
   bool ParentShowHint = true;
@@ -200,11 +218,17 @@ protected:
   TCursor FCursor = crDefault;
   bool FShowHint = false;
   bool FClicked = false;  // the left button went down here: its release clicks
+  bool FParentFont = true;
+  bool FParentColor = false;
+  // The parent's font or colour changed: follow it when told to.
+  void ParentFontChanged();
+  void ParentColorChanged();
 
 private:
   friend class TWinControl;
   TWinControl* FParent = nullptr;
   std::uint64_t FSerial;
+  bool FFromParent = false;  // the font or colour being taken from the parent
 };
 
 // A control with a window handle of its own (and a widget in the private part).
@@ -234,7 +258,13 @@ public:
   bool IsWindowed() const override { return true; }
   virtual bool Focused() const;
   virtual void SetFocus();
-  bool TabStop = false;
+  // Visible and enabled here and in every parent.
+  bool CanFocus() const;
+  bool TabStop() const { return FTabStop; }
+  void SetTabStop(bool Value);
+  // Where the client area lies in the window (a form's frame and caption bar
+  // come before it).
+  virtual TPoint ClientOffset() const { return Point(0, 0); }
 
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
@@ -245,6 +275,9 @@ public:
   void Dispatch(TMessage& Message) override;
 
   TWidgetHost* Widget() const { return FWidget; }
+  // Paints the client area on DC (the control's own painting; a custom
+  // control's canvas draws on DC meanwhile).
+  virtual void PaintWindow(HDC DC);
 
 protected:
   // Top-level windows are listed for the window search.
@@ -260,6 +293,12 @@ protected:
   void CursorChanged() override;
   void ColorChanged() override;
   void FontChanged() override;
+  void DefaultHandler(TMessage& Message) override;
+  // WM_PAINT: the control's painting, then its graphic children.
+  void WMPaint(TMessage& Message);
+  void PaintControls(HDC DC);
+  // Offers a dialog key or a mnemonic to every child, in order, until one takes it.
+  void Broadcast(TMessage& Message);
   // A form's widget is a top-level window.
   TWinControl(TComponent* AOwner, bool TopLevel);
   void DestroyHandle();
@@ -267,6 +306,7 @@ protected:
 
 private:
   friend class TControl;
+  friend class TForm;
   friend class TWidgetHost;
   void InsertControl(TControl* C);
   void RemoveControl(TControl* C);
@@ -274,27 +314,61 @@ private:
   // The window system moved or sized a top-level window.
   void WidgetMovedOrSized(int ALeft, int ATop, int AWidth, int AHeight);
 
+  // Keys the control did not take go to its dialog.
+  bool DialogKey(TMessage& Message);
+  bool DialogChar(TMessage& Message);
+
   HWND FHandle = 0;
   std::vector<TControl*> FControls;
   TWidgetHost* FWidget = nullptr;
-  bool FTopLevel = false;
   bool FGeometryPending = false;
+  bool FTabStop = false;
+
+protected:
+  bool FTopLevel = false;
 };
 
-// A windowed control that paints itself.
+// The windowed control of ours that has this handle (nullptr for any other).
+TWinControl* FindControl(HWND Handle);
+
+// A control's canvas: while the control paints it draws there; at other times
+// drawing on it asks the control to repaint.
+class TControlCanvas : public TCanvas {
+public:
+  explicit TControlCanvas(TControl* Control) : FControl(Control) {}
+
+protected:
+  HDC CreateHandle() override;
+
+private:
+  TControl* FControl;
+};
+
+// A windowed control that paints itself on its canvas.
 class TCustomControl : public TWinControl {
 public:
   explicit TCustomControl(TComponent* AOwner);
-  // Called while the control paints (the canvas of a later stage draws then).
+  ~TCustomControl() override;
+  TCanvas* Canvas() const { return FCanvas; }
+  // Called while the control paints, with the canvas on the control.
   virtual void Paint() {}
+  void PaintWindow(HDC DC) override;
 
 protected:
-  TCustomControl(TComponent* AOwner, bool TopLevel) : TWinControl(AOwner, TopLevel) {}
+  TCustomControl(TComponent* AOwner, bool TopLevel);
+
+private:
+  TCanvas* FCanvas;
 };
 
 // A control without a window: its parent paints it and finds it under the pointer.
 class TGraphicControl : public TControl {
 public:
   explicit TGraphicControl(TComponent* AOwner);
+  ~TGraphicControl() override;
+  TCanvas* Canvas() const { return FCanvas; }
   virtual void Paint() {}
+
+private:
+  TCanvas* FCanvas;
 };

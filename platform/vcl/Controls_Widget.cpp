@@ -10,19 +10,34 @@
 #include "Controls.h"
 #include "Forms.h"
 #include "WinBase.h"
+#include "private/GraphicsQt.h"
 #include "private/WidgetHost.h"
 #include "private/WinInternal.h"
 #include "private/WinQt.h"
 
 namespace vclpriv {
 
-QColor ToQColor(TColor Color) {
-  TColor c = ColorToRGB(Color);
-  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
 static QPainter* gPainter = nullptr;
 QPainter* ActivePainter() { return gPainter; }
+
+static bool gFocusByActivation = false;
+bool FocusByActivation() { return gFocusByActivation; }
+
+void InvalidateWindow(HWND Wnd, bool Frame, const QRect* ClientPart) {
+  TWinControl* c = FindControl(Wnd);
+  if (!c || !c->Widget()) return;
+  TPoint o = c->ClientOffset();
+  TRect cr = c->ClientRect();
+  QRect client(o.x, o.y, cr.right - cr.left, cr.bottom - cr.top);
+  if (Frame) {
+    QRegion r(c->Widget()->rect());
+    c->Widget()->update(r.subtracted(QRegion(client)));
+  } else if (ClientPart) {
+    c->Widget()->update(ClientPart->translated(o.x, o.y).intersected(client));
+  } else {
+    c->Widget()->update(client);
+  }
+}
 
 TShiftState ShiftOf(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons) {
   TShiftState s = 0;
@@ -186,7 +201,13 @@ void TWidgetHost::Mouse(QMouseEvent* E, int Kind) {
     QPoint g = E->globalPosition().toPoint();
     Qt::MouseButton button = Kind == kMove ? Qt::NoButton : E->button();
     WPARAM keys = MouseKeys(E->buttons(), E->modifiers());
-    if (auto* form = dynamic_cast<TForm*>(FControl); form && !FCapture) {
+    auto* form = dynamic_cast<TForm*>(FControl);
+    // A move or size by the frame takes every mouse event until the button goes up.
+    if (form && form->NonClientTracking()) {
+      form->NonClientTrack(Kind == kRelease && E->buttons() == Qt::NoButton, g.x(), g.y());
+      return;
+    }
+    if (form && !FCapture) {
       LRESULT hit = form->Perform(WM_NCHITTEST, 0, MAKELPARAM(g.x(), g.y()));
       if (hit != HTCLIENT) {
         SetMouseControl(nullptr);
@@ -194,6 +215,8 @@ void TWidgetHost::Mouse(QMouseEvent* E, int Kind) {
         return;
       }
     }
+    TPoint off = FControl->ClientOffset();
+    pos -= QPoint(off.x, off.y);
     TControl* target = FCapture;
     if (!target) target = FControl->ControlAtPos(Point(pos.x(), pos.y()), false);
     if (Kind == kMove || Kind == kPress) SetMouseControl(target);
@@ -269,8 +292,17 @@ void TWidgetHost::keyReleaseEvent(QKeyEvent* E) {
   });
 }
 
+namespace {
+struct ActivationFocus {
+  bool Saved;
+  explicit ActivationFocus(bool On) : Saved(vclpriv::gFocusByActivation) { vclpriv::gFocusByActivation = On; }
+  ~ActivationFocus() { vclpriv::gFocusByActivation = Saved; }
+};
+}  // namespace
+
 void TWidgetHost::focusInEvent(QFocusEvent* E) {
   QWidget::focusInEvent(E);
+  ActivationFocus a(E->reason() == Qt::ActiveWindowFocusReason);
   Guard([&] {
     if (FControl) FControl->Perform(WM_SETFOCUS, 0, 0);
   });
@@ -278,6 +310,7 @@ void TWidgetHost::focusInEvent(QFocusEvent* E) {
 
 void TWidgetHost::focusOutEvent(QFocusEvent* E) {
   QWidget::focusOutEvent(E);
+  ActivationFocus a(E->reason() == Qt::ActiveWindowFocusReason);
   Guard([&] {
     if (FControl) FControl->Perform(WM_KILLFOCUS, 0, 0);
   });
@@ -328,27 +361,36 @@ bool TWidgetHost::event(QEvent* E) {
   return QWidget::event(E);
 }
 
-void TWidgetHost::paintEvent(QPaintEvent*) {
+void TWidgetHost::paintEvent(QPaintEvent* E) {
   QPainter p(this);
   Guard([&] {
     if (!FControl) return;
+    HWND h = FControl->Handle();
+    TPoint off = FControl->ClientOffset();
+    TRect cr = FControl->ClientRect();
+    vclpriv::WindowPaint wp;
+    wp.Painter = &p;
+    wp.ClientOrigin = QPoint(off.x, off.y);
+    wp.ClientRect = QRect(off.x, off.y, std::max(0, int(cr.right - cr.left)), std::max(0, int(cr.bottom - cr.top)));
+    wp.Update = E->rect().intersected(wp.ClientRect).translated(-off.x, -off.y);
     QPainter* saved = vclpriv::gPainter;
     vclpriv::gPainter = &p;
+    vclpriv::BeginWindowPaint(h, wp);
     struct Restore {
       QPainter* S;
-      ~Restore() { vclpriv::gPainter = S; }
-    } restore{saved};
-    if (FControl->Color() != clNone) p.fillRect(rect(), vclpriv::ToQColor(FControl->Color()));
-    if (auto* cc = dynamic_cast<TCustomControl*>(FControl)) cc->Paint();
-    // Graphic children in z-order, each in its own bounds.
-    for (int i = 0; FControl && i < FControl->ControlCount(); ++i) {
-      auto* g = dynamic_cast<TGraphicControl*>(FControl->Controls(i));
-      if (!g || !g->Visible()) continue;
-      p.save();
-      p.translate(g->Left(), g->Top());
-      p.setClipRect(0, 0, g->Width(), g->Height());
-      g->Paint();
-      p.restore();
+      HWND H;
+      ~Restore() {
+        vclpriv::gPainter = S;
+        vclpriv::EndWindowPaint(H);
+      }
+    } restore{saved, h};
+    // The frame first (forms draw their own), then the client area.
+    if (dynamic_cast<TForm*>(FControl) && !QRegion(E->region()).subtracted(QRegion(wp.ClientRect)).isEmpty())
+      FControl->Perform(WM_NCPAINT, 1, 0);
+    if (FControl && !wp.Update.isEmpty()) {
+      HDC dc = vclpriv::ClientDC(h);
+      FControl->Perform(WM_ERASEBKGND, dc, 0);
+      if (FControl) FControl->Perform(WM_PAINT, dc, 0);
     }
     if (PaintHook) PaintHook(p);
   });

@@ -10,6 +10,8 @@
 #include <exception>
 
 #include "WinBase.h"
+#include "WinHelp.h"
+#include "private/GraphicsQt.h"
 #include "private/WidgetHost.h"
 #include "private/WinInternal.h"
 #include "private/WinQt.h"
@@ -46,6 +48,8 @@ TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner, true) {
   FWidth = 320;
   FHeight = 240;
   FColor = clBtnFace;
+  FParentFont = false;
+  Canvas()->Font()->Assign(Font());
   ApplyGeometry();
   if (Screen) Screen->FForms.push_back(this);
 }
@@ -96,8 +100,10 @@ void TForm::SetVisible(bool Value) {
       if (FWindowState == wsMaximized) Widget()->showMaximized();
       else if (FWindowState == wsMinimized) Widget()->showMinimized();
       // Showing a window makes it the active one, as on Windows.
-      if (FWindowState != wsMinimized && !(Application && Application->Minimized())) Widget()->activateWindow();
+      if (FWindowState != wsMinimized && !(Application && Application->Minimized()) && !Parent())
+        Widget()->activateWindow();
     }
+    FocusFirst();
   } else {
     DoHide();
     FFormState &= ~fsVisible;
@@ -105,13 +111,109 @@ void TForm::SetVisible(bool Value) {
   }
 }
 
-TPoint TForm::ClientOrigin() const { return Point(FLeft, FTop); }
-
-LRESULT TForm::NonClientHitTest(int, int) { return HTCLIENT; }
-
 void TForm::TextChanged() {
   TCustomControl::TextChanged();
-  if (Widget()) Widget()->setWindowTitle(QString::fromStdString(FText));
+  if (Widget()) {
+    Widget()->setWindowTitle(QString::fromStdString(FText));
+    Widget()->update();
+  }
+}
+
+void TForm::FontChanged() {
+  Canvas()->Font()->Assign(Font());
+  TCustomControl::FontChanged();
+}
+
+void TForm::SetParent(TWinControl* AParent) {
+  if (AParent == Parent()) return;
+  if (AParent) {
+    // Inside another control the form is a child window.
+    FTopLevel = false;
+    TCustomControl::SetParent(AParent);
+  } else {
+    TCustomControl::SetParent(nullptr);
+    FTopLevel = true;
+    if (Widget()) {
+      Widget()->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+      ApplyGeometry();
+      Widget()->setVisible(FVisible);
+    }
+  }
+}
+
+void TForm::SetFocus() {
+  if (!Widget()) return;
+  if (Parent()) {
+    TCustomControl::SetFocus();
+    return;
+  }
+  Widget()->activateWindow();
+  if (FActiveControl && FActiveControl->CanFocus()) FActiveControl->SetFocus();
+  else Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm::SetActiveControl(TWinControl* Value) {
+  if (Value == FActiveControl) return;
+  FActiveControl = Value;
+  if (Value && Showing() && Value->CanFocus()) Value->SetFocus();
+}
+
+void TForm::FocusFirst() {
+  if (!Widget()) return;
+  if (FActiveControl && FActiveControl->CanFocus()) {
+    FActiveControl->SetFocus();
+    return;
+  }
+  // The first control in tab order that takes the focus.
+  std::function<TWinControl*(TWinControl*)> first = [&](TWinControl* W) -> TWinControl* {
+    for (int i = 0; i < W->ControlCount(); ++i) {
+      auto* c = dynamic_cast<TWinControl*>(W->Controls(i));
+      if (!c || !c->CanFocus()) continue;
+      if (c->TabStop()) return c;
+      if (TWinControl* in = first(c)) return in;
+    }
+    return nullptr;
+  };
+  if (TWinControl* c = first(this)) c->SetFocus();
+  else if (Parent()) TCustomControl::SetFocus();
+}
+
+void TForm::SetActive(bool Value) {
+  if (FActive == Value) return;
+  FActive = Value;
+  if (Widget()) Widget()->update();
+  if (Value) {
+    if (Screen && !Parent()) Screen->FActiveForm = this;
+    Activate();
+  } else {
+    Deactivate();
+  }
+}
+
+void TForm::FocusChanged(TWinControl* Control) {
+  if (Control != this) FActiveControl = Control;
+  TForm* host = ParentForm();
+  if (!host) return;
+  if (host != this && Control != this) host->FActiveControl = Control;
+  // Forms inside the host are active while the focus is inside them.
+  std::vector<std::uint64_t> chain;
+  for (TControl* c = Control; c && c != host; c = c->Parent())
+    if (auto* f = dynamic_cast<TForm*>(c)) chain.push_back(f->Serial());
+  std::vector<std::uint64_t> old = host->FActivePages;
+  host->FActivePages = chain;
+  for (std::uint64_t s : old)
+    if (std::find(chain.begin(), chain.end(), s) == chain.end())
+      if (TForm* f = Screen ? Screen->FormBySerial(s) : nullptr) f->SetActive(false);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    if (TForm* f = Screen ? Screen->FormBySerial(*it) : nullptr) f->SetActive(true);
+}
+
+void TForm::ControlRemoved(TControl* Control) {
+  for (TControl* c = FActiveControl; c; c = c->Parent())
+    if (c == Control) {
+      FActiveControl = nullptr;
+      return;
+    }
 }
 
 void TForm::SetFormStyle(TFormStyle Value) {
@@ -257,17 +359,7 @@ void TForm::Paint() {
 
 void TForm::WMClose(TMessage&) { Close(); }
 
-void TForm::WMActivate(TMessage& Message) {
-  bool active = LOWORD(Message.WParam) != WA_INACTIVE;
-  if (active == FActive) return;
-  FActive = active;
-  if (active) {
-    if (Screen) Screen->FActiveForm = this;
-    Activate();
-  } else {
-    Deactivate();
-  }
-}
+void TForm::WMActivate(TMessage& Message) { SetActive(LOWORD(Message.WParam) != WA_INACTIVE); }
 
 void TForm::WMSysCommand(TMessage& Message) {
   switch (Message.WParam & 0xFFF0) {
@@ -286,6 +378,26 @@ void TForm::WMQueryEndSession(TMessage& Message) { Message.Result = CloseQuery()
 
 void TForm::WMNCHitTest(TMessage& Message) { Message.Result = NonClientHitTest(Message.XPos(), Message.YPos()); }
 
+void TForm::WMHelp(TMessage& Message) {
+  auto* info = reinterpret_cast<const HELPINFO*>(Message.LParam);
+  Message.Result = 1;
+  if (!info || info->iContextType != HELPINFO_WINDOW) return;
+  TControl* c = FindControl(static_cast<HWND>(info->hItemHandle));
+  while (c && c->HelpContext == 0) c = c->Parent();
+  if (!c || !Application) return;
+  if (FBorderIcons & biHelp) Application->HelpCommand(HELP_CONTEXTPOPUP, c->HelpContext);
+  else Application->HelpContext(c->HelpContext);
+}
+
+void TForm::CMDialogKey(TMessage& Message) {
+  if (Message.WParam == VK_TAB && !Parent() && GetKeyState(VK_MENU) >= 0 && GetKeyState(VK_CONTROL) >= 0) {
+    if (Widget()) Widget()->MoveFocus(GetKeyState(VK_SHIFT) >= 0);
+    Message.Result = 1;
+    return;
+  }
+  Broadcast(Message);
+}
+
 void TForm::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_CLOSE: WMClose(Message); return;
@@ -293,11 +405,20 @@ void TForm::Dispatch(TMessage& Message) {
     case WM_SYSCOMMAND: WMSysCommand(Message); return;
     case WM_QUERYENDSESSION: WMQueryEndSession(Message); return;
     case WM_NCHITTEST: WMNCHitTest(Message); return;
+    case WM_HELP: WMHelp(Message); return;
+    case CM_DIALOGKEY: CMDialogKey(Message); return;
     default: TCustomControl::Dispatch(Message); return;
   }
 }
 
-void TForm::DefaultHandler(TMessage& Message) { TCustomControl::DefaultHandler(Message); }
+void TForm::DefaultHandler(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_NCPAINT: PaintFrame(); return;
+    case WM_NCLBUTTONDOWN: NonClientButton(Message, false); return;
+    case WM_NCLBUTTONDBLCLK: NonClientButton(Message, true); return;
+    default: TCustomControl::DefaultHandler(Message); return;
+  }
+}
 
 // ---- TApplication
 
@@ -316,6 +437,7 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
   SetMessageHook([this](MSG& Msg) {
     bool handled = false;
     if (OnMessage) OnMessage(Msg, handled);
+    HintMessage(Msg, handled);
     return handled;
   });
   SetSessionEndHandler([this] { SessionEnd(); });
@@ -417,6 +539,23 @@ void TApplication::ShowException(Exception& E) {
 
 int TApplication::MessageBox(const char* Text, const char* Caption, UINT Flags) {
   return ::MessageBox(FHandle, Text, Caption ? Caption : FTitle.c_str(), Flags);
+}
+
+bool TApplication::Active() const {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+  return QGuiApplication::applicationState() == Qt::ApplicationActive || QGuiApplication::focusWindow() != nullptr;
+}
+
+bool TApplication::HelpCommand(UINT Command, std::intptr_t Data) {
+  if (HelpFile.empty()) return false;
+  return WinHelp(FHandle, HelpFile.c_str(), Command, static_cast<std::uintptr_t>(Data)) != 0;
+}
+
+bool TApplication::HelpContext(int Context) { return HelpCommand(HELP_CONTEXT, Context); }
+
+bool TApplication::HelpJump(const std::string& JumpID) {
+  std::string macro = "JumpID(\"\",\"" + JumpID + "\")";
+  return HelpCommand(HELP_COMMAND, reinterpret_cast<std::intptr_t>(macro.c_str()));
 }
 
 void TApplication::Minimize() {

@@ -30,9 +30,16 @@ using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
 // A top-level window without the window manager's frame: the stand-in draws the
-// frame and caption bar (NonClientHitTest and the painting of the frame are the
-// places for that). Its handle is listed for the window search under the form's
-// class name and caption.
+// frame and caption bar in the manner of Windows 95 (WM_NCPAINT), finds what lies
+// under the pointer (WM_NCHITTEST) and moves or sizes the window when its
+// caption or border is dragged. The client area lies inside the frame. Its
+// handle is listed for the window search under the form's class name and caption.
+//
+// A form given a parent runs inside that control, as a child window.
+//
+// Keys: Enter presses the default button (or the focused one), Escape the cancel
+// button, Alt and a caption's mnemonic its control; F1 asks for help (WM_HELP:
+// the help context of the focused control, else of its parents).
 //
 // OnCreate runs once, when the form's construction is over: at the end of
 // Application->CreateForm, or else when it is first shown. The handle (and so the
@@ -44,7 +51,11 @@ public:
   ~TForm() override;
 
   void SetVisible(bool Value) override;
+  void SetParent(TWinControl* AParent) override;
   TPoint ClientOrigin() const override;
+  TRect ClientRect() const override;
+  TPoint ClientOffset() const override;
+  void SetFocus() override;
 
   // Close asks OnCloseQuery, then OnClose decides (hide by default; the main
   // form's close ends the application); a modal form's Close sets mrCancel.
@@ -61,9 +72,18 @@ public:
   bool Active() const { return FActive; }
 
   TFormBorderStyle BorderStyle() const { return FBorderStyle; }
-  void SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; }
+  // The window keeps its bounds; the client area changes with the frame.
+  void SetBorderStyle(TFormBorderStyle Value);
   TBorderIcons BorderIcons() const { return FBorderIcons; }
-  void SetBorderIcons(TBorderIcons Value) { FBorderIcons = Value; }
+  void SetBorderIcons(TBorderIcons Value);
+  // The icon of the caption bar (0: the application's).
+  HICON Icon() const { return FIcon; }
+  void SetIcon(HICON Value);
+  // The control that has (or will get when the form shows) the focus.
+  TWinControl* ActiveControl() const { return FActiveControl; }
+  void SetActiveControl(TWinControl* Value);
+  // The focus reached a control of this form (or the form).
+  void FocusChanged(TWinControl* Control);
   TFormStyle FormStyle() const { return FFormStyle; }
   void SetFormStyle(TFormStyle Value);
   TPosition Position() const { return FPosition; }
@@ -88,9 +108,12 @@ public:
 
   // Runs OnCreate if it has not run yet.
   void DoCreate();
-  // Where a screen point lies on the window (HTCLIENT everywhere while the
-  // stand-in draws no frame).
+  // Where a screen point lies on the window: HTCLIENT, HTCAPTION, a border or
+  // corner (sizeable styles), a caption button, HTSYSMENU, HTNOWHERE outside.
   virtual LRESULT NonClientHitTest(int ScreenX, int ScreenY);
+  // A move, a size or a caption button pressed by the mouse, until its release.
+  bool NonClientTracking() const { return FTrackHit != 0; }
+  void NonClientTrack(bool Release, int ScreenX, int ScreenY);
 
 protected:
   bool IsTopLevelWindow() const override { return true; }
@@ -106,12 +129,25 @@ protected:
   void WMSysCommand(TMessage& Message);
   void WMQueryEndSession(TMessage& Message);
   void WMNCHitTest(TMessage& Message);
+  // The platform's help: the help context of the control asked about, else of
+  // its parents; with biHelp in a popup.
+  void WMHelp(TMessage& Message);
+  void CMDialogKey(TMessage& Message);
+  void FontChanged() override;
 
 private:
   friend class TApplication;
   friend class TScreen;
+  friend class TWinControl;
   void CloseModal();
   void ApplyStyle();
+  void FrameChanged();
+  void PaintFrame();
+  void NonClientButton(TMessage& Message, bool Double);
+  void FocusFirst();
+  // A control leaves the form: it cannot stay the active one.
+  void ControlRemoved(TControl* Control);
+  void SetActive(bool Value);
 
   TModalResult FModalResult = mrNone;
   int FFormState = 0;
@@ -125,10 +161,21 @@ private:
   void* FModalLoop = nullptr;  // the nested loop of ShowModal (private part)
   bool FReleasePending = false;
   bool FPositioned = false;
+  HICON FIcon = 0;
+  TWinControl* FActiveControl = nullptr;
+  std::vector<std::uint64_t> FActivePages;  // embedded forms that have the focus inside them
+  // The mouse's hold on the frame: what was hit, where, the window then.
+  LRESULT FTrackHit = 0;
+  int FTrackX = 0;
+  int FTrackY = 0;
+  TRect FTrackStart;
+  bool FTrackInside = false;
 };
 
 using TExceptionEvent = std::function<void(TObject* Sender, Exception& E)>;
 using TMessageEvent = std::function<void(MSG& Msg, bool& Handled)>;
+struct THintInfo;  // HintWindow.h
+using TShowHintEvent = std::function<void(std::string& HintStr, bool& CanShow, THintInfo& HintInfo)>;
 
 class TApplication : public TComponent {
 public:
@@ -146,6 +193,14 @@ public:
   void HandleException(TObject* Sender);
   void ShowException(Exception& E);
   int MessageBox(const char* Text, const char* Caption, UINT Flags);
+  // One of our windows has the focus of the desktop.
+  bool Active() const;
+
+  // Help through the help engine, in HelpFile; false without a help file.
+  bool HelpCommand(UINT Command, std::intptr_t Data);
+  bool HelpContext(int Context);
+  // The topic of that name (the JumpID macro).
+  bool HelpJump(const std::string& JumpID);
 
   const std::string& Title() const { return FTitle; }
   void SetTitle(const std::string& Value);
@@ -157,7 +212,12 @@ public:
   const std::string& Hint() const { return FHint; }
   void SetHint(const std::string& Value);
   bool ShowHint() const { return FShowHint; }
-  void SetShowHint(bool Value) { FShowHint = Value; }
+  // Off frees the hint window; on again makes it anew from HintWindowClass.
+  void SetShowHint(bool Value);
+  // The hint of the control under CursorPos (screen) now; hidden, or forgotten.
+  void ActivateHint(const TPoint& CursorPos);
+  void HideHint();
+  void CancelHint();
   int HintPause = 500;
   int HintHidePause = 2500;
   int HintShortPause = 50;
@@ -190,6 +250,7 @@ public:
   bool Minimized() const { return FMinimized; }
 
   TNotifyEvent OnHint;
+  TShowHintEvent OnShowHint;
   TExceptionEvent OnException;
   TMessageEvent OnMessage;
   TNotifyEvent OnMinimize;
@@ -202,6 +263,7 @@ private:
   void FormCreated(TForm* Form);
   void WndProc(TMessage& Message);
   void SessionEnd();
+  void HintMessage(const MSG& Msg, bool Handled);  // HintWindow.cpp
   bool SessionQuery();
 
   HWND FHandle = 0;

@@ -16,6 +16,8 @@ QColor ToQColor(TColor Color);
 // The painter of the control being painted now (nullptr outside painting); the
 // canvas binds to it.
 QPainter* ActivePainter();
+// True while a focus change that comes from a window's activation is delivered.
+bool FocusByActivation();
 // Qt's key to a virtual key (0 when it has none).
 int VirtualKeyOf(int QtKey, Qt::KeyboardModifiers Mods);
 TShiftState ShiftOf(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons);
@@ -34,6 +36,8 @@ public:
   void ChildGone(TControl* C);
   // Inside one of this widget's events (deleting it now would pull the floor away).
   bool InEvent() const { return FInEvent > 0; }
+  // Tab and Shift+Tab: the next or previous control that takes the focus.
+  bool MoveFocus(bool Next) { return focusNextPrevChild(Next); }
   // Extra painting after the control's own (used by later controls).
   std::function<void(QPainter&)> PaintHook;
 

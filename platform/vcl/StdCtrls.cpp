@@ -1,0 +1,406 @@
+#include "StdCtrls.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+
+#include <algorithm>
+
+#include "private/GraphicsQt.h"
+#include "private/WidgetHost.h"
+
+namespace {
+
+// The nearest form: a button on a form that runs inside another one ends that form.
+TForm* OwnForm(TControl* C) {
+  for (TControl* c = C; c; c = c->Parent())
+    if (auto* f = dynamic_cast<TForm*>(c)) return f;
+  return nullptr;
+}
+
+bool NoModifiers() { return GetKeyState(VK_MENU) >= 0 && GetKeyState(VK_CONTROL) >= 0; }
+
+// Text as a dialog's controls draw it: greyed with a highlight when disabled.
+void ControlText(TCanvas* C, const std::string& Text, RECT R, UINT Format, bool Enabled, TColor Colour) {
+  C->Brush()->SetStyle(bsClear);
+  HDC dc = C->Handle();
+  TColor saved = C->Font()->Color();
+  if (!Enabled) {
+    RECT s = Rect(R.left + 1, R.top + 1, R.right + 1, R.bottom + 1);
+    C->Font()->SetColor(clBtnHighlight);
+    DrawText(dc, Text.c_str(), -1, &s, Format);
+    C->Font()->SetColor(clBtnShadow);
+  } else {
+    C->Font()->SetColor(Colour);
+  }
+  DrawText(dc, Text.c_str(), -1, &R, Format);
+  C->Font()->SetColor(saved);
+}
+
+}  // namespace
+
+// ---- TLabel
+
+TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
+  FWidth = 65;
+  FHeight = 17;
+  FParentColor = true;
+}
+
+UINT TLabel::TextFormat() const {
+  UINT f = DT_EXPANDTABS;
+  if (FWordWrap) f |= DT_WORDBREAK;
+  if (!FShowAccelChar) f |= DT_NOPREFIX;
+  if (FAlignment == taCenter) f |= DT_CENTER;
+  else if (FAlignment == taRightJustify) f |= DT_RIGHT;
+  return f;
+}
+
+void TLabel::AdjustBounds() {
+  if (!FAutoSize) return;
+  QFontMetrics fm(vclpriv::ToQFont(*FFont));
+  std::string text = FText.empty() && !FWordWrap ? std::string(" ") : FText;
+  std::vector<vclpriv::TextLine> lines = vclpriv::LayoutText(fm, text, FWidth, TextFormat());
+  int w = 0;
+  for (auto& l : lines) w = std::max(w, l.Width);
+  int h = fm.height() * static_cast<int>(lines.size());
+  if (FWordWrap) w = FWidth;
+  int left = FLeft;
+  if (!FWordWrap && FAlignment == taRightJustify) left = FLeft + FWidth - w;
+  SetBounds(left, FTop, w, h);
+}
+
+void TLabel::SetAlignment(TAlignment Value) {
+  if (FAlignment == Value) return;
+  FAlignment = Value;
+  Invalidate();
+}
+void TLabel::SetAutoSize(bool Value) {
+  if (FAutoSize == Value) return;
+  FAutoSize = Value;
+  AdjustBounds();
+}
+void TLabel::SetWordWrap(bool Value) {
+  if (FWordWrap == Value) return;
+  FWordWrap = Value;
+  AdjustBounds();
+  Invalidate();
+}
+void TLabel::SetTransparent(bool Value) {
+  if (FTransparent == Value) return;
+  FTransparent = Value;
+  Invalidate();
+}
+void TLabel::SetLayout(TTextLayout Value) {
+  if (FLayout == Value) return;
+  FLayout = Value;
+  Invalidate();
+}
+void TLabel::SetShowAccelChar(bool Value) {
+  if (FShowAccelChar == Value) return;
+  FShowAccelChar = Value;
+  AdjustBounds();
+  Invalidate();
+}
+
+void TLabel::TextChanged() {
+  AdjustBounds();
+  Invalidate();
+}
+
+void TLabel::FontChanged() {
+  AdjustBounds();
+  Invalidate();
+}
+
+void TLabel::Paint() {
+  TCanvas* c = Canvas();
+  TRect r = ClientRect();
+  if (!FTransparent && FColor != clNone) {
+    c->Brush()->SetColor(FColor);
+    c->FillRect(r);
+  }
+  c->Font()->Assign(FFont);
+  if (FLayout != tlTop) {
+    RECT m = r;
+    DrawText(c->Handle(), FText.c_str(), -1, &m, TextFormat() | DT_CALCRECT);
+    int h = m.bottom - m.top;
+    r.top = FLayout == tlCenter ? (FHeight - h) / 2 : FHeight - h;
+  }
+  ControlText(c, FText, r, TextFormat(), FEnabled, FFont->Color());
+}
+
+void TLabel::Dispatch(TMessage& Message) {
+  if (Message.Msg == CM_DIALOGCHAR) {
+    if (FocusControl && FShowAccelChar && IsAccel(static_cast<unsigned>(Message.WParam), FText) &&
+        FocusControl->CanFocus()) {
+      FocusControl->SetFocus();
+      Message.Result = 1;
+    }
+    return;
+  }
+  TGraphicControl::Dispatch(Message);
+}
+
+// ---- TButton
+
+TButton::TButton(TComponent* AOwner) : TCustomControl(AOwner) {
+  FWidth = 75;
+  FHeight = 25;
+  SetTabStop(true);
+}
+
+void TButton::SetDefault(bool Value) {
+  if (FDefault == Value) return;
+  FDefault = Value;
+  Invalidate();
+}
+
+bool TButton::IsActive() const {
+  if (Focused()) return true;
+  if (!FDefault) return false;
+  // Another button with the focus takes Enter for itself.
+  QWidget* fw = QApplication::focusWidget();
+  if (auto* host = dynamic_cast<TWidgetHost*>(fw))
+    if (dynamic_cast<TButton*>(host->Control())) return false;
+  return true;
+}
+
+void TButton::Click() {
+  if (ModalResult != mrNone)
+    if (TForm* f = OwnForm(this)) f->SetModalResult(ModalResult);
+  TCustomControl::Click();
+}
+
+void TButton::SetDown(bool Value) {
+  if (FDown == Value) return;
+  FDown = Value;
+  Invalidate();
+}
+
+void TButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button == mbLeft) {
+    FMouseDown = true;
+    if (CanFocus()) SetFocus();
+    SetDown(true);
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TButton::MouseMove(TShiftState Shift, int X, int Y) {
+  if (FMouseDown) SetDown(X >= 0 && Y >= 0 && X < FWidth && Y < FHeight);
+  TCustomControl::MouseMove(Shift, X, Y);
+}
+
+void TButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button == mbLeft) {
+    FMouseDown = false;
+    SetDown(false);
+  }
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TButton::KeyDown(WORD& Key, TShiftState Shift) {
+  TCustomControl::KeyDown(Key, Shift);
+  if (Key == VK_SPACE) {
+    FSpaceDown = true;
+    SetDown(true);
+    Key = 0;
+  }
+}
+
+void TButton::KeyUp(WORD& Key, TShiftState Shift) {
+  TCustomControl::KeyUp(Key, Shift);
+  if (Key == VK_SPACE && FSpaceDown) {
+    FSpaceDown = false;
+    SetDown(false);
+    Key = 0;
+    Click();
+  }
+}
+
+void TButton::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_GETDLGCODE: Message.Result = DLGC_BUTTON | (IsActive() ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON); return;
+    case CM_DIALOGKEY:
+      if (((Message.WParam == VK_RETURN && IsActive()) || (Message.WParam == VK_ESCAPE && Cancel)) && NoModifiers() &&
+          CanFocus()) {
+        Message.Result = 1;
+        Click();
+      }
+      return;
+    case CM_DIALOGCHAR:
+      if (IsAccel(static_cast<unsigned>(Message.WParam), FText) && CanFocus()) {
+        Message.Result = 1;
+        Click();
+      }
+      return;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      Invalidate();
+      // The default button's frame follows the focus of the other buttons.
+      if (TForm* f = ParentForm()) f->Invalidate();
+      break;
+    default: break;
+  }
+  TCustomControl::Dispatch(Message);
+}
+
+void TButton::Paint() {
+  TCanvas* c = Canvas();
+  HDC dc = c->Handle();
+  RECT r = ClientRect();
+  c->Brush()->SetColor(clBtnFace);
+  c->FillRect(r);
+  bool active = IsActive() && FEnabled;
+  if (active || FDown) {
+    c->Brush()->SetColor(clWindowFrame);
+    c->FrameRect(r);
+    r.left++;
+    r.top++;
+    r.right--;
+    r.bottom--;
+  }
+  if (FDown) {
+    c->Brush()->SetColor(clBtnShadow);
+    c->FrameRect(r);
+  } else {
+    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_SOFT);
+  }
+  c->Font()->Assign(FFont);
+  RECT t = ClientRect();
+  if (FDown) {
+    t.left += 1;
+    t.top += 1;
+    t.right += 1;
+    t.bottom += 1;
+  }
+  ControlText(c, FText, t, DT_CENTER | DT_VCENTER | DT_SINGLELINE, FEnabled, FFont->Color());
+  if (Focused()) {
+    c->Brush()->SetColor(clBtnFace);
+    c->DrawFocusRect(Rect(4, 4, FWidth - 4, FHeight - 4));
+  }
+}
+
+// ---- TCheckBox
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TCustomControl(AOwner) {
+  FWidth = 97;
+  FHeight = 17;
+  FParentColor = true;
+  SetTabStop(true);
+}
+
+void TCheckBox::SetState(TCheckBoxState Value) {
+  if (FState == Value) return;
+  FState = Value;
+  Invalidate();
+  Click();
+}
+
+void TCheckBox::SetAlignment(TAlignment Value) {
+  if (FAlignment == Value) return;
+  FAlignment = Value;
+  Invalidate();
+}
+
+void TCheckBox::Toggle() {
+  switch (FState) {
+    case cbUnchecked: SetState(AllowGrayed ? cbGrayed : cbChecked); break;
+    case cbGrayed: SetState(cbChecked); break;
+    default: SetState(cbUnchecked); break;
+  }
+}
+
+void TCheckBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button == mbLeft) {
+    // The release toggles, and the toggle's OnClick is the click.
+    FClicked = false;
+    if (CanFocus()) SetFocus();
+    FDown = true;
+    Invalidate();
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TCheckBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  bool wasDown = FDown && Button == mbLeft;
+  if (Button == mbLeft) {
+    FDown = false;
+    Invalidate();
+  }
+  bool inside = X >= 0 && Y >= 0 && X < FWidth && Y < FHeight;
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (wasDown && inside) Toggle();
+}
+
+void TCheckBox::KeyDown(WORD& Key, TShiftState Shift) {
+  TCustomControl::KeyDown(Key, Shift);
+  if (Key == VK_SPACE) {
+    FSpaceDown = true;
+    FDown = true;
+    Invalidate();
+    Key = 0;
+  }
+}
+
+void TCheckBox::KeyUp(WORD& Key, TShiftState Shift) {
+  TCustomControl::KeyUp(Key, Shift);
+  if (Key == VK_SPACE && FSpaceDown) {
+    FSpaceDown = false;
+    FDown = false;
+    Key = 0;
+    Toggle();
+  }
+}
+
+void TCheckBox::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_GETDLGCODE: Message.Result = DLGC_BUTTON; return;
+    case CM_DIALOGCHAR:
+      if (IsAccel(static_cast<unsigned>(Message.WParam), FText) && CanFocus()) {
+        Message.Result = 1;
+        SetFocus();
+        Toggle();
+      }
+      return;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: Invalidate(); break;
+    default: break;
+  }
+  TCustomControl::Dispatch(Message);
+}
+
+void TCheckBox::Paint() {
+  TCanvas* c = Canvas();
+  HDC dc = c->Handle();
+  if (FColor != clNone) {
+    c->Brush()->SetColor(FColor);
+    c->FillRect(ClientRect());
+  }
+  int box = 13;
+  int bx = FAlignment == taRightJustify ? 0 : FWidth - box;
+  int by = (FHeight - box) / 2;
+  RECT b = Rect(bx, by, bx + box, by + box);
+  DrawEdge(dc, &b, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  c->Brush()->SetColor(FDown || !FEnabled ? clBtnFace : clWindow);
+  c->FillRect(b);
+  if (FState != cbUnchecked) {
+    // The check mark, seven pixels square.
+    static const char* kMark[7] = {"......X", ".....XX", "X...XXX", "XX.XXX.", "XXXXX..", ".XXX...", "..X...."};
+    TColor ink = FState == cbGrayed || !FEnabled ? clBtnShadow : clWindowText;
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 7; ++x)
+        if (kMark[y][x] == 'X') c->SetPixels(b.left + 1 + x, b.top + 1 + y, ink);
+  }
+  c->Font()->Assign(FFont);
+  RECT m = Rect(0, 0, FWidth, FHeight);
+  DrawText(dc, FText.c_str(), -1, &m, DT_SINGLELINE | DT_CALCRECT);
+  int tw = m.right - m.left, th = m.bottom - m.top;
+  int tx = FAlignment == taRightJustify ? box + 4 : FWidth - box - 4 - tw;
+  RECT t = Rect(tx, (FHeight - th) / 2, tx + tw, (FHeight - th) / 2 + th);
+  ControlText(c, FText, t, DT_SINGLELINE, FEnabled, FFont->Color());
+  if (Focused() && !FText.empty()) {
+    c->Brush()->SetColor(FColor);
+    c->DrawFocusRect(Rect(t.left - 1, t.top, t.right + 1, std::min<LONG>(t.bottom + 1, FHeight)));
+  }
+}

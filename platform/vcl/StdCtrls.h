@@ -1,0 +1,113 @@
+// Standard controls: labels, push buttons and check boxes, drawn by the stand-in
+// in the manner of Windows 95.
+#pragma once
+#include <string>
+
+#include "Controls.h"
+#include "Forms.h"
+
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+
+// Text on its parent. With AutoSize the label takes the size of its text (the
+// width stays with WordWrap); "&" marks a mnemonic unless ShowAccelChar is off.
+class TLabel : public TGraphicControl {
+public:
+  explicit TLabel(TComponent* AOwner);
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool Value);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool Value);
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool Value);
+  TTextLayout Layout() const { return FLayout; }
+  void SetLayout(TTextLayout Value);
+  bool ShowAccelChar() const { return FShowAccelChar; }
+  void SetShowAccelChar(bool Value);
+  // The control that the label's mnemonic gives the focus to.
+  TWinControl* FocusControl = nullptr;
+  void Paint() override;
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  void TextChanged() override;
+  void FontChanged() override;
+  void AdjustBounds();
+  UINT TextFormat() const;
+
+private:
+  TAlignment FAlignment = taLeftJustify;
+  bool FAutoSize = true;
+  bool FWordWrap = false;
+  bool FTransparent = false;
+  TTextLayout FLayout = tlTop;
+  bool FShowAccelChar = true;
+};
+
+// A push button. Clicking it sets its form's ModalResult to its own (when not
+// 0) before OnClick. Enter presses the default button wherever the focus is (or
+// the button that has the focus), Escape the cancel button, the caption's
+// mnemonic the button.
+class TButton : public TCustomControl {
+public:
+  explicit TButton(TComponent* AOwner);
+  bool Default() const { return FDefault; }
+  void SetDefault(bool Value);
+  bool Cancel = false;
+  TModalResult ModalResult = mrNone;
+  void Click() override;
+  void Paint() override;
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+  void KeyUp(WORD& Key, TShiftState Shift) override;
+  void TextChanged() override { Invalidate(); }
+  // The button that Enter presses now: the focused one, else the default one
+  // while no other button has the focus.
+  bool IsActive() const;
+
+private:
+  void SetDown(bool Value);
+  bool FDefault = false;
+  bool FDown = false;
+  bool FMouseDown = false;
+  bool FSpaceDown = false;
+};
+
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+// A check box; every change of its state (by the user or by Checked) runs OnClick.
+class TCheckBox : public TCustomControl {
+public:
+  explicit TCheckBox(TComponent* AOwner);
+  bool Checked() const { return FState == cbChecked; }
+  void SetChecked(bool Value) { SetState(Value ? cbChecked : cbUnchecked); }
+  TCheckBoxState State() const { return FState; }
+  void SetState(TCheckBoxState Value);
+  bool AllowGrayed = false;
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
+  void Paint() override;
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+  void KeyUp(WORD& Key, TShiftState Shift) override;
+  void TextChanged() override { Invalidate(); }
+  // The user's toggle: the next state, then OnClick.
+  void Toggle();
+
+private:
+  TCheckBoxState FState = cbUnchecked;
+  TAlignment FAlignment = taRightJustify;
+  bool FDown = false;
+  bool FSpaceDown = false;
+};
