@@ -251,6 +251,35 @@ int ExecuteFile(const std::string& Verb, const std::string& FileName, const std:
 WORD ShowCmdForVerb(const std::string& Verb);
 
 // ---- Hint windows.
+#include "HintWindow.h"
+
+// The application's hint window of the program: a hint in the font of the
+// control it describes, below the control (above it near the bottom of the
+// screen), the suffix of an ordinal ("21st") drawn smaller. Made with the
+// application as owner it places the application's hints (OnShowHint).
+class THintWindowEx : public THintWindow {
+public:
+  explicit THintWindowEx(TComponent* AOwner);
+  ~THintWindowEx() override;
+  // Takes the control's font and sets HintPos, HintWidth and HintHeight.
+  void ShowHintHandler(std::string& HintStr, bool& CanShow, THintInfo& HintInfo);
+  void Paint() override;
+  // The size of the last hint measured (text width + 6, height + 2).
+  int HintWidth = 0;
+  int HintHeight = 0;
+};
+
+// A hint-style window that shows a status text near the pointer.
+class TInfoWindow : public THintWindow {
+public:
+  explicit TInfoWindow(TComponent* AOwner);
+  // Sizes the window to Text and puts it near the pointer; does not show it.
+  void ShowText(const std::string& Text);
+  // Shows the window where ShowText put it (again).
+  void Reshow();
+};
+
+// The application's hint window becomes a THintWindowEx (ShowHint as it was).
 void InstallHintWindowEx();
 
 // ---- Common dialogs and drive descriptions (QelLibrary_Dialogs.cpp).
