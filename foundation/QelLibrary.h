@@ -194,6 +194,10 @@ public:
 // Frame and caption sizes of a border style.
 int BorderWidthOf(TFormBorderStyle Style);
 int CaptionHeightOf(TFormBorderStyle Style);
+// The size of a text on a device context: one line, (0, 0) when it cannot be
+// measured; or lines broken only at the text's own line breaks.
+void GetTextSize(HDC DC, const std::string& Text, TSize& Size);
+void GetMultiLineTextSize(HDC DC, const std::string& Text, TSize& Size);
 // The greatest Top + Height of the visible child controls that are not forms;
 // the lowest Integer when there is none.
 int LowestChildBottom(TWinControl* Control);
@@ -236,7 +240,8 @@ bool ShutdownWindows();
 
 // Moving windows.
 // Slides the window's top-left corner to (X, Y) in Moves steps (below 1: the
-// option LW_WindowMoves, or one step without options), skipping the drawing of steps on a slow display. Blocks meanwhile.
+// option LW_WindowMoves, or one step without options), skipping the drawing
+// of steps on a slow display. Blocks meanwhile.
 void SlideWindow(HWND Wnd, int X, int Y, int Moves);
 // The part of the screen that the form leaves free and the strip it covers;
 // false (both empty) for a hidden or minimised form.

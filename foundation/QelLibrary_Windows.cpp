@@ -44,6 +44,17 @@ int CaptionHeightOf(TFormBorderStyle Style) {
   }
 }
 
+void GetTextSize(HDC DC, const std::string& Text, TSize& Size) {
+  if (!GetTextExtentPoint32(DC, Text.c_str(), static_cast<int>(Text.size()), &Size)) Size = TSize{};
+}
+
+void GetMultiLineTextSize(HDC DC, const std::string& Text, TSize& Size) {
+  RECT r{};
+  DrawTextEx(DC, Text.c_str(), static_cast<int>(Text.size()), &r, DT_CALCRECT, nullptr);
+  Size.cx = r.right;
+  Size.cy = r.bottom;
+}
+
 int LowestChildBottom(TWinControl* Control) {
   int lowest = INT_MIN;
   for (int i = 0; i < Control->ControlCount(); ++i) {

@@ -118,6 +118,27 @@ TEST_F(Windows, BorderStylesGiveTheirFrameAndCaptionMetrics) {
   }
 }
 
+TEST_F(Windows, TextSizesOnOneLineAndOnItsOwnLines) {
+  TBitmap b;
+  b.SetSize(200, 100);
+  TCanvas* c = b.Canvas();
+  HDC dc = c->Handle();
+  TSize s;
+  GetTextSize(dc, "Hello", s);
+  EXPECT_EQ(s.cx, c->TextWidth("Hello"));
+  EXPECT_EQ(s.cy, c->TextHeight("Hello"));
+
+  int line = c->TextHeight("Wg");
+  GetMultiLineTextSize(dc, "ab\r\nthe longest line\nc", s);
+  EXPECT_EQ(s.cx, c->TextWidth("the longest line"));
+  EXPECT_EQ(s.cy, 3 * line);
+  // No width to break at: a long line stays one line.
+  std::string longText(60, 'x');
+  GetMultiLineTextSize(dc, longText, s);
+  EXPECT_EQ(s.cx, c->TextWidth(longText));
+  EXPECT_EQ(s.cy, line);
+}
+
 TEST_F(Windows, LowestChildBottomCountsVisibleChildrenOnly) {
   TForm f(nullptr);
   EXPECT_EQ(LowestChildBottom(&f), INT_MIN);
