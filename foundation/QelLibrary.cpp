@@ -48,7 +48,7 @@ void InitLibrary() {
 void DoneLibrary() {
   if (!gStarted) return;
   FreePseudoFolderCaches();
-  // The small and large icon caches are freed here once they exist.
+  FreeIconCaches();
   CoUninitialize();
   gStarted = false;
 }

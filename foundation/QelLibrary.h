@@ -305,3 +305,43 @@ TColor ChooseColour(TColor Colour, std::string& Custom);
 // ChooseColour with the option CustomColors (DefaultCustomColours without options).
 TColor ChooseColourOpt(TColor Colour);
 void DriveDescription(const std::string& Root, bool WithLabel, bool& Ok, std::string& Text);
+
+// ---- Icons and the icon cache (QelLibrary_Icons.cpp).
+#include "Classes.h"
+
+// Shell icons of files by extension (".TXT", without regard to case): a sorted
+// list whose objects are icon handles. An entry whose icon is 0 marks an
+// extension whose files each have an icon of their own (never cached). Icons
+// in the list belong to it and are destroyed only by Reset (and the destructor).
+class TIconCache : public TStringList {
+public:
+  explicit TIconCache(const std::vector<std::string>& Exts);  // each of Exts never cached
+  ~TIconCache() override;
+  bool Cached(HICON Icon) const;  // Icon is the icon of an entry
+  // 0 for '' and for a name without extension or with a never-cached one;
+  // IconNotCached when the extension has no entry yet; else the shared icon.
+  HICON GetIcon(const std::string& FileName) const;
+  void AddIcon(const std::string& Ext, HICON Icon);
+  void Reset();  // destroys and removes every cached icon; the never-cached entries stay
+};
+inline constexpr HICON IconNotCached = static_cast<HICON>(-1);
+
+// Icon kinds: 0 small, 1 the shell's size.
+inline constexpr BYTE ikSmall = 0, ikShell = 1;
+// nil until the first GetFileIcon of their kind; freed by DoneLibrary.
+extern TIconCache* SmallIconCache;
+extern TIconCache* LargeIconCache;
+
+// The shell's icon of an existing file or folder (0 when missing or when the
+// shell gives none); the caller owns it.
+HICON GetShellIcon(const std::string& FileName, BYTE Kind);
+// A file's icon through the cache of its kind; release it with FreeIcon.
+HICON GetFileIcon(const std::string& FileName, BYTE Kind);
+// Empties both caches (they stay in use).
+void ResetIconCaches();
+// Destroys an icon unless it is 0 or held by one of the caches.
+void FreeIcon(HICON Icon);
+// A launch button's icon by file and index ($FFFF: no index); the caller owns it.
+HICON ExtractFileIcon(const std::string& FileName, WORD Index);
+// Frees both caches with their icons (DoneLibrary).
+void FreeIconCaches();
