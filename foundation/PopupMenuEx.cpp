@@ -82,7 +82,45 @@ void TPopupList::DoWndProc(TMessage& Message) {
       if (Application) Application->SetHint("");
       break;
     }
+    case WM_HELP: {
+      auto* info = reinterpret_cast<const HELPINFO*>(Message.LParam);
+      if (!info) break;
+      for (int i = 0; i < Count(); ++i) {
+        TPopupMenuEx* menu = Menus(i);
+        if (menu->Handle() != info->hItemHandle) continue;
+        const WORD id = static_cast<WORD>(info->iCtrlId);
+        int context = menu->FindItem(id, fkCommand) ? menu->GetHelpContext(id, true)
+                                                    : menu->GetHelpContext(info->hItemHandle, false);
+        if (!Application) return;
+        if (context == -1) {
+          Application->HelpJump(menu->Name());
+        } else if (context == 0) {
+          Application->HelpCommand(HELP_CONTENTS, 0);
+        } else if (TForm* form = Screen ? Screen->ActiveForm() : nullptr) {
+          if (form->BorderIcons() & biHelp) Application->HelpCommand(HELP_CONTEXTPOPUP, context);
+          else Application->HelpContext(context);
+        }
+        return;
+      }
+      break;
+    }
     default: break;
   }
   Message.Result = 0;
+}
+
+// ---- TPanelEx
+
+TPanelEx::TPanelEx(TComponent* AOwner) : TPanel(AOwner) {}
+
+void TPanelEx::Dispatch(TMessage& Message) {
+  if (Message.Msg == WM_CONTEXTMENU) {
+    WMContextMenu(Message);
+    return;
+  }
+  TPanel::Dispatch(Message);
+}
+
+void TPanelEx::WMContextMenu(TMessage&) {
+  if (OnContextMenu) OnContextMenu(this);
 }

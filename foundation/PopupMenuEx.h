@@ -3,6 +3,7 @@
 #pragma once
 #include "Classes.h"
 #include "Controls.h"
+#include "ExtCtrls.h"
 #include "Menus.h"
 
 // A popup menu listed in PopupListEx, whose messages go to the list's window.
@@ -34,3 +35,15 @@ private:
 
 // Made at start and never freed.
 extern TPopupList* PopupListEx;
+
+// A panel whose context menu is its OnContextMenu event and nothing else (not
+// even its PopupMenu, nor its parent's).
+class TPanelEx : public TPanel {
+public:
+  explicit TPanelEx(TComponent* AOwner);
+  TNotifyEvent OnContextMenu;
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  void WMContextMenu(TMessage& Message);
+};

@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "ExtCtrls.h"
 #include "Forms.h"
 #include "Menus.h"
 #include "PopupMenuEx.h"
 #include "TestSupport.h"
 #include "WinBase.h"
+#include "WinHelp.h"
 
 using namespace testsupport;
 
@@ -608,6 +610,99 @@ TEST_F(Menus, ExceptionsInTheListsHandlersGoToTheApplication) {
   menu->PopupEx(10, 10, false, nullptr);
   PumpMessages();
   EXPECT_EQ(errors, (std::vector<std::string>{"bad click"}));
+}
+
+TEST_F(Menus, HelpInAMenuOfTheListByTheItemsContext) {
+  Application->HelpFile = "C:\\Lumorra\\Lumorra.HLP";
+  auto* menu = new TPopupMenuEx(Application);
+  menu->SetName("ppLaunchButton");
+  auto* item = NewItem(Application, "Run");
+  auto* sub = NewItem(Application, "Window");
+  auto* inner = NewItem(Application, "Main");
+  sub->Add(inner);
+  menu->Items()->Add(item);
+  menu->Items()->Add(sub);
+  auto ask = [&](int Context, HMENU In, WORD Id) {
+    item->HelpContext = Context;
+    HELPINFO info;
+    info.iContextType = HELPINFO_MENUITEM;
+    info.iCtrlId = Id;
+    info.hItemHandle = In;
+    int before = HelpRequestCountForTest();
+    SendMessage(PopupListEx->Window(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    return HelpRequestCountForTest() > before;
+  };
+  // No form is active yet: a context number opens nothing.
+  EXPECT_FALSE(ask(12, menu->Handle(), item->Command()));
+  ASSERT_TRUE(ask(-1, menu->Handle(), item->Command()));
+  EXPECT_EQ(LastHelpRequestForTest().Command, HELP_COMMAND);
+  EXPECT_EQ(LastHelpRequestForTest().Topic, "ppLaunchButton");
+  ASSERT_TRUE(ask(0, menu->Handle(), item->Command()));
+  EXPECT_EQ(LastHelpRequestForTest().Command, HELP_CONTENTS);
+  auto* form = new TForm(Application);
+  form->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
+  form->SetBorderIcons(biSystemMenu | biHelp);
+  ASSERT_TRUE(ask(12, menu->Handle(), item->Command()));
+  EXPECT_EQ(LastHelpRequestForTest().Command, HELP_CONTEXTPOPUP);
+  EXPECT_EQ(LastHelpRequestForTest().Topic, "12");
+  form->SetBorderIcons(biSystemMenu);
+  ASSERT_TRUE(ask(12, menu->Handle(), item->Command()));
+  EXPECT_EQ(LastHelpRequestForTest().Command, HELP_CONTEXT);
+  // The context of an item without one comes from the items above it.
+  sub->HelpContext = 0;
+  menu->Items()->HelpContext = 33;
+  ASSERT_TRUE(ask(5, menu->Handle(), inner->Command()));
+  EXPECT_EQ(LastHelpRequestForTest().Topic, "33");
+  // F1 on a sub-menu's own items names the sub-menu, which is not one of the list's menus.
+  EXPECT_FALSE(ask(5, sub->Handle(), inner->Command()));
+  // A request about another menu is not the list's.
+  EXPECT_FALSE(ask(-1, 0x7777, item->Command()));
+
+  // F1 in the open menu reaches the list the same way.
+  item->HelpContext = -1;
+  WhenMenuShows([](QMenu* m) {
+    Key(m, Qt::Key_Down);
+    Key(m, Qt::Key_F1);
+    Key(m, Qt::Key_Escape);
+  });
+  int before = HelpRequestCountForTest();
+  menu->PopupEx(100, 100, false, nullptr);
+  EXPECT_EQ(HelpRequestCountForTest(), before + 1);
+  EXPECT_EQ(LastHelpRequestForTest().Topic, "ppLaunchButton");
+}
+
+namespace {
+class TfmContext : public TForm {
+public:
+  explicit TfmContext(TComponent* AOwner) : TForm(AOwner) {}
+  void Dispatch(TMessage& Message) override {
+    if (Message.Msg == WM_CONTEXTMENU) gLog.push_back("form context menu");
+    TForm::Dispatch(Message);
+  }
+};
+}  // namespace
+
+TEST_F(Menus, PanelExContextMenuIsItsEventAndGoesNoFurther) {
+  auto* form = new TfmContext(Application);
+  auto* panel = new TPanelEx(form);
+  panel->SetParent(form);
+  panel->SetBounds(10, 10, 100, 20);
+  auto* plain = new TPanel(form);
+  plain->SetParent(form);
+  plain->SetBounds(10, 40, 100, 20);
+  // A plain panel hands its context menu up to the form.
+  plain->Perform(WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"form context menu"}));
+  gLog.clear();
+  panel->Perform(WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_TRUE(gLog.empty());
+  panel->OnContextMenu = [panel](TObject* Sender) {
+    EXPECT_EQ(Sender, panel);
+    gLog.push_back("panel context menu");
+  };
+  panel->Perform(WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+  panel->Perform(WM_CONTEXTMENU, panel->Handle(), MAKELPARAM(-1, -1));  // the menu key
+  EXPECT_EQ(gLog, (std::vector<std::string>{"panel context menu", "panel context menu"}));
 }
 
 // ---- The end of the session (in a process of its own: the end cannot be undone).

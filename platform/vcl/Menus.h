@@ -17,6 +17,7 @@
 
 #include "Classes.h"
 #include "Controls.h"
+#include "WinHelp.h"
 #include "WinUser.h"
 
 using HMENU = std::uintptr_t;
@@ -42,18 +43,8 @@ constexpr UINT MF_GRAYED = 0x0001, MF_DISABLED = 0x0002, MF_CHECKED = 0x0008, MF
 constexpr UINT MF_HILITE = 0x0080, MF_OWNERDRAW = 0x0100, MF_SEPARATOR = 0x0800, MF_DEFAULT = 0x1000;
 constexpr UINT MF_MOUSESELECT = 0x8000;
 
-constexpr UINT WM_HELP = 0x0053;
-constexpr int HELPINFO_WINDOW = 1, HELPINFO_MENUITEM = 2;
-// WM_HELP's lParam points to one; for a menu item, iCtrlId is the command id (0
-// for a sub-menu or a separator) and hItemHandle the handle of the menu holding it.
-struct HELPINFO {
-  UINT cbSize = sizeof(HELPINFO);
-  int iContextType = 0;
-  int iCtrlId = 0;
-  HANDLE hItemHandle = 0;
-  DWORD dwContextId = 0;
-  POINT MousePos;
-};
+// WM_HELP for a menu item (HELPINFO_MENUITEM): iCtrlId is the command id (0 for a
+// sub-menu or a separator), hItemHandle the handle of the menu holding the item.
 
 constexpr LONG ERROR_INVALID_MENU_HANDLE = 1401;
 
