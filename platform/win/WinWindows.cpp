@@ -14,6 +14,7 @@
 
 #include "WinBase.h"
 #include "WinUser.h"
+#include "private/Desktop.h"
 #include "private/WinInternal.h"
 
 namespace {
@@ -265,6 +266,12 @@ int GetClassName(HWND Wnd, char* Buffer, int Size) {
 }
 
 DWORD GetWindowThreadProcessId(HWND Wnd, DWORD* ProcessId) {
+  // Other programs' windows (from the desktop) belong to their own process.
+  if (winpriv::IsForeignHandle(Wnd)) {
+    DWORD pid = winpriv::ForeignProcessId(Wnd);
+    if (ProcessId) *ProcessId = pid;
+    return pid;
+  }
   if (winpriv::IsRemoteHandle(Wnd)) {
     DWORD pid = 0;
     std::string cls, cap;
