@@ -171,7 +171,18 @@ TEST(CrossProcess, PeerOfAnotherUserIsRefused) {
   pid_t child = fork();
   if (child == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-    _exit(SendRaw(p.Pid(), record) ? 0 : 4);
+    // The receiver may hang up before the record is written (EPIPE): getting
+    // through to the socket is what counts here.
+    signal(SIGPIPE, SIG_IGN);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, sock.c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(4);
+    ssize_t n = write(fd, record.data(), record.size());
+    (void)n;
+    close(fd);
+    _exit(0);
   }
   int st = 0;
   waitpid(child, &st, 0);
