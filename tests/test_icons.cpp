@@ -560,6 +560,10 @@ TEST_F(Icons, ResetFetchesAgainAndKeepsTheNeverCachedExtensions) {
   ResetIconCaches();
   EXPECT_EQ(IconLiveCountForTest(), live - 1);
   EXPECT_FALSE(SmallIconCache->Cached(before));
+  // A holder of the old icon paints nothing and frees nothing else with it.
+  EXPECT_TRUE(ImageOf(before, 16).isNull());
+  FreeIcon(before);
+  EXPECT_EQ(IconLiveCountForTest(), live - 1);
   HICON after = GetFileIcon(txt, ikSmall);
   EXPECT_NE(after, before);
   EXPECT_TRUE(SmallIconCache->Cached(after));
