@@ -1,4 +1,5 @@
 #include "Forms.h"
+#include "private/FormsDesktop.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -734,6 +735,8 @@ void InitApplication(int& argc, char** argv) {
   SetDispatchExceptionHandler([] {
     if (Application) Application->HandleException(Application);
   });
+  // Window places, states and slides reach our own forms through the desktop.
+  InstallFormDesktop();
 }
 
 void DoneApplication() {
