@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ShellAPI.h"
 #include "private/Paths.h"
 
 namespace {
@@ -202,6 +203,7 @@ void LayOut(const std::string& Prefix) {
   LinkOrFolder(docs, c + "/My Documents");
 
   LinkPrograms(win);
+  LayOutShellFiles(win);
 
   // No screen saver is set: an empty entry, rather than a default program that
   // does not exist here.

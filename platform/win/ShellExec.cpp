@@ -1,20 +1,32 @@
+// Shell execution: what a verb on a file, a folder or a namespace object
+// starts, and the starting itself, always with an argument vector.
 #include "ShellAPI.h"
 
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
-#include <strings.h>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
+#include <strings.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Prefix.h"
+#include "ShlObj.h"
 #include "Trace.h"
+#include "WinBase.h"
+#include "private/ShellExec.h"
+#include "private/ShellIDList.h"
+#include "private/ShellVerbs.h"
 
 extern char** environ;
+
+using namespace shellverbs;
+
+// ---- Splitting and program files.
 
 std::vector<std::string> SplitCommandLine(const std::string& CommandLine) {
   std::vector<std::string> out;
@@ -51,29 +63,93 @@ std::vector<std::string> SplitCommandLine(const std::string& CommandLine) {
   return out;
 }
 
-bool IsProgramFile(const std::string& LinuxPath) {
-  struct stat st;
-  if (stat(LinuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(LinuxPath.c_str(), X_OK) != 0)
-    return false;
-  int fd = open(LinuxPath.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// The first bytes of a regular file; false when it cannot be read.
+bool FileHead(const std::string& LinuxPath, char (&Head)[4], ssize_t& Got) {
+  int fd = open(LinuxPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  char head[4] = {};
-  ssize_t got = read(fd, head, sizeof head);
+  Got = read(fd, Head, sizeof Head);
   close(fd);
+  return Got >= 0;
+}
+
+bool IsRegular(const std::string& LinuxPath) {
+  struct stat st;
+  return stat(LinuxPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsDir(const std::string& LinuxPath) {
+  struct stat st;
+  return !LinuxPath.empty() && stat(LinuxPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A program of Windows or DOS, which no Linux program is.
+bool IsWindowsProgramFile(const std::string& LinuxPath) {
+  char head[4] = {};
+  ssize_t got = 0;
+  return IsRegular(LinuxPath) && FileHead(LinuxPath, head, got) && got >= 2 && head[0] == 'M' && head[1] == 'Z';
+}
+
+}  // namespace
+
+bool IsProgramFile(const std::string& LinuxPath) {
+  if (!IsRegular(LinuxPath) || access(LinuxPath.c_str(), X_OK) != 0) return false;
+  char head[4] = {};
+  ssize_t got = 0;
+  if (!FileHead(LinuxPath, head, got)) return false;
   if (got >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) return true;
   return got >= 2 && head[0] == '#' && head[1] == '!';
 }
 
-static std::string FindOnPath(const std::string& Name) {
+std::uintptr_t GetExeType(const char* Path) {
+  std::string linux = ArgToLinux(Path ? Path : "");
+  if (linux.empty()) return 0;
+  if (IsProgramFile(linux)) return MAKELONG(0x4550, 0x0400);
+  if (IsWindowsProgramFile(linux)) return 0x5A4D;
+  return 0;
+}
+
+// ---- Processes.
+
+namespace shellexec {
+
+int ErrnoToShellError(int Err) {
+  switch (Err) {
+    case ENOENT: return SE_ERR_FNF;
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG: return SE_ERR_PNF;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return SE_ERR_ACCESSDENIED;
+    case ENOEXEC:
+    case ELIBBAD: return ERROR_BAD_FORMAT;
+    case ENOMEM:
+    case E2BIG:
+    case EAGAIN: return SE_ERR_OOM;
+    default: return SE_ERR_FNF;
+  }
+}
+
+int Report(const std::string& Program, const std::string& Text) {
+  std::fprintf(stderr, "%s: %s\n", Program.c_str(), Text.c_str());
+  TraceLine(Program, Text);
+  return 1;
+}
+
+std::string FindOnPath(const std::string& Name) {
+  if (Name.empty()) return "";
+  if (Name.find('/') != std::string::npos) return access(Name.c_str(), X_OK) == 0 && IsRegular(Name) ? Name : "";
   const char* path = std::getenv("PATH");
   std::string p = path ? path : "/usr/local/bin:/usr/bin:/bin";
   size_t start = 0;
   while (start <= p.size()) {
     size_t end = p.find(':', start);
     std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!dir.empty()) {
+    if (!dir.empty() && dir[0] == '/') {
       std::string full = dir + "/" + Name;
-      if (access(full.c_str(), X_OK) == 0) return full;
+      if (IsRegular(full) && access(full.c_str(), X_OK) == 0) return full;
     }
     if (end == std::string::npos) break;
     start = end + 1;
@@ -81,57 +157,533 @@ static std::string FindOnPath(const std::string& Name) {
   return std::string();
 }
 
-// Arguments that are absolute Windows paths become Linux paths: every program
-// started here is a Linux program.
-static std::string ConvertArg(const std::string& Arg) {
-  bool drive = Arg.size() >= 3 && std::isalpha(static_cast<unsigned char>(Arg[0])) && Arg[1] == ':' && Arg[2] == '\\';
+std::string ConvertArg(const std::string& Arg) {
+  bool drive = Arg.size() >= 3 && std::isalpha(static_cast<unsigned char>(Arg[0])) && Arg[1] == ':' &&
+               (Arg[2] == '\\' || Arg[2] == '/');
   bool unc = Arg.size() >= 3 && Arg[0] == '\\' && Arg[1] == '\\';
   if (!drive && !unc) return Arg;
   std::string lpath = WinToLinux(Arg);
   return lpath.empty() ? Arg : lpath;
 }
 
-static int Spawn(const std::vector<std::string>& Argv, const std::string& Dir) {
+namespace {
+
+// What a program may fail on, told before anything is started.
+int CheckProgram(const std::string& Program) {
+  struct stat st;
+  if (stat(Program.c_str(), &st) != 0) return ErrnoToShellError(errno);
+  if (S_ISDIR(st.st_mode)) return SE_ERR_ACCESSDENIED;
+  if (IsWindowsProgramFile(Program)) return ERROR_BAD_FORMAT;
+  if (access(Program.c_str(), X_OK) != 0) return SE_ERR_ACCESSDENIED;
+  if (!IsProgramFile(Program)) return ERROR_BAD_FORMAT;
+  return 0;
+}
+
+std::vector<std::string> Environment(const StartInfo& Info) {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    if (std::strncmp(*e, "LUMORRA_SHOWCMD=", 16) == 0 || std::strncmp(*e, "LUMORRA_HOTKEY=", 15) == 0) continue;
+    env.emplace_back(*e);
+  }
+  if (Info.ShowCmd >= 0) env.push_back("LUMORRA_SHOWCMD=" + std::to_string(Info.ShowCmd));
+  if (Info.HotKey) env.push_back("LUMORRA_HOTKEY=" + std::to_string(Info.HotKey));
+  return env;
+}
+
+struct Message {
+  char Kind;  // 'P' the started process id, 'C' chdir failed, 'E' exec failed, 'F' fork failed
+  int Value;
+};
+
+void Tell(int Fd, char Kind, int Value) {
+  Message m{Kind, Value};
+  ssize_t n = write(Fd, &m, sizeof m);
+  (void)n;
+}
+
+}  // namespace
+
+int StartProcess(const std::vector<std::string>& Argv, const StartInfo& Info, int* Pid) {
+  if (Pid) *Pid = 0;
+  if (Argv.empty() || Argv[0].empty() || Argv[0][0] != '/') return SE_ERR_FNF;
+  if (int rc = CheckProgram(Argv[0])) return rc;
+  if (!Info.Dir.empty() && !IsDir(Info.Dir)) return SE_ERR_PNF;
+
+  // Everything the new process needs is made before the fork: between fork and
+  // exec only async-signal-safe calls are made.
+  std::vector<std::string> envStrings = Environment(Info);
+  std::vector<char*> argv, envp;
+  for (const std::string& a : Argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : envStrings) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const char* dir = Info.Dir.empty() ? nullptr : Info.Dir.c_str();
+
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return SE_ERR_OOM;
+  // Above the standard descriptors, which the new process gets anew.
+  for (int& fd : fds) {
+    if (fd > 2) continue;
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    fd = moved;
+  }
+  if (fds[0] < 0 || fds[1] < 0) {
+    if (fds[0] >= 0) close(fds[0]);
+    if (fds[1] >= 0) close(fds[1]);
+    return SE_ERR_OOM;
+  }
+
+  // Two forks: the started program belongs to a session of its own and is not
+  // our child, so it outlives us and leaves nothing to reap.
+  pid_t child = fork();
+  if (child < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return SE_ERR_OOM;
+  }
+  if (child == 0) {
+    close(fds[0]);
+    setsid();
+    pid_t grandchild = fork();
+    if (grandchild < 0) {
+      Tell(fds[1], 'F', errno);
+      _exit(1);
+    }
+    if (grandchild > 0) {
+      Tell(fds[1], 'P', static_cast<int>(grandchild));
+      _exit(0);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s)
+      if (s != SIGKILL && s != SIGSTOP) sigaction(s, &dfl, nullptr);
+    if (dir && chdir(dir) != 0) {
+      Tell(fds[1], 'C', errno);
+      _exit(127);
+    }
+    int null = open("/dev/null", O_RDONLY);
+    if (null > 0) {
+      dup2(null, 0);
+      close(null);
+    }
+    // Nothing of ours is handed on but the standard descriptors.
+    if (fds[1] > 3) close_range(3, static_cast<unsigned>(fds[1] - 1), 0);
+    close_range(static_cast<unsigned>(fds[1] + 1), ~0U, 0);
+    execve(argv[0], argv.data(), envp.data());
+    Tell(fds[1], 'E', errno);
+    _exit(127);
+  }
+  close(fds[1]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  int started = 0, failure = 0;
+  Message m;
+  for (;;) {
+    ssize_t n = read(fds[0], &m, sizeof m);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != static_cast<ssize_t>(sizeof m)) break;
+    if (m.Kind == 'P')
+      started = m.Value;
+    else if (m.Kind == 'C')
+      failure = m.Value == ENOENT || m.Value == ENOTDIR ? SE_ERR_PNF : ErrnoToShellError(m.Value);
+    else if (m.Kind == 'E')
+      failure = ErrnoToShellError(m.Value);
+    else
+      failure = SE_ERR_OOM;
+  }
+  close(fds[0]);
+  if (failure) return failure;
+  if (!started) return SE_ERR_OOM;
   TraceLine("Process", TraceArgv(Argv));
+  if (Pid) *Pid = started;
+  return 0;
+}
+
+int ReplaceProcess(const std::vector<std::string>& Argv) {
+  if (Argv.empty() || Argv[0].empty() || Argv[0][0] != '/') return SE_ERR_FNF;
+  if (int rc = CheckProgram(Argv[0])) return rc;
   std::vector<char*> argv;
   for (const std::string& a : Argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  if (!Dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, Dir.c_str());
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  // The started program is not ours: it keeps running when we end.
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&fa);
-  return rc;
+  TraceLine("Process", TraceArgv(Argv));
+  execv(argv[0], argv.data());
+  return ErrnoToShellError(errno);
 }
 
-HINSTANCE ShellExecute(HWND, const char* Verb, const char* File, const char* Parameters, const char* Directory,
-                       int) {
+std::vector<std::string> FileManagerArgv(const std::string& Target, std::string& Why) {
+  DesktopApp app;
+  if (!DefaultAppFor("inode/directory", app)) {
+    Why = "no file manager is installed";
+    return {};
+  }
+  std::string target = Target;
+  if (!target.empty() && target[0] != '/' && !TakesUris(app)) {
+    // A file manager that takes only paths can still show the trash's files.
+    if (target.rfind("trash:", 0) == 0) {
+      const char* data = std::getenv("XDG_DATA_HOME");
+      const char* home = std::getenv("HOME");
+      std::string files = data && *data ? std::string(data) + "/Trash/files"
+                                        : std::string(home ? home : "") + "/.local/share/Trash/files";
+      if (IsDir(files)) target = files;
+    }
+    if (target[0] != '/') {
+      Why = "the file manager cannot show " + Target;
+      return {};
+    }
+  }
+  std::vector<std::string> argv = AppArgv(app, target);
+  if (argv.empty()) Why = "the file manager (" + app.Id + ") cannot be started";
+  return argv;
+}
+
+}  // namespace shellexec
+
+using namespace shellexec;
+
+// ---- Resolving what a request names.
+
+namespace {
+
+std::string Lower(std::string S) {
+  for (char& c : S) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return S;
+}
+
+bool IsAbsoluteWin(const std::string& S) {
+  return (S.size() >= 2 && std::isalpha(static_cast<unsigned char>(S[0])) && S[1] == ':') ||
+         (S.size() >= 2 && S[0] == '\\' && S[1] == '\\');
+}
+
+std::string ExtOf(const std::string& Path) {
+  size_t sep = Path.find_last_of("\\/");
+  size_t dot = Path.rfind('.');
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return "";
+  return Path.substr(dot);
+}
+
+std::string WindowsDirText() {
+  char buf[MAX_PATH];
+  return GetWindowsDirectory(buf, sizeof buf) ? std::string(buf) : std::string("C:\\WINDOWS");
+}
+
+std::string SystemDirText() {
+  char buf[MAX_PATH];
+  return GetSystemDirectory(buf, sizeof buf) ? std::string(buf) : std::string("C:\\WINDOWS\\SYSTEM");
+}
+
+bool Exists(const std::string& LinuxPath) {
+  struct stat st;
+  return !LinuxPath.empty() && stat(LinuxPath.c_str(), &st) == 0;
+}
+
+std::string ParentOf(const std::string& LinuxPath) {
+  size_t s = LinuxPath.rfind('/');
+  if (s == std::string::npos) return "";
+  return s == 0 ? "/" : LinuxPath.substr(0, s);
+}
+
+struct Found {
+  std::string Linux;
+  int Error = 0;  // SE_ERR_FNF / SE_ERR_PNF when nothing exists there
+};
+
+// A file named the way Windows names them: an absolute Windows or Linux path,
+// a path relative to the working directory or the current one, or a bare name
+// that is also looked for in the Windows and System folders and on $PATH.
+Found Locate(const std::string& Name, const std::string& DirWin) {
+  Found f;
+  std::vector<std::string> candidates;
+  if (Name[0] == '/') {
+    candidates.push_back(Name);
+  } else if (IsAbsoluteWin(Name)) {
+    candidates.push_back(WinToLinux(Name));
+  } else {
+    if (!DirWin.empty()) candidates.push_back(ArgToLinux(DirWin + (DirWin.back() == '\\' ? "" : "\\") + Name));
+    candidates.push_back(WinToLinux(Name));
+    if (Name.find_first_of("\\/") == std::string::npos) {
+      candidates.push_back(WinToLinux(WindowsDirText() + "\\" + Name));
+      candidates.push_back(WinToLinux(SystemDirText() + "\\" + Name));
+      candidates.push_back(FindOnPath(Name));
+    }
+  }
+  for (const std::string& c : candidates)
+    if (Exists(c)) {
+      f.Linux = c;
+      return f;
+    }
+  const std::string& first = candidates.front();
+  f.Linux = first;
+  f.Error = !first.empty() && IsDir(ParentOf(first)) ? SE_ERR_FNF : SE_ERR_PNF;
+  return f;
+}
+
+struct Request {
+  std::string DirWin;  // the working directory as given
+  std::vector<std::string> Params;
+  StartInfo Start;
+  int Pid = 0;
+};
+
+int Run(std::vector<std::string> Argv, Request& R) {
+  if (Argv.empty()) return SE_ERR_NOASSOC;
+  if (Argv[0].empty()) return SE_ERR_FNF;
+  Found program = Locate(Argv[0], R.DirWin);
+  if (program.Error) return program.Error;
+  Argv[0] = program.Linux;
+  return StartProcess(Argv, R.Start, &R.Pid);
+}
+
+// A program of the stand-in's Windows folder, as a Linux path ("" when it is not there).
+std::string StandInProgram(const std::string& Name) {
+  std::string p = WinToLinux(WindowsDirText() + "\\" + Name);
+  return IsProgramFile(p) ? p : std::string();
+}
+
+// A folder or a place in the file manager, through EXPLORER.EXE as on Windows.
+int Explore(const std::string& Target, bool ExploreVerb, Request& R) {
+  std::string explorer = StandInProgram("EXPLORER.EXE");
+  if (!explorer.empty()) {
+    std::vector<std::string> argv = {explorer};
+    if (ExploreVerb) argv.push_back("/e");
+    argv.push_back(Target);
+    return Run(argv, R);
+  }
+  std::string why;
+  std::vector<std::string> argv = FileManagerArgv(Target, why);
+  return argv.empty() ? SE_ERR_NOASSOC : Run(argv, R);
+}
+
+int RunCommand(const std::string& Command, const std::string& File, Request& R) {
+  return Run(ExpandCommand(Command, File, R.Params), R);
+}
+
+bool IsOpenVerb(const std::string& Verb) { return Verb.empty() || Verb == "open"; }
+
+int OpenFolder(const std::string& Linux, const std::string& Verb, Request& R) {
+  std::string command;
+  for (const char* key : {"Directory", "Folder"})
+    if (VerbCommand(key, Verb, command)) return RunCommand(command, Linux, R);
+  if (IsOpenVerb(Verb) || Verb == "explore") return Explore(Linux, Verb == "explore", R);
+  return SE_ERR_NOASSOC;
+}
+
+// Printable by the spooler as they are.
+bool IsPrintable(const std::string& Type) {
+  return Type.rfind("text/", 0) == 0 || Type.rfind("image/", 0) == 0 || Type == "application/pdf" ||
+         Type == "application/postscript";
+}
+
+int OpenFile(const Found& F, const std::string& Verb, Request& R) {
+  if (F.Error) return F.Error;
+  const std::string& linux = F.Linux;
+  if (IsDir(linux)) return OpenFolder(linux, Verb, R);
+  if (IsOpenVerb(Verb) && IsProgramFile(linux)) {
+    std::vector<std::string> argv = {linux};
+    argv.insert(argv.end(), R.Params.begin(), R.Params.end());
+    return Run(argv, R);
+  }
+  std::string command;
+  if (VerbCommand(TypeOfExtension(ExtOf(linux)), Verb, command)) return RunCommand(command, linux, R);
+  std::string type = ContentTypeOf(linux);
+  if (IsOpenVerb(Verb)) {
+    DesktopApp app;
+    if (!DefaultAppFor(type, app)) return SE_ERR_NOASSOC;
+    std::vector<std::string> argv = AppArgv(app, linux);
+    return argv.empty() ? SE_ERR_FNF : Run(argv, R);
+  }
+  if ((Verb == "print" || Verb == "printto") && IsPrintable(type)) {
+    std::string lp = FindOnPath("lp");
+    if (lp.empty()) return SE_ERR_NOASSOC;
+    std::vector<std::string> argv = {lp};
+    if (Verb == "printto" && !R.Params.empty() && !R.Params[0].empty()) {
+      argv.push_back("-d");
+      argv.push_back(R.Params[0]);
+    }
+    argv.push_back("--");
+    argv.push_back(linux);
+    return Run(argv, R);
+  }
+  return SE_ERR_NOASSOC;
+}
+
+// The virtual folders: the file manager shows what stands for them here, the
+// Control Panel and the printers are the desktop's settings.
+int OpenVirtual(const shellids::Items& Items, const std::string& Verb, Request& R) {
+  using shellids::Kind;
+  if (!IsOpenVerb(Verb) && Verb != "explore") return SE_ERR_NOASSOC;
+  bool explore = Verb == "explore";
+  if (Items.empty()) {
+    std::string desktop = WinToLinux(WindowsDirText() + "\\Desktop");
+    return Explore(IsDir(desktop) ? desktop : std::string(std::getenv("HOME") ? std::getenv("HOME") : "/"),
+                   explore, R);
+  }
+  const shellids::Item& last = Items.back();
+  switch (last.K) {
+    case Kind::MyComputer: return Explore("/", explore, R);
+    case Kind::RecycleBin: return Explore("trash:///", explore, R);
+    case Kind::Network: return Explore("network:///", explore, R);
+    case Kind::ControlPanel:
+    case Kind::Applet: {
+      std::string control = StandInProgram("CONTROL.EXE");
+      if (control.empty()) return SE_ERR_FNF;
+      std::vector<std::string> argv = {control};
+      if (last.K == Kind::Applet) argv.push_back(last.Text);
+      return Run(argv, R);
+    }
+    case Kind::Printers:
+    case Kind::Printer:
+    case Kind::AddPrinter: {
+      std::string control = StandInProgram("CONTROL.EXE");
+      return control.empty() ? SE_ERR_FNF : Run({control, "PRINTERS"}, R);
+    }
+    default: return SE_ERR_NOASSOC;
+  }
+}
+
+int Execute(const SHELLEXECUTEINFO& Info, Request& R) {
+  std::string verb = Lower(Info.lpVerb ? Info.lpVerb : "");
+  std::string file = Info.lpFile ? Info.lpFile : "";
+  R.DirWin = Info.lpDirectory ? Info.lpDirectory : "";
+  for (const std::string& p : SplitCommandLine(Info.lpParameters ? Info.lpParameters : ""))
+    R.Params.push_back(ConvertArg(p));
+  R.Start.ShowCmd = Info.nShow;
+  R.Start.HotKey = (Info.fMask & SEE_MASK_HOTKEY) ? static_cast<WORD>(Info.dwHotKey) : 0;
+  if (!R.DirWin.empty()) {
+    R.Start.Dir = ArgToLinux(R.DirWin);
+    if (!IsDir(R.Start.Dir)) return SE_ERR_PNF;
+  } else {
+    char cwd[MAX_PATH];
+    if (GetCurrentDirectory(sizeof cwd, cwd)) {
+      std::string d = WinToLinux(cwd);
+      if (IsDir(d)) R.Start.Dir = d;
+    }
+  }
+  if (file.empty() && (Info.fMask & SEE_MASK_IDLIST) && Info.lpIDList) {
+    shellids::Items items;
+    if (!shellids::DecodeAbsolute(static_cast<LPCITEMIDLIST>(Info.lpIDList), items)) return SE_ERR_FNF;
+    file = shellids::WinPathOf(items);
+    if (file.empty()) return OpenVirtual(items, verb, R);
+  }
+  if (file.empty()) return SE_ERR_FNF;
+  return OpenFile(Locate(file, R.DirWin), verb, R);
+}
+
+DWORD LastErrorOf(int Code) {
+  switch (Code) {
+    case SE_ERR_FNF: return ERROR_FILE_NOT_FOUND;
+    case SE_ERR_PNF: return ERROR_PATH_NOT_FOUND;
+    case SE_ERR_ACCESSDENIED: return ERROR_ACCESS_DENIED;
+    case SE_ERR_OOM: return ERROR_NOT_ENOUGH_MEMORY;
+    case ERROR_BAD_FORMAT: return ERROR_BAD_FORMAT;
+    case SE_ERR_NOASSOC: return ERROR_NO_ASSOCIATION;
+    default: return ERROR_INVALID_PARAMETER;
+  }
+}
+
+}  // namespace
+
+BOOL ShellExecuteEx(SHELLEXECUTEINFO* Info) {
+  if (!Info || (Info->cbSize != SHELLEXECUTEINFO_SIZE_W32 && Info->cbSize != sizeof(SHELLEXECUTEINFO))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (Info->fMask & SEE_MASK_NOCLOSEPROCESS) Info->hProcess = 0;
+  int code;
+  Request r;
+  try {
+    EnsureStandInFileTypes();
+    code = Execute(*Info, r);
+  } catch (...) {
+    code = SE_ERR_OOM;
+  }
+  Info->hInstApp = code == 0 ? 42 : static_cast<HINSTANCE>(code);
+  if (code != 0) {
+    SetLastError(LastErrorOf(code));
+    return FALSE;
+  }
+  if (Info->fMask & SEE_MASK_NOCLOSEPROCESS) Info->hProcess = static_cast<HANDLE>(r.Pid);
+  return TRUE;
+}
+
+HINSTANCE ShellExecute(HWND Owner, const char* Verb, const char* File, const char* Parameters,
+                       const char* Directory, int ShowCmd) {
+  SHELLEXECUTEINFO info;
+  info.cbSize = sizeof info;
+  info.hwnd = Owner;
+  info.lpVerb = Verb;
+  info.lpFile = File;
+  info.lpParameters = Parameters;
+  info.lpDirectory = Directory;
+  info.nShow = ShowCmd;
+  ShellExecuteEx(&info);
+  return info.hInstApp;
+}
+
+HINSTANCE FindExecutable(const char* File, const char* Directory, char* Result) {
+  if (!Result) return SE_ERR_FNF;
+  Result[0] = 0;
   std::string file = File ? File : "";
   if (file.empty()) return SE_ERR_FNF;
-  std::string lpath = ArgToLinux(file);
-  struct stat st;
-  if (lpath.empty() || stat(lpath.c_str(), &st) != 0) return SE_ERR_FNF;
-  std::string dir = Directory && *Directory ? ArgToLinux(Directory) : std::string();
-  std::string verb = Verb ? Verb : "";
-  std::vector<std::string> argv;
-  if (!S_ISDIR(st.st_mode) && IsProgramFile(lpath) && (verb.empty() || strcasecmp(verb.c_str(), "open") == 0)) {
-    argv.push_back(lpath);
-    for (const std::string& a : SplitCommandLine(Parameters ? Parameters : "")) argv.push_back(ConvertArg(a));
-  } else {
-    std::string opener = FindOnPath("xdg-open");
-    if (opener.empty()) return SE_ERR_NOASSOC;
-    argv = {opener, lpath};
+  std::string answer;
+  try {
+    EnsureStandInFileTypes();
+    std::string dirWin = Directory ? Directory : "";
+    Found f = Locate(file, dirWin);
+    if (f.Error) return static_cast<HINSTANCE>(f.Error);
+    if (IsDir(f.Linux)) return SE_ERR_NOASSOC;
+    if (IsProgramFile(f.Linux)) {
+      answer = f.Linux;
+    } else {
+      std::string command;
+      if (VerbCommand(TypeOfExtension(ExtOf(f.Linux)), "open", command)) {
+        std::vector<std::string> argv = ExpandCommand(command, f.Linux, {});
+        if (argv.empty() || argv[0].empty()) return SE_ERR_NOASSOC;
+        Found program = Locate(argv[0], dirWin);
+        if (program.Error) return static_cast<HINSTANCE>(program.Error);
+        answer = program.Linux;
+      } else {
+        DesktopApp app;
+        if (!DefaultAppFor(ContentTypeOf(f.Linux), app)) return SE_ERR_NOASSOC;
+        app.Terminal = false;  // the program itself, not the terminal it runs in
+        std::vector<std::string> argv = AppArgv(app, "");
+        if (argv.empty()) return SE_ERR_FNF;
+        answer = argv[0];
+      }
+    }
+  } catch (...) {
+    return SE_ERR_OOM;
   }
-  int rc = Spawn(argv, dir);
-  if (rc == 0) return 42;
-  if (rc == EACCES) return SE_ERR_ACCESSDENIED;
-  if (rc == ENOMEM) return SE_ERR_OOM;
-  return SE_ERR_FNF;
+  std::string win = LinuxToWin(answer);
+  if (win.empty() || win.size() >= MAX_PATH) return SE_ERR_FNF;
+  std::memcpy(Result, win.c_str(), win.size() + 1);
+  return 42;
+}
+
+// ---- The files of the Windows folder.
+
+void LayOutShellFiles(const std::string& WindowsDir) {
+  std::string programs = WindowsProgramsDir();
+  if (programs.empty() || WindowsDir.empty()) return;
+  const std::string target = programs + "/COMMAND.EXE";
+  if (!IsProgramFile(target)) return;
+  const std::string link = WindowsDir + "/DOSPRMPT.PIF";
+  struct stat st;
+  if (lstat(link.c_str(), &st) != 0) {
+    if (symlink(target.c_str(), link.c_str()) != 0 && errno != EEXIST)
+      std::fprintf(stderr, "lumorra: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+    return;
+  }
+  // A file of the user's own is kept; a link to elsewhere (a rebuilt tree) is replaced in one step.
+  if (!S_ISLNK(st.st_mode)) return;
+  char buf[4096];
+  ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+  if (n >= 0 && std::string(buf, static_cast<size_t>(n)) == target) return;
+  std::string tmp = link + ".new." + std::to_string(getpid());
+  unlink(tmp.c_str());
+  if (symlink(target.c_str(), tmp.c_str()) == 0 && rename(tmp.c_str(), link.c_str()) != 0) unlink(tmp.c_str());
 }

@@ -1,0 +1,489 @@
+// Verbs of file types: HKEY_CLASSES_ROOT of the prefix's registry first, then
+// the user's applications from the freedesktop desktop entries (GIO), and the
+// terminal for the programs that want one.
+#include "private/ShellVerbs.h"
+
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+
+#include "Prefix.h"
+#include "ShellAPI.h"
+#include "WinBase.h"
+#include "WinReg.h"
+#include "private/ShellExec.h"
+
+namespace shellverbs {
+
+namespace {
+
+bool ReadString(HKEY Key, const char* Name, std::string& Out) {
+  DWORD type = 0, size = 0;
+  if (RegQueryValueEx(Key, Name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+  if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
+  std::string buf(size + 1, '\0');
+  DWORD got = size + 1;
+  if (RegQueryValueEx(Key, Name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &got) != ERROR_SUCCESS)
+    return false;
+  Out.assign(buf.c_str());
+  return true;
+}
+
+HKEY OpenClasses(const std::string& SubKey, DWORD Access) {
+  HKEY key = 0;
+  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, SubKey.c_str(), 0, Access, &key) != ERROR_SUCCESS) return 0;
+  return key;
+}
+
+}  // namespace
+
+std::string ClassesDefault(const std::string& SubKey) {
+  HKEY key = OpenClasses(SubKey, KEY_QUERY_VALUE);
+  if (!key) return "";
+  std::string value;
+  ReadString(key, "", value);
+  RegCloseKey(key);
+  return value;
+}
+
+bool ClassesKeyExists(const std::string& SubKey) {
+  HKEY key = OpenClasses(SubKey, KEY_QUERY_VALUE);
+  if (!key) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+std::vector<std::string> ClassesSubKeys(const std::string& SubKey) {
+  std::vector<std::string> out;
+  HKEY key = OpenClasses(SubKey, KEY_ENUMERATE_SUB_KEYS);
+  if (!key) return out;
+  for (DWORD i = 0;; ++i) {
+    char name[256];
+    DWORD size = sizeof name;
+    if (RegEnumKeyEx(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    out.emplace_back(name, size);
+  }
+  RegCloseKey(key);
+  return out;
+}
+
+std::string TypeOfExtension(const std::string& Ext) {
+  if (Ext.size() < 2 || Ext[0] != '.') return "";
+  return ClassesDefault(Ext);
+}
+
+bool VerbCommand(const std::string& TypeKey, const std::string& Verb, std::string& Command) {
+  Command.clear();
+  if (TypeKey.empty()) return false;
+  const std::string shell = TypeKey + "\\shell";
+  std::string verb = Verb;
+  if (verb.empty()) {
+    verb = ClassesDefault(shell);
+    if (verb.empty() && ClassesKeyExists(shell + "\\open")) verb = "open";
+    if (verb.empty()) {
+      std::vector<std::string> verbs = ClassesSubKeys(shell);
+      if (!verbs.empty()) verb = verbs.front();
+    }
+    if (verb.empty()) return false;
+  }
+  Command = ClassesDefault(shell + "\\" + verb + "\\command");
+  return !Command.empty();
+}
+
+std::vector<std::string> ExpandCommand(const std::string& Command, const std::string& File,
+                                       const std::vector<std::string>& Params) {
+  std::vector<std::string> words = SplitCommandLine(Command);
+  std::vector<std::string> out;
+  bool fileUsed = false;
+  for (size_t w = 0; w < words.size(); ++w) {
+    const std::string& word = words[w];
+    if (word == "%*") {
+      out.insert(out.end(), Params.begin(), Params.end());
+      continue;
+    }
+    if (word.size() == 2 && word[0] == '%' && word[1] >= '2' && word[1] <= '9') {
+      size_t n = static_cast<size_t>(word[1] - '2');
+      if (n < Params.size()) out.push_back(Params[n]);
+      continue;
+    }
+    std::string r;
+    bool substituted = false;
+    for (size_t i = 0; i < word.size(); ++i) {
+      char c = word[i];
+      if (c != '%' || i + 1 >= word.size()) {
+        r += c;
+        continue;
+      }
+      char k = word[++i];
+      if (k == '1' || k == 'L' || k == 'l') {
+        r += File;
+        fileUsed = substituted = true;
+      } else if (k == '*') {
+        for (size_t p = 0; p < Params.size(); ++p) r += (p ? " " : "") + Params[p];
+        substituted = true;
+      } else if (k >= '2' && k <= '9') {
+        size_t n = static_cast<size_t>(k - '2');
+        if (n < Params.size()) r += Params[n];
+        substituted = true;
+      } else if (k == '%') {
+        r += '%';
+      } else {
+        r += '%';
+        r += k;
+      }
+    }
+    // The program word stays as written; the caller looks it up.
+    out.push_back(substituted || w == 0 ? r : shellexec::ConvertArg(r));
+  }
+  if (!fileUsed && !File.empty()) out.push_back(File);
+  return out;
+}
+
+// ---- The stand-in's own file types.
+
+namespace {
+
+struct KeyValue {
+  const char* Key;
+  const char* Value;  // the default value; nullptr for a key without one
+  const char* Name = "";
+};
+
+bool WriteKeys(const std::vector<KeyValue>& Keys) {
+  for (const KeyValue& kv : Keys) {
+    HKEY key = 0;
+    if (RegCreateKeyEx(HKEY_CLASSES_ROOT, kv.Key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+      return false;
+    LONG rc = ERROR_SUCCESS;
+    if (kv.Value)
+      rc = RegSetValueEx(key, kv.Name, 0, REG_SZ, reinterpret_cast<const BYTE*>(kv.Value),
+                         static_cast<DWORD>(std::strlen(kv.Value) + 1));
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) return false;
+  }
+  return true;
+}
+
+std::mutex gTypesMutex;
+std::string gTypesPrefix;  // the prefix whose registry holds them (in this process)
+
+}  // namespace
+
+void EnsureStandInFileTypes() { RegisterStandInFileTypes(); }
+
+}  // namespace shellverbs
+
+using namespace shellverbs;
+
+void RegisterStandInFileTypes() {
+  std::lock_guard<std::mutex> lock(gTypesMutex);
+  const std::string prefix = PrefixDir();
+  if (prefix.empty() || gTypesPrefix == prefix) return;
+  char win[MAX_PATH];
+  if (GetWindowsDirectory(win, sizeof win) == 0) return;
+  const std::string cplCommand = std::string(win) + "\\CONTROL.EXE \"%1\"";
+  struct Type {
+    const char* Ext;
+    std::vector<KeyValue> Keys;
+  };
+  // A program is started as it is; a shortcut is followed by the shell itself;
+  // a Control Panel extension goes to CONTROL.EXE.
+  const std::vector<Type> types = {
+      {".EXE",
+       {{".EXE", "exefile"}, {"exefile", "Application"}, {"exefile\\shell", nullptr},
+        {"exefile\\shell\\open", nullptr}, {"exefile\\shell\\open\\command", "\"%1\" %*"}}},
+      {".PIF",
+       {{".PIF", "piffile"}, {"piffile", "Shortcut to MS-DOS Program"}, {"piffile", "", "IsShortcut"},
+        {"piffile", "", "NeverShowExt"}, {"piffile\\shell", nullptr}, {"piffile\\shell\\open", nullptr},
+        {"piffile\\shell\\open\\command", "\"%1\" %*"}}},
+      {".LNK",
+       {{".LNK", "lnkfile"}, {"lnkfile", "Shortcut"}, {"lnkfile", "", "IsShortcut"},
+        {"lnkfile", "", "NeverShowExt"}}},
+      {".CPL",
+       {{".CPL", "cplfile"}, {"cplfile", "Control Panel extension"}, {"cplfile\\shell", "cplopen"},
+        {"cplfile\\shell\\cplopen", "Open with Control Panel"},
+        {"cplfile\\shell\\cplopen\\command", cplCommand.c_str()}}},
+  };
+  bool ok = true;
+  for (const Type& t : types) {
+    // A type the user (or an earlier start) registered is kept as it is.
+    if (ClassesKeyExists(t.Ext)) continue;
+    std::string typeKey = t.Keys.front().Value;
+    std::vector<KeyValue> keys = t.Keys;
+    if (ClassesKeyExists(typeKey)) keys = {t.Keys.front()};
+    ok = WriteKeys(keys) && ok;
+  }
+  if (ok) gTypesPrefix = prefix;
+}
+
+// ---- The user's applications.
+
+namespace shellexec {
+
+namespace {
+
+std::string Str(const char* S) { return S ? std::string(S) : std::string(); }
+
+DesktopApp FromInfo(GAppInfo* Info) {
+  DesktopApp a;
+  a.Id = Str(g_app_info_get_id(Info));
+  a.Name = Str(g_app_info_get_name(Info));
+  a.Exec = Str(g_app_info_get_commandline(Info));
+  if (G_IS_DESKTOP_APP_INFO(Info)) {
+    GDesktopAppInfo* d = G_DESKTOP_APP_INFO(Info);
+    a.DesktopFile = Str(g_desktop_app_info_get_filename(d));
+    a.Terminal = g_desktop_app_info_get_boolean(d, "Terminal");
+    char* icon = g_desktop_app_info_get_string(d, "Icon");
+    a.Icon = Str(icon);
+    g_free(icon);
+  }
+  return a;
+}
+
+// The Exec key's words: blanks separate them; double quotes group, with \
+// escaping the next character inside them; single quotes group literally.
+std::vector<std::string> SplitExec(const std::string& Exec) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool have = false;
+  for (size_t i = 0; i < Exec.size(); ++i) {
+    char c = Exec[i];
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (have) out.push_back(cur);
+      cur.clear();
+      have = false;
+    } else if (c == '"') {
+      have = true;
+      for (++i; i < Exec.size() && Exec[i] != '"'; ++i) {
+        if (Exec[i] == '\\' && i + 1 < Exec.size()) ++i;
+        cur += Exec[i];
+      }
+    } else if (c == '\'') {
+      have = true;
+      for (++i; i < Exec.size() && Exec[i] != '\''; ++i) cur += Exec[i];
+    } else if (c == '\\' && i + 1 < Exec.size()) {
+      have = true;
+      cur += Exec[++i];
+    } else {
+      have = true;
+      cur += c;
+    }
+  }
+  if (have) out.push_back(cur);
+  return out;
+}
+
+std::string UriOf(const std::string& Target) {
+  if (Target.empty() || Target[0] != '/') return Target;
+  gchar* uri = g_filename_to_uri(Target.c_str(), nullptr, nullptr);
+  std::string r = Str(uri);
+  g_free(uri);
+  return r;
+}
+
+// A local path for %f: a path stays, a file: URI is turned back; "" for others.
+std::string PathOf(const std::string& Target) {
+  if (Target.empty() || Target[0] == '/') return Target;
+  gchar* p = g_filename_from_uri(Target.c_str(), nullptr, nullptr);
+  std::string r = Str(p);
+  g_free(p);
+  return r;
+}
+
+std::string BaseName(const std::string& Path) {
+  size_t s = Path.rfind('/');
+  return s == std::string::npos ? Path : Path.substr(s + 1);
+}
+
+}  // namespace
+
+std::string ContentTypeOf(const std::string& LinuxPath) {
+  GFile* f = g_file_new_for_path(LinuxPath.c_str());
+  GFileInfo* info = g_file_query_info(f, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE,
+                                      nullptr, nullptr);
+  std::string type;
+  if (info) {
+    const char* ct = g_file_info_get_content_type(info);
+    if (ct) {
+      gchar* mime = g_content_type_get_mime_type(ct);
+      type = Str(mime ? mime : ct);
+      g_free(mime);
+    }
+    g_object_unref(info);
+  }
+  g_object_unref(f);
+  return type;
+}
+
+bool DefaultAppFor(const std::string& ContentType, DesktopApp& App) {
+  if (ContentType.empty()) return false;
+  GAppInfo* info = g_app_info_get_default_for_type(ContentType.c_str(), FALSE);
+  if (!info) return false;
+  App = FromInfo(info);
+  g_object_unref(info);
+  return !App.Exec.empty();
+}
+
+std::vector<DesktopApp> AppsInCategory(const std::string& Category) {
+  std::vector<DesktopApp> out;
+  GList* all = g_app_info_get_all();
+  for (GList* l = all; l; l = l->next) {
+    GAppInfo* info = G_APP_INFO(l->data);
+    if (!G_IS_DESKTOP_APP_INFO(info)) continue;
+    const char* cats = g_desktop_app_info_get_categories(G_DESKTOP_APP_INFO(info));
+    if (!cats) continue;
+    gchar** list = g_strsplit(cats, ";", -1);
+    bool match = false;
+    for (gchar** c = list; *c && !match; ++c) match = Category == *c;
+    g_strfreev(list);
+    if (match) out.push_back(FromInfo(info));
+  }
+  g_list_free_full(all, g_object_unref);
+  std::sort(out.begin(), out.end(), [](const DesktopApp& A, const DesktopApp& B) { return A.Id < B.Id; });
+  return out;
+}
+
+bool TakesUris(const DesktopApp& App) {
+  for (const std::string& w : SplitExec(App.Exec))
+    if (w.find("%u") != std::string::npos || w.find("%U") != std::string::npos) return true;
+  return false;
+}
+
+std::vector<std::string> AppArgv(const DesktopApp& App, const std::string& Target) {
+  std::vector<std::string> words = SplitExec(App.Exec);
+  std::vector<std::string> argv;
+  for (const std::string& w : words) {
+    if (w == "%F" || w == "%f") {
+      std::string p = PathOf(Target);
+      if (!p.empty()) argv.push_back(p);
+      continue;
+    }
+    if (w == "%U" || w == "%u") {
+      if (!Target.empty()) argv.push_back(UriOf(Target));
+      continue;
+    }
+    if (w == "%i") {
+      if (!App.Icon.empty()) {
+        argv.push_back("--icon");
+        argv.push_back(App.Icon);
+      }
+      continue;
+    }
+    std::string r;
+    bool onlyCodes = !w.empty();
+    for (size_t i = 0; i < w.size(); ++i) {
+      if (w[i] != '%' || i + 1 >= w.size()) {
+        r += w[i];
+        onlyCodes = false;
+        continue;
+      }
+      switch (w[++i]) {
+        case '%': r += '%'; onlyCodes = false; break;
+        case 'f': case 'F': r += PathOf(Target); break;
+        case 'u': case 'U': r += UriOf(Target); break;
+        case 'c': r += App.Name; break;
+        case 'k': r += App.DesktopFile; break;
+        default: break;  // %i inside a word and the deprecated codes
+      }
+    }
+    if (!(onlyCodes && r.empty())) argv.push_back(r);
+  }
+  if (argv.empty()) return {};
+  std::string program = FindOnPath(argv[0]);
+  if (program.empty()) return {};
+  argv[0] = program;
+  return App.Terminal ? InTerminal(argv) : argv;
+}
+
+// ---- The terminal.
+
+namespace {
+
+// How a terminal takes a program to run: its option, and whether the program
+// comes as one text (which the terminal splits itself, without a shell).
+struct TerminalKind {
+  const char* Name;
+  const char* Option;
+  bool OneText;
+};
+const TerminalKind kTerminals[] = {
+    {"gnome-terminal", "--", false}, {"konsole", "-e", false},  {"xfce4-terminal", "-x", false},
+    {"mate-terminal", "-x", false},  {"lxterminal", "-e", true}, {"qterminal", "-e", true},
+    {"terminator", "-x", false},     {"tilix", "-e", true},      {"alacritty", "-e", false},
+    {"kitty", "", false},            {"foot", "", false},        {"urxvt", "-e", false},
+    {"xterm", "-e", false},
+};
+
+TerminalKind KindOf(const std::string& Program) {
+  std::string base = BaseName(Program);
+  for (const TerminalKind& k : kTerminals)
+    if (base == k.Name) return k;
+  return {"", "-e", false};
+}
+
+struct Terminal {
+  std::vector<std::string> Argv;
+  TerminalKind Kind;
+};
+
+bool FindTerminal(Terminal& T) {
+  // Debian's choice of the user's terminal takes -e with a program and its arguments.
+  std::string chosen = FindOnPath("x-terminal-emulator");
+  if (!chosen.empty()) {
+    T = {{chosen}, {"x-terminal-emulator", "-e", false}};
+    return true;
+  }
+  for (const DesktopApp& app : AppsInCategory("TerminalEmulator")) {
+    DesktopApp plain = app;
+    plain.Terminal = false;
+    std::vector<std::string> argv = AppArgv(plain, "");
+    if (argv.empty()) continue;
+    T = {argv, KindOf(argv[0])};
+    return true;
+  }
+  for (const TerminalKind& k : kTerminals) {
+    std::string p = FindOnPath(k.Name);
+    if (!p.empty()) {
+      T = {{p}, k};
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string QuoteWord(const std::string& W) {
+  std::string r = "'";
+  for (char c : W) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return r + "'";
+}
+
+}  // namespace
+
+std::vector<std::string> TerminalArgv() {
+  Terminal t;
+  return FindTerminal(t) ? t.Argv : std::vector<std::string>();
+}
+
+std::vector<std::string> InTerminal(const std::vector<std::string>& Argv) {
+  Terminal t;
+  if (!FindTerminal(t)) return {};
+  std::vector<std::string> out = t.Argv;
+  if (*t.Kind.Option) out.push_back(t.Kind.Option);
+  if (t.Kind.OneText) {
+    std::string text;
+    for (size_t i = 0; i < Argv.size(); ++i) text += (i ? " " : "") + QuoteWord(Argv[i]);
+    out.push_back(text);
+  } else {
+    out.insert(out.end(), Argv.begin(), Argv.end());
+  }
+  return out;
+}
+
+}  // namespace shellexec
