@@ -7,16 +7,18 @@
 #include "MessageBoxes.h"
 #include "Options.h"
 #include "RegistryEx.h"
+#include "WinDesktop.h"
 
 TStringList* LaunchWindows = nullptr;
 TLaunchWindow* PrimaryWindow = nullptr;
 TLaunchWindow* CurrentWindow = nullptr;
 TLaunchButton* CurrentButton = nullptr;
 
-// Every launch window is born here; its remnant strip comes with the docking work.
-static TLaunchWindow* CreateLaunchWindow(const std::string& Name) { return new TLaunchWindow(Application, Name); }
+// A window is born with its remnant, which makes it.
+static TLaunchWindow* CreateLaunchWindow(const std::string& Name) { return (new TRemnant(Name))->Window; }
 
-TLaunchWindow::TLaunchWindow(TComponent* AOwner, const std::string& Name) : TFormEx(AOwner) {
+TLaunchWindow::TLaunchWindow(TRemnant* ARemnant, const std::string& Name) : TFormEx(Application) {
+  Remnant = ARemnant;
   ColourDepth = GetColourDepth();
   if (Options) GranularityRef = &Options->data.LW_Granularity;
   SetName(Name);
@@ -54,6 +56,11 @@ TLaunchWindow::~TLaunchWindow() {
   if (LaunchWindows) {
     int i = LaunchWindows->IndexOfObject(this);
     if (i >= 0) LaunchWindows->SetObject(i, nullptr);
+  }
+  if (Remnant) {
+    Remnant->Window = nullptr;
+    Remnant->Release();
+    Remnant = nullptr;
   }
 }
 
@@ -152,14 +159,26 @@ void ControlOffset(TLaunchWindow* Window, TControl* Control, int& X, int& Y) {
   }
 }
 
-void ShowLaunchWindow(TLaunchWindow* Window) {
-  if (!Window) return;
-  CurrentWindow = Window;
-  Window->Show();
+void TLaunchWindow::ShowFileMenus(bool Show) {
+  // The file menus come with the file-menu work; the focus goes back as it will then.
+  (void)Show;
+  if (HandleAllocated() && GetForegroundWindow() == Handle()) SetFocusSafe(this);
 }
 
-void HideLaunchWindow(TLaunchWindow* Window, bool) {
-  if (Window) Window->Hide();
+int TLaunchWindow::CountOpenFileMenus() { return 0; }
+
+void TLaunchWindow::ArrangeControls(bool) {
+  // The button layout comes with the button work.
+  SetPendingArrange(false);
+}
+
+bool TLaunchWindow::ArrangeIfResized() {
+  bool changed = AutoArrange && (ClientWidth() != ArrangedClientWidth || ClientHeight() != ArrangedClientHeight);
+  if (changed) {
+    if (IsKeyDown(VK_LBUTTON)) SetPendingArrange(true);
+    else ArrangeControls(true);
+  }
+  return changed;
 }
 
 void OpenLaunchWindows() {

@@ -7,12 +7,15 @@
 #include "QelLibrary.h"
 
 class TLaunchButton;
+class TRemnant;
+class TUniTimer;
 
 enum TRemnantPosition : unsigned char { rpTopLeft, rpBottomRight, rpAutomatic, rpOff };
 
 class TLaunchWindow : public TFormEx {
 public:
-  TLaunchWindow(TComponent* AOwner, const std::string& Name);
+  // Made only by its remnant (TRemnant), which hands itself over with the name.
+  TLaunchWindow(TRemnant* ARemnant, const std::string& Name);
   ~TLaunchWindow() override;
 
   bool IsPrimary() const;
@@ -26,7 +29,6 @@ public:
   void SetShowBorderIcons(bool Value);
   void SetBorderStyle(TFormBorderStyle Value);
   bool GetAutoOpen() const;
-  void SetRemnantPosition(TRemnantPosition Value) { RemnantPosition = Value; }
   void RenameWindow(const std::string& NewName);
   void GetNormalBounds(TRect& R) const;
 
@@ -35,19 +37,65 @@ public:
   // The answer to WM_QUERYENDSESSION: 1 when the session may end.
   LRESULT QueryEndSession();
 
-  int RemnantOffset = 0;
-  TRemnantPosition RemnantPosition = rpTopLeft;
+  // The remnant strip: which end of the window it stands by, and how far in.
+  TRemnantPosition RemnantPosition() const { return FRemnantPosition; }
+  // A new position starts again at offset 0.
+  void SetRemnantPosition(TRemnantPosition Value);
+  int RemnantOffset() const { return FRemnantOffset; }
+  // Clamped to 0..(length - 32) div 2 of the window's long side.
+  void SetRemnantOffset(int Value);
+
+  // Auto-hide: on while the timer exists and is enabled. The timer's Interval
+  // tells the state: -1 shown and waiting for the pointer, 500 armed, 0 hidden.
+  bool AutoHide() const;
+  void SetAutoHide(bool Value);
+  void ResetAutoHide();
+  // A mouse move over the window, its controls or its caption bar arms the
+  // timer unless the window is hidden.
+  void ArmAutoHide();
+  void AutoHideTick(TObject* Sender);
+
+  void AlignToEdge();
+  void CheckSnap();
+  void SnapToEdge(bool Force);
+  void ShrinkWrap(bool Force);
+
+  // Work that waits for the left button's release (the deferred timer, 250 ms).
+  bool PendingSnap() const;
+  bool PendingArrange() const;
+  void SetPendingSnap(bool Value);
+  void SetPendingArrange(bool Value);
+  void UpdateDeferredTimer();
+  void DeferredTimerTick(TObject* Sender);
+
+  void ArrangeControls(bool Silent);
+  bool ArrangeIfResized();
+
+  // Shows or hides the window's open file menus.
+  void ShowFileMenus(bool Show);
+  int CountOpenFileMenus();
+
+  // A move or resize by code does not arrange the buttons.
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  void Dispatch(TMessage& Message) override;
+
+  TRemnant* Remnant = nullptr;
   bool SavedToRegistry = false;
   WORD HotKey = 0;
   std::string ComposedCaption;
   bool ShowDateInCaption = false;
   bool ShowTimeInCaption = false;
   bool UserNameInCaption = false;
+  int ArrangedClientWidth = 0;
+  int ArrangedClientHeight = 0;
   bool Aligned = false;
   bool Deleting = false;
+  bool Sliding = false;
   int ColourDepth = 0;
+  TUniTimer* AutoHideTimer = nullptr;
   bool ShowBorderIcons = false;
   bool AutoOpen = false;
+  TUniTimer* DeferredTimer = nullptr;
   std::string BaseCaption;
   bool HideOnEscape = false;
   bool HideOnLaunch = false;
@@ -57,7 +105,47 @@ public:
   TPoint MouseDownPos;
   int MoveCursor = 0;
   int ButtonCursor = 0;
+
+private:
+  void WMWindowPosChanged(TMessage& Message);
+
+  int FRemnantOffset = 0;
+  TRemnantPosition FRemnantPosition = rpTopLeft;
+  bool FPendingSnap = false;
+  bool FPendingArrange = false;
 };
+
+// The strip that stays on the nearer edge of the work area for its launch
+// window, also while the window is slid away. It makes its window, and the two
+// go together.
+class TRemnant : public TFormEx {
+public:
+  explicit TRemnant(const std::string& WindowName);
+  ~TRemnant() override;
+
+  void RemnantActivate(TObject* Sender);
+  void RemnantMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void RemnantMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+
+  TLaunchWindow* Window = nullptr;
+};
+
+// One hint window for every remnant; it goes once the pointer has left the
+// remnant whose hint it shows (checked every second).
+class TRemnantHintWindow : public THintWindowEx {
+public:
+  explicit TRemnantHintWindow(TComponent* AOwner);
+  ~TRemnantHintWindow() override;
+  void RemnantHintTick(TObject* Sender);
+
+  TUniTimer* Timer = nullptr;
+  TRemnant* Control = nullptr;
+};
+
+extern TRemnantHintWindow* RemnantHintWindow;
+void ShowRemnantHint(TRemnantHintWindow* HintWindow, TRemnant* Remnant);
+void HideRemnantHint(TRemnantHintWindow* HintWindow);
+void ShowFromRemnant(TRemnant* Remnant);
 
 // The window names, sorted; each entry's object is the open window or nil.
 extern TStringList* LaunchWindows;
@@ -75,5 +163,24 @@ bool ForEachLaunchButton(const TLaunchButtonCallback& Callback, void* Arg);
 // A point relative to Control becomes a point in Window's client area.
 void ControlOffset(TLaunchWindow* Window, TControl* Control, int& X, int& Y);
 
+// The window that had the foreground before a click activated one of ours.
+extern HWND PreviousForegroundWindow;
+
+// Docking: 0 none, 1 top, 2 bottom, 3 left, 4 right.
+int DockedEdge(TLaunchWindow* Window);
+void PositionRemnant(TLaunchWindow* Window);
+// Moves the window to (X, Y) in steps, without snapping on the way.
+void SlideTo(TLaunchWindow* Window, int X, int Y);
+// Shows the window, sliding it in from its docked edge; it becomes CurrentWindow.
 void ShowLaunchWindow(TLaunchWindow* Window);
-void HideLaunchWindow(TLaunchWindow* Window, bool Slide);
+// Slides a visible window out across its docked edge and hides it. Without
+// KeepFocus the foreground goes back to PreviousForegroundWindow.
+void HideLaunchWindow(TLaunchWindow* Window, bool KeepFocus);
+void HideOtherWindows(TLaunchWindow* Except);
+
+void AlignedRect(TLaunchWindow* Window, TRect& R);
+bool IsAligned(TLaunchWindow* Window);
+void SnappedPosition(TLaunchWindow* Window, TPoint& P);
+bool IsSnapped(TLaunchWindow* Window);
+void ShrinkWrapSize(TLaunchWindow* Window, TPoint& S);
+bool IsShrinkWrapped(TLaunchWindow* Window);
