@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "WinBase.h"
+#include "WinDesktop.h"
 #include "private/Paths.h"
 
 namespace {
@@ -98,6 +99,13 @@ int GetSystemMetrics(int Index) {
       if (!s) return 0;
       return Index == SM_CXSCREEN ? s->geometry().width() : s->geometry().height();
     }
+    // The frames platform/vcl draws round our windows, Windows 95's sizes.
+    case SM_CXFRAME:
+    case SM_CYFRAME: return 4;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return 3;
+    case SM_CYCAPTION: return 19;
+    case SM_CYSMCAPTION: return 15;
     case SM_NETWORK: {
       int forced = gNetworkForTest.load();
       bool present = forced >= 0 ? forced != 0 : MachineHasNetwork();
