@@ -130,11 +130,12 @@ TEST_F(Dialogs, CustomColourTextsRoundTripThroughTheDialog) {
       return true;
     });
     std::string text = c.Text;
-    EXPECT_EQ(ChooseColour(c.Colour, text), c.Colour) << c.What;
+    // OK without a change gives the colour offered, as RGB.
+    EXPECT_EQ(ChooseColour(c.Colour, text), ColorToRGB(c.Colour)) << c.What;
     EXPECT_EQ(text, c.Want) << c.What;
     EXPECT_EQ(Split(text).size(), 16u) << c.What;
     EXPECT_EQ(seen.Kind, dkColor);
-    EXPECT_EQ(seen.Color, c.Colour) << c.What;
+    EXPECT_EQ(seen.Color, ColorToRGB(c.Colour)) << c.What;
     EXPECT_EQ(seen.Options, cdFullOpen | cdSolidColor);
     for (auto [slot, want] : c.Offered) EXPECT_EQ(seen.CustomColors[slot], want) << c.What << " slot " << slot;
   }

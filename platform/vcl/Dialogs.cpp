@@ -205,7 +205,7 @@ bool TColorDialog::Execute() {
     TDialogQuestion q;
     q.Kind = dkColor;
     q.Title = "Color";
-    q.Color = Color;
+    q.Color = ColorToRGB(Color);  // as the dialog shows it
     q.Options = Options;
     for (int i = 0; i < MaxCustomColors; ++i) q.CustomColors[i] = offered[i];
     TDialogResponder r = gResponder;
