@@ -5,7 +5,8 @@
 // an item with sub-items is a sub-menu with a menu handle (the root's handle is
 // the menu's). TrackPopupMenuEx shows a menu and tells its owner window what
 // happens as Windows does: WM_INITMENUPOPUP before a sub-menu opens (with its
-// handle), WM_MENUSELECT while the pointer or the keys move over the items (an
+// handle; the menu itself gets none, its owner prepared it before the call, so
+// OnPopup runs once), WM_MENUSELECT while the pointer or the keys move over the items (an
 // item by command id, a sub-menu by its index with MF_POPUP, a separator or
 // nothing with command 0, the menu's close with 0xFFFF and no handle), WM_HELP
 // for F1, and the chosen command as a posted WM_COMMAND after the call returned.
