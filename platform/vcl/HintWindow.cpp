@@ -70,8 +70,8 @@ void THintWindow::ActivateHint(const TRect& Rect, const std::string& Hint) {
   x = std::max(x, 0);
   y = std::max(y, 0);
   SetBounds(x, y, w, h);
+  // Shown above the others (the window stays on top) without the focus.
   SetVisible(true);
-  Widget()->raise();
   Invalidate();
 }
 
