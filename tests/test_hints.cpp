@@ -480,7 +480,6 @@ TEST_F(Hints, HintGoesOnInputTimeOrAnotherControl) {
 TEST_F(Hints, ShowHintOffFreesTheWindowAndStopsHints) {
   TButton* b = ButtonAt(100, 100, 120, 30, "Plain hint");
   ASSERT_TRUE(PointAt(b));
-  THintWindow* first = AppHint();
   Application->SetShowHint(false);
   EXPECT_EQ(AppHint(), nullptr);
   PointAway();
@@ -490,7 +489,6 @@ TEST_F(Hints, ShowHintOffFreesTheWindowAndStopsHints) {
   EXPECT_EQ(vclpriv::ApplicationHintControl(), nullptr);
   Application->SetShowHint(true);
   EXPECT_NE(AppHint(), nullptr);
-  (void)first;
 }
 
 TEST_F(Hints, ChildTakesItsParentsShowHintAndHint) {
