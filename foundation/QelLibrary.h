@@ -345,3 +345,73 @@ void FreeIcon(HICON Icon);
 HICON ExtractFileIcon(const std::string& FileName, WORD Index);
 // Frees both caches with their icons (DoneLibrary).
 void FreeIconCaches();
+
+// ---- Shortcut files (QelLibrary_Links.cpp).
+#include "ShellLink.h"
+
+// One shortcut file through the shell's link object. Writers set the fields
+// through ShellLink, then call Save. Ok is the result of the last operation
+// (the constructor, the loads, Save and the reads; not HasPath, GetUNCPath).
+// Texts come through LibPathBuffer.
+class TIShellLink {
+public:
+  // The file is not touched: a new shortcut is made this way before it exists.
+  explicit TIShellLink(const std::string& LinkFile);
+  ~TIShellLink();
+  TIShellLink(const TIShellLink&) = delete;
+  TIShellLink& operator=(const TIShellLink&) = delete;
+
+  std::string FileName;
+  std::string WideFileName;  // the name as the link object takes it; '' when it cannot
+  IShellLinkA* ShellLink = nullptr;
+  IPersistFile* PersistFile = nullptr;
+  bool Ok = false;
+
+  bool LoadFile();      // for reading and writing
+  bool LoadReadOnly();
+  // Error box and silent abort when the file is missing or does not load.
+  void Load();
+  bool Save();
+  // The target's path, left in LibPathBuffer; GetUNCPath gives a share's path as UNC.
+  bool HasPath();
+  bool GetUNCPath();
+  // The target's path and arguments; a target that has gone is looked for after
+  // the user agreed (silent abort otherwise, or when it is not found).
+  void GetTarget(std::string& Params, std::string& Path);
+  PItemIDList GetIDList();  // the caller frees it; nil when there is none
+  // An empty description: the shortcut's name, or its target's display name.
+  void GetDescription(std::string& Desc);
+  void GetWorkingDirectory(std::string& Dir);
+  void GetIconLocation(WORD& Index, std::string& IconFile);
+  int GetShowCmd();
+  WORD GetHotKey();  // in the class library's shortcut form
+};
+
+// Tests on names (extensions without regard to case; all false for '').
+bool IsLinkFile(const std::string& Path);
+bool IsPifFile(const std::string& Path);
+bool IsShortcutFile(const std::string& Path);
+bool IsExistingLink(const std::string& Path);
+bool IsFolderLink(const std::string& Path, bool Resolve);
+bool IsFolderLinkByIDList(const std::string& Path);
+// A folder whose Desktop.Ini names a channel ([Channel] CDFURL).
+bool IsChannelFolder(const std::string& Folder);
+
+// Link helpers. GetLinkPath and GetLinkWorkDir never ask and give '' on any
+// failure; the others pass a failed load or the user's Cancel on.
+void GetLinkTarget(const std::string& LinkFile, std::string& Target);
+void GetLinkPath(const std::string& LinkFile, std::string& Path);
+void GetLinkWorkDir(const std::string& LinkFile, std::string& Dir);
+PItemIDList GetLinkIDList(const std::string& LinkFile);
+// "DELETE", "PRINT" or "PRINTTO" with the printer for links to the Recycle
+// Bin, the Printers folder or a printer; '' otherwise.
+void GetLinkDropInfo(const std::string& LinkFile, std::string& PrinterName, std::string& Verb);
+// Every field of a shortcut for a launch button. FileName names the shortcut
+// and receives its target's path; a target without one comes as PIDL (the
+// caller's then).
+bool ReadShortcut(std::string& FileName, PItemIDList& PIDL, std::string& Params, std::string& Description,
+                  std::string& WorkDir, std::string& IconFile, WORD& IconIndex, WORD& ShowCmd, WORD& HotKey);
+// Asks before a link to a remote computer is resolved; No is a silent abort.
+void ConfirmRemoteLink(const std::string& LinkFile);
+// The name for the link object; false (Buffer '') for one longer than a path may be.
+bool StrToWide(const std::string& S, std::string& Buffer);
