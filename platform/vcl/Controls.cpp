@@ -150,9 +150,8 @@ void TControl::SetEnabled(bool Value) {
 
 void TControl::SetText(const std::string& Value) {
   if (FText == Value) return;
-  FText = Value;
-  TextChanged();
-  Perform(CM_TEXTCHANGED, 0, 0);
+  // Every change of the text is a WM_SETTEXT, as the platform's controls have it.
+  Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Value.c_str()));
 }
 
 void TControl::SetParentFont(bool Value) {
@@ -295,8 +294,12 @@ void TControl::WMGetText(TMessage& Message) {
 
 void TControl::WMSetText(TMessage& Message) {
   const char* t = reinterpret_cast<const char*>(Message.LParam);
-  SetText(t ? t : "");
+  std::string text = t ? t : "";
   Message.Result = 1;
+  if (text == FText) return;
+  FText = text;
+  TextChanged();
+  Perform(CM_TEXTCHANGED, 0, 0);
 }
 
 void TControl::Click() {
@@ -404,6 +407,8 @@ HWND TWinControl::Handle() {
     } listed{this};
     FHandle = CreateWindowHandle(ClassName(), FText, IsTopLevelWindow(),
                                  [this](HWND, UINT Msg, WPARAM WParam, LPARAM LParam) -> LRESULT {
+                                   // The window table taking our own new text back to us.
+                                   if (Msg == WM_SETTEXT && FSyncingText) return 1;
                                    TMessage m;
                                    m.Msg = Msg;
                                    m.WParam = WParam;
@@ -573,7 +578,13 @@ void TWinControl::SetFocus() {
 }
 
 void TWinControl::TextChanged() {
-  if (FHandle) SetWindowText(FHandle, FText.c_str());
+  if (!FHandle) return;
+  FSyncingText = true;
+  struct Done {
+    bool& F;
+    ~Done() { F = false; }
+  } done{FSyncingText};
+  SetWindowText(FHandle, FText.c_str());
 }
 
 void TWinControl::CursorChanged() {

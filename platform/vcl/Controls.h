@@ -323,6 +323,7 @@ private:
   TWidgetHost* FWidget = nullptr;
   bool FGeometryPending = false;
   bool FTabStop = false;
+  bool FSyncingText = false;
 
 protected:
   bool FTopLevel = false;

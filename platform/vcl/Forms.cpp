@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -73,6 +74,8 @@ TForm::~TForm() {
   if (Application && Application->FMainForm == this) Application->FMainForm = nullptr;
 }
 
+void TForm::CreateParams(TCreateParams& Params) { Params.WndParent = 0; }
+
 void TForm::DoCreate() {
   if (FCreated) return;
   FCreated = true;
@@ -96,6 +99,17 @@ void TForm::SetVisible(bool Value) {
     }
     DoShow();
     FFormState |= fsVisible;
+    if (!Parent() && Widget()) {
+      TCreateParams params;
+      CreateParams(params);
+      TWinControl* owner = params.WndParent ? FindControl(params.WndParent) : nullptr;
+      TForm* ownerForm = owner ? dynamic_cast<TForm*>(owner) : nullptr;
+      Widget()->winId();
+      if (QWindow* w = Widget()->windowHandle()) {
+        QWindow* o = ownerForm && ownerForm != this && ownerForm->Widget() ? ownerForm->Widget()->windowHandle() : nullptr;
+        w->setTransientParent(o);
+      }
+    }
     TCustomControl::SetVisible(true);
     if (Widget()) {
       if (FWindowState == wsMaximized) Widget()->showMaximized();
@@ -511,6 +525,8 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ProcessMessages() { PumpMessages(); }
+
+void TApplication::HandleMessage() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
 
 void TApplication::HandleException(TObject* Sender) {
   std::exception_ptr p = std::current_exception();

@@ -26,6 +26,11 @@ enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poS
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TFormStateBit { fsCreating = 1, fsVisible = 2, fsShowing = 4, fsModal = 8 };
 
+// What a form's window is made with; WndParent owns it (it stays above its owner).
+struct TCreateParams {
+  HWND WndParent = 0;
+};
+
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
@@ -117,6 +122,8 @@ public:
 
 protected:
   bool IsTopLevelWindow() const override { return true; }
+  // Asked each time the window is shown.
+  virtual void CreateParams(TCreateParams& Params);
   void TextChanged() override;
   virtual void Activate();
   virtual void Deactivate();
@@ -188,6 +195,8 @@ public:
   void Terminate();
   bool Terminated() const { return FTerminated; }
   void ProcessMessages();
+  // Handles what comes next, waiting for it when nothing is there.
+  void HandleMessage();
   // Handles an exception that reached the loop; call it inside a catch. EAbort
   // itself is silent; others go to OnException, else to ShowException.
   void HandleException(TObject* Sender);

@@ -171,6 +171,43 @@ constexpr UINT RDW_INVALIDATE = 0x1, RDW_INTERNALPAINT = 0x2, RDW_ERASE = 0x4, R
 // Repaints a window of ours (client area, and with RDW_FRAME its frame).
 BOOL RedrawWindow(HWND Wnd, const RECT* Update, void* Region, UINT Flags);
 
+// Fonts as GDI describes them, and the system's non-client metrics
+// (SystemParametersInfo with SPI_GETNONCLIENTMETRICS, cbSize 340).
+struct LOGFONT {
+  LONG lfHeight = 0;
+  LONG lfWidth = 0;
+  LONG lfEscapement = 0;
+  LONG lfOrientation = 0;
+  LONG lfWeight = 0;
+  BYTE lfItalic = 0;
+  BYTE lfUnderline = 0;
+  BYTE lfStrikeOut = 0;
+  BYTE lfCharSet = 0;
+  BYTE lfOutPrecision = 0;
+  BYTE lfClipPrecision = 0;
+  BYTE lfQuality = 0;
+  BYTE lfPitchAndFamily = 0;
+  char lfFaceName[32] = {};
+};
+struct NONCLIENTMETRICS {
+  UINT cbSize = 340;
+  int iBorderWidth = 0;
+  int iScrollWidth = 0;
+  int iScrollHeight = 0;
+  int iCaptionWidth = 0;
+  int iCaptionHeight = 0;
+  LOGFONT lfCaptionFont;
+  int iSmCaptionWidth = 0;
+  int iSmCaptionHeight = 0;
+  LOGFONT lfSmCaptionFont;
+  int iMenuWidth = 0;
+  int iMenuHeight = 0;
+  LOGFONT lfMenuFont;
+  LOGFONT lfStatusFont;
+  LOGFONT lfMessageFont;
+};
+constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
+
 // The system's message-box icons, for LoadIcon(0, ...).
 constexpr int IDI_HAND_ID = 32513, IDI_QUESTION_ID = 32514, IDI_EXCLAMATION_ID = 32515, IDI_ASTERISK_ID = 32516;
 

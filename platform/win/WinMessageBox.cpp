@@ -105,6 +105,8 @@ int MessageBox(HWND, const char* Text, const char* Caption, UINT Type) {
 
 void SetMessageBoxResponderForTest(TMessageBoxResponder Responder) { gResponder = std::move(Responder); }
 
+bool MessageBoxResponderSetForTest() { return static_cast<bool>(gResponder); }
+
 void MessageBeep(UINT) {
   ++gBeeps;
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();

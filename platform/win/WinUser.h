@@ -83,6 +83,8 @@ int MessageBeepCountForTest();
 int MessageBox(HWND Owner, const char* Text, const char* Caption, UINT Type);
 using TMessageBoxResponder = std::function<int(const std::string& Text, const std::string& Caption, UINT Type)>;
 void SetMessageBoxResponderForTest(TMessageBoxResponder Responder);
+// Whether a responder is set; the program's own boxes are then answered by it too.
+bool MessageBoxResponderSetForTest();
 
 // Called inside a catch block whenever an exception reaches a place where Qt
 // called the stand-in (event, timer, socket); platform/vcl routes it to
