@@ -14,6 +14,7 @@
 
 #include "Prefix.h"
 #include "QelLibrary.h"
+#include "ShellLink.h"
 #include "ShlObj.h"
 #include "TestSupport.h"
 #include "WinIcons.h"
@@ -496,6 +497,51 @@ TEST_F(Icons, ProgramsShowTheIconOfTheirDesktopEntry) {
   EXPECT_EQ(ImageOf(unlisted, 16), ThemeImage("application-x-executable", 16));
   DestroyIcon(listed);
   DestroyIcon(unlisted);
+}
+
+// A shortcut file made through the link object.
+void MakeLink(const std::string& WinLink, const std::string& Target, LPCITEMIDLIST List, const std::string& IconFile,
+              int IconIndex) {
+  IShellLinkA* link = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                             reinterpret_cast<void**>(&link)),
+            S_OK);
+  if (List)
+    link->SetIDList(List);
+  else
+    link->SetPath(Target.c_str());
+  if (!IconFile.empty()) link->SetIconLocation(IconFile.c_str(), IconIndex);
+  IPersistFile* file = nullptr;
+  ASSERT_EQ(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+  EXPECT_EQ(file->Save(WinLink.c_str(), TRUE), S_OK);
+  file->Release();
+  link->Release();
+}
+
+TEST_F(Icons, ShortcutsShowTheirIconOrTheirTarget) {
+  std::string exe = Make("tool.exe", BuildPE(TwoGroups()).Bytes);
+  std::string txt = Make("notes.txt", "words");
+  MakeLink(LinuxToWin(Dir + "/named.lnk"), txt, nullptr, exe, 1);
+  MakeLink(LinuxToWin(Dir + "/target.LNK"), txt, nullptr, "", 0);
+  LPITEMIDLIST drives = nullptr;
+  ASSERT_EQ(SHGetSpecialFolderLocation(0, CSIDL_DRIVES, &drives), S_OK);
+  MakeLink(LinuxToWin(Dir + "/computer.lnk"), "", drives, "", 0);
+  IMalloc* m = nullptr;
+  SHGetMalloc(&m);
+  m->Free(drives);
+  m->Release();
+  std::string damaged = Make("damaged.lnk", std::string("\x4c\0\0\0", 4) + "cut short");
+
+  HICON named = ShellIconOf(LinuxToWin(Dir + "/named.lnk"), SHGFI_SHELLICONSIZE);
+  EXPECT_EQ(Centre(named, 32), Green);
+  HICON target = ShellIconOf(LinuxToWin(Dir + "/target.LNK"), SHGFI_SMALLICON);
+  EXPECT_EQ(ImageOf(target, 16), ThemeImage("text-x-generic", 16));
+  HICON computer = ShellIconOf(LinuxToWin(Dir + "/computer.lnk"), SHGFI_SMALLICON);
+  EXPECT_EQ(ImageOf(computer, 16), ThemeImage("computer", 16));
+  HICON bad = ShellIconOf(damaged, SHGFI_SMALLICON);
+  EXPECT_NE(bad, 0u);
+  for (HICON h : {named, target, computer, bad}) DestroyIcon(h);
+  EXPECT_EQ(ShellLinkLiveCount(), 0);
 }
 
 TEST_F(Icons, CopiesAreIconsOfTheirOwn) {

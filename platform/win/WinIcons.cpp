@@ -23,6 +23,7 @@
 
 #include "Prefix.h"
 #include "ShellAPI.h"
+#include "ShellLink.h"
 #include "ShlObj.h"
 #include "WinBase.h"
 #include "WinIcons.h"
@@ -240,6 +241,9 @@ std::vector<IconImageBytes> PEIcons::Images(size_t Index) const {
 
 namespace {
 
+using shellids::Item;
+using shellids::Items;
+using shellids::Kind;
 using winicons::IconImageBytes;
 
 QImage DecodeImage(const IconImageBytes& I) {
@@ -463,10 +467,51 @@ DesktopIndex& Desktops() {
   return d;
 }
 
-winicons::ShortcutIconSource& ShortcutSource() {
-  static winicons::ShortcutIconSource s;
-  return s;
+// What a shortcut file says of its icon: the file and index it names, and its
+// target (a path, or the item ID list of a virtual object).
+struct ShortcutIcon {
+  std::string IconFile;
+  int IconIndex = 0;
+  std::string Target;
+  Items TargetItems;
+  bool HasItems = false;
+};
+
+bool ReadShortcutIcon(const std::string& LinkLinuxPath, ShortcutIcon& Out) {
+  IShellLinkA* link = nullptr;
+  if (CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                       reinterpret_cast<void**>(&link)) != S_OK || !link)
+    return false;
+  bool ok = false;
+  IPersistFile* file = nullptr;
+  if (link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)) == S_OK && file) {
+    if (file->Load(LinuxToWin(LinkLinuxPath).c_str(), STGM_READ) == S_OK) {
+      ok = true;
+      char buf[MAX_PATH + 1] = {};
+      int index = 0;
+      if (link->GetIconLocation(buf, sizeof buf, &index) == S_OK && buf[0]) {
+        Out.IconFile = buf;
+        Out.IconIndex = index;
+      }
+      buf[0] = 0;
+      if (link->GetPath(buf, sizeof buf, nullptr, 0) == S_OK && buf[0]) Out.Target = buf;
+      LPITEMIDLIST list = nullptr;
+      if (Out.Target.empty() && link->GetIDList(&list) == S_OK && list) {
+        Out.HasItems = shellids::DecodeAbsolute(list, Out.TargetItems);
+        IMalloc* m = nullptr;
+        if (SHGetMalloc(&m) == S_OK && m) {
+          m->Free(list);
+          m->Release();
+        }
+      }
+    }
+    file->Release();
+  }
+  link->Release();
+  return ok;
 }
+
+QIcon ObjectIcon(const Items& A, int Size, bool Open);
 
 // ---- Icons that files hold (ExtractIcon).
 
@@ -579,16 +624,16 @@ QIcon FileShellIcon(const std::string& LinuxPath, int Size, bool Open) {
   }
   std::string ext = LowerExt(LinuxPath);
   if (ext == ".lnk") {
-    // A shortcut shows its target's icon, or the one it names.
+    // A shortcut shows the icon it names, else its target's; a shortcut to a
+    // shortcut is followed a few steps only.
     static int depth = 0;
-    ShortcutIconInfo info;
-    if (depth < 4 && ShortcutSource() && ShortcutSource()(LinuxPath, info)) {
+    ShortcutIcon info;
+    if (depth < 4 && ReadShortcutIcon(LinuxPath, info)) {
       ++depth;
-      if (!info.IconFile.empty()) {
-        int n = FileIcons(WinToLinux(info.IconFile), info.IconIndex, false, Size, icon);
-        if (n <= 0) icon = QIcon();
-      }
+      if (!info.IconFile.empty() && FileIcons(WinToLinux(info.IconFile), info.IconIndex, false, Size, icon) <= 0)
+        icon = QIcon();
       if (icon.isNull() && !info.Target.empty()) icon = FileShellIcon(WinToLinux(info.Target), Size);
+      if (icon.isNull() && info.HasItems) icon = ObjectIcon(info.TargetItems, Size, false);
       --depth;
       if (!icon.isNull()) return Fixed(icon, Size);
     }
@@ -631,15 +676,9 @@ QIcon FileShellIcon(const std::string& LinuxPath, int Size, bool Open) {
   return icon.isNull() ? StyleIcon(QStyle::SP_FileIcon, Size) : icon;
 }
 
-void SetShortcutIconSource(ShortcutIconSource Source) { ShortcutSource() = std::move(Source); }
-
 }  // namespace winicons
 
 namespace {
-
-using shellids::Item;
-using shellids::Items;
-using shellids::Kind;
 
 std::string TrashFiles() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() + "/Trash/files";

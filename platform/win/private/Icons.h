@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QString>
 
-#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -43,15 +42,5 @@ QIcon ThemeIcon(std::initializer_list<const char*> Names, int Size);
 QIcon IconFromIcoBytes(const std::string& Bytes);
 // The icon named by a desktop entry's Icon key (a theme name or a file).
 QIcon IconByName(const QString& Name);
-
-// The icon file and index a shortcut file names, and its target; false when
-// the file cannot be read as a shortcut. Set by the shortcut reader.
-struct ShortcutIconInfo {
-  std::string IconFile;  // Windows path, may be empty
-  int IconIndex = 0;
-  std::string Target;    // Windows path of the target, may be empty
-};
-using ShortcutIconSource = std::function<bool(const std::string& LinkLinuxPath, ShortcutIconInfo& Info)>;
-void SetShortcutIconSource(ShortcutIconSource Source);
 
 }  // namespace winicons
