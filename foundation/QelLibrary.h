@@ -249,11 +249,55 @@ bool GetFreeArea(TForm* Form, TRect& FreeRect, TRect& BarRect, bool UseBounds);
 // Slides another window out of BarRect into FreeRect when it fits there.
 void MoveWindowIntoArea(HWND Wnd, const TRect& FreeRect, const TRect& BarRect);
 
-// ---- Shell execution.
+// ---- Shell execution (QelLibrary_Execute.cpp).
+class TStringList;
+
+// The verbs the program knows by name; a set of them is held in a Word (bit
+// 1 shl value). Any other verb has the empty set and goes to the shell as it is.
+enum TShellVerb {
+  svDefault, svOpen, svProperties, svExplore, svFind, svDelete, svPrint, svPrintTo, svAutoRun, svPlay, svOpenAs
+};
+constexpr WORD ShellVerbBit(TShellVerb V) { return static_cast<WORD>(1u << V); }
+// The code of a verb text, without regard to case ("" is svDefault); 0 for any other text.
+WORD ShellVerbCode(const std::string& Verb);
+// Opens every entry of a folder instead of the folder.
+inline constexpr const char* OpenFilesVerb = ".OpenFiles";
+
+// Starts a program, opens a document or folder, or applies a verb to a file or
+// to a shell object by its ID list. Greater than 32 on success (the shell's
+// result; 5 is access denied, which gets a box), 32 when ".OpenFiles" opened a
+// folder's entries, 33 when "Delete" removed the file through the program's
+// file operation, 0 when nothing was started. A cancelled question about a
+// shortcut passes on as the silent abort.
 int ExecuteEx(const std::string& Verb, const std::string& FileName, PItemIDList PIDL, const std::string& Params,
               const std::string& Directory, WORD ShowCmd, WORD HotKey);
 int ExecuteFile(const std::string& Verb, const std::string& FileName, const std::string& Params);
+int ExecuteIDList(const std::string& Verb, PItemIDList PIDL, const std::string& Params);
+// SW_HIDE for "Print" and "PrintTo", else SW_SHOWNORMAL.
 WORD ShowCmdForVerb(const std::string& Verb);
+void ActivateApplication();
+// Brings forward this thread's visible windows that are no form of the program
+// (the shell's dialogs: a file operation's progress, a properties sheet).
+void BringForwardOtherWindows();
+
+// The verbs of a file type (or of an extension's type) from HKEY_CLASSES_ROOT:
+// each line Verb=Caption, its object -1 when the verb talks DDE. DefaultVerb:
+// the type's default verb, else "Open" when there is one, else the first. Never
+// raises; nothing is created in the registry.
+void GetFileVerbs(const std::string& TypeOrExt, TStringList* Verbs, std::string& DefaultVerb);
+bool VerbUsesDDE(const std::string& Ext, const std::string& Verb);
+bool HasVerb(const std::string& Ext, const std::string& Verb);
+// The program that opens FileName ('' when none); it also stays in LibPathBuffer.
+void GetExecutable(const std::string& FileName, std::string& Exe);
+// GetExecutable's repair of a program path cut at its first space (a known fault
+// of the shell's FindExecutable): Buffer holds Size bytes.
+void RepairExecutablePath(char* Buffer, int Size);
+// Path as it is handed to Program as a parameter. Flags are a launch button's
+// drop flags: 1 short names, 2 long names, 4 shortcuts replaced by their
+// targets, 16 a special operation (the path as it is).
+void FormatParam(const std::string& Path, const std::string& Program, BYTE Flags, std::string& R);
+// A program made for Windows 4.0 or later (it understands long file names).
+bool IsWin4App(const std::string& Exe);
 
 // ---- Hint windows.
 #include "HintWindow.h"

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "Prefix.h"
+#include "ShellLink.h"
 #include "ShlObj.h"
 #include "Trace.h"
 #include "WinBase.h"
@@ -426,7 +427,9 @@ struct Request {
   std::string DirWin;  // the working directory as given
   std::vector<std::string> Params;
   StartInfo Start;
+  HWND Owner = 0;
   int Pid = 0;
+  int Depth = 0;  // shortcuts followed so far
 };
 
 int Run(std::vector<std::string> Argv, Request& R) {
@@ -472,6 +475,77 @@ int OpenFolder(const std::string& Linux, const std::string& Verb, Request& R) {
   return SE_ERR_NOASSOC;
 }
 
+int OpenFile(const Found& F, const std::string& Verb, Request& R);
+int OpenVirtual(const shellids::Items& Items, const std::string& Verb, Request& R);
+
+// Releases a link object's interfaces when done.
+struct LinkObject {
+  IShellLinkA* Link = nullptr;
+  IPersistFile* File = nullptr;
+  ~LinkObject() {
+    if (File) File->Release();
+    if (Link) Link->Release();
+  }
+};
+
+// A shortcut opens its target with the shortcut's arguments, working directory,
+// show command and hot key; a target that has moved is looked for first.
+int OpenLink(const std::string& Linux, const std::string& Verb, Request& R) {
+  // A chain of shortcuts ends somewhere; a loop of them does not.
+  if (R.Depth >= 8) return SE_ERR_FNF;
+  LinkObject o;
+  if (CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                       reinterpret_cast<void**>(&o.Link)) != S_OK ||
+      o.Link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&o.File)) != S_OK)
+    return SE_ERR_OOM;
+  if (o.File->Load(LinuxToWin(Linux).c_str(), STGM_READ) != S_OK) return SE_ERR_FNF;
+  char path[MAX_PATH] = {}, args[1024] = {}, dir[MAX_PATH] = {};
+  HRESULT hasPath = o.Link->GetPath(path, sizeof path, nullptr, 0);
+  o.Link->GetArguments(args, sizeof args);
+  o.Link->GetWorkingDirectory(dir, sizeof dir);
+  int show = 0;
+  WORD hotKey = 0;
+  o.Link->GetShowCmd(&show);
+  o.Link->GetHotkey(&hotKey);
+  Request inner;
+  inner.Owner = R.Owner;
+  inner.Depth = R.Depth + 1;
+  inner.DirWin = R.DirWin.empty() ? std::string(dir) : R.DirWin;
+  inner.Start = R.Start;
+  if (!inner.DirWin.empty()) {
+    inner.Start.Dir = ArgToLinux(inner.DirWin);
+    if (!IsDir(inner.Start.Dir)) return SE_ERR_PNF;
+  }
+  if (show > 0) inner.Start.ShowCmd = show;
+  if (!inner.Start.HotKey) inner.Start.HotKey = hotKey;
+  for (const std::string& a : SplitCommandLine(args)) inner.Params.push_back(ConvertArg(a));
+  inner.Params.insert(inner.Params.end(), R.Params.begin(), R.Params.end());
+  int rc;
+  if (hasPath == S_OK && path[0]) {
+    if (!Exists(WinToLinux(path))) {
+      if (o.Link->Resolve(R.Owner, SLR_NO_UI | SLR_ANY_MATCH) != S_OK) return SE_ERR_FNF;
+      o.Link->GetPath(path, sizeof path, nullptr, 0);
+    }
+    rc = OpenFile(Locate(path, ""), Verb, inner);
+  } else {
+    // A shortcut to a namespace object: a virtual folder, a printer.
+    LPITEMIDLIST list = nullptr;
+    if (o.Link->GetIDList(&list) != S_OK || !list) return SE_ERR_NOASSOC;
+    shellids::Items items;
+    bool ok = shellids::DecodeAbsolute(list, items);
+    IMalloc* m = nullptr;
+    if (SHGetMalloc(&m) == S_OK && m) {
+      m->Free(list);
+      m->Release();
+    }
+    if (!ok) return SE_ERR_FNF;
+    std::string target = shellids::WinPathOf(items);
+    rc = target.empty() ? OpenVirtual(items, Verb, inner) : OpenFile(Locate(target, ""), Verb, inner);
+  }
+  R.Pid = inner.Pid;
+  return rc;
+}
+
 // Printable by the spooler as they are.
 bool IsPrintable(const std::string& Type) {
   return Type.rfind("text/", 0) == 0 || Type.rfind("image/", 0) == 0 || Type == "application/pdf" ||
@@ -488,7 +562,9 @@ int OpenFile(const Found& F, const std::string& Verb, Request& R) {
     return Run(argv, R);
   }
   std::string command;
-  if (VerbCommand(TypeOfExtension(ExtOf(linux)), Verb, command)) return RunCommand(command, linux, R);
+  std::string ext = ExtOf(linux);
+  if (VerbCommand(TypeOfExtension(ext), Verb, command)) return RunCommand(command, linux, R);
+  if (IsOpenVerb(Verb) && strcasecmp(ext.c_str(), ".LNK") == 0) return OpenLink(linux, Verb, R);
   std::string type = ContentTypeOf(linux);
   if (IsOpenVerb(Verb)) {
     DesktopApp app;
@@ -551,6 +627,7 @@ int Execute(const SHELLEXECUTEINFO& Info, Request& R) {
   R.DirWin = Info.lpDirectory ? Info.lpDirectory : "";
   for (const std::string& p : SplitCommandLine(Info.lpParameters ? Info.lpParameters : ""))
     R.Params.push_back(ConvertArg(p));
+  R.Owner = Info.hwnd;
   R.Start.ShowCmd = Info.nShow;
   R.Start.HotKey = (Info.fMask & SEE_MASK_HOTKEY) ? static_cast<WORD>(Info.dwHotKey) : 0;
   if (!R.DirWin.empty()) {
