@@ -237,6 +237,9 @@ bool AutoHideBarOnEdge(UINT Edge);  // ABE_LEFT, ABE_TOP, ABE_RIGHT, ABE_BOTTOM
 void GetWorkArea(TRect& R);
 // Asks for the machine to shut down; true when the request was delivered.
 bool ShutdownWindows();
+// The single-key shell commands on an item (Open, Explore, Find, channels); true
+// when the key was used. UseParent: an item that is no folder acts on its folder.
+bool ShellKeyAction(PItemIDList PIDL, WORD Key, TShiftState Shift, bool UseParent);
 
 // Moving windows.
 // Slides the window's top-left corner to (X, Y) in Moves steps (below 1: the

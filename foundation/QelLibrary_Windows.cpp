@@ -199,6 +199,7 @@ void GetWorkArea(TRect& R) {
 }
 
 bool ShutdownWindows() {
+  ActivateApplication();
   HWND bar = FindTaskbar();
   if (bar != 0) {
     // The shell then asks its own shut-down question.
@@ -279,4 +280,54 @@ void MoveWindowIntoArea(HWND Wnd, const TRect& FreeRect, const TRect& BarRect) {
   int top = Limit(w.top, FreeRect.top, FreeRect.bottom - height);
   int left = Limit(w.left, FreeRect.left, FreeRect.right - width);
   SlideWindow(Wnd, left, top, 0);
+}
+
+// ---- Shell keys.
+
+bool ShellKeyAction(PItemIDList PIDL, WORD Key, TShiftState Shift, bool UseParent) {
+  if (!PIDL || (Shift & (ssShift | ssAlt | ssCtrl))) return false;
+  switch (Key) {
+    case '1': case '2': case 'C': case 'E': case 'F': case 'I': case 'O': case VK_NUMPAD1: case VK_NUMPAD2: break;
+    default: return false;
+  }
+  std::string path;
+  PathFromIDList(PIDL, path);
+  if (IsLinkFile(path)) {
+    TPIDLHolder link(GetLinkIDList(path));
+    if (link.PIDL && ShellKeyAction(link.PIDL, Key, Shift, false)) return true;
+  }
+  bool channelKey = Key == 'C' || Key == 'I';
+  if (channelKey && SameText(ExtractFileExt(path), ".CDF")) {
+    ExecuteFile("OpenChannel", path, "");
+    return true;
+  }
+  TPIDLHolder parent(nullptr);
+  PItemIDList target = nullptr;
+  if (IsFolderPIDL(PIDL)) {
+    target = PIDL;
+  } else if (UseParent) {
+    parent.PIDL = ParentPIDL(PIDL);
+    target = parent.PIDL;
+  }
+  if (!target) return false;
+  std::string targetPath;
+  PathFromIDList(target, targetPath);
+  switch (Key) {
+    case 'O': case '1': case VK_NUMPAD1:
+      ExecuteIDList("Open", target, "");
+      return true;
+    case 'E': case '2': case VK_NUMPAD2:
+      if (!targetPath.empty())
+        ExecuteFile("Explore", targetPath, "");
+      else
+        ExecuteIDList("Explore", target, "");
+      return true;
+    case 'F':
+      ExecuteIDList("Find", target, "");
+      return true;
+    default:
+      if (!IsChannelFolder(targetPath)) return false;
+      ExecuteIDList("OpenChannel", target, "");
+      return true;
+  }
 }
