@@ -2,14 +2,9 @@
 // button's icon by file and index.
 #include "QelLibrary.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include "ShellAPI.h"
 #include "ShlObj.h"
 #include "SysUtils.h"
 #include "WinIcons.h"
-#include "WinReg.h"
 #include "WinUser.h"
 
 TIconCache* SmallIconCache = nullptr;
@@ -23,32 +18,13 @@ const std::vector<std::string> NeverCached = {".EXE", ".PIF", ".LNK", ".SCR", ".
 TObject* AsObject(HICON Icon) { return reinterpret_cast<TObject*>(Icon); }
 HICON AsIcon(TObject* Object) { return reinterpret_cast<HICON>(Object); }
 
-std::string ReadDefault(HKEY Root, const std::string& SubKey) {
-  HKEY key = 0;
-  if (RegOpenKeyEx(Root, SubKey.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "";
-  char buf[1024];
-  DWORD size = sizeof buf, type = 0;
-  std::string value;
-  if (RegQueryValueEx(key, "", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS &&
-      (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0)
-    value.assign(buf, strnlen(buf, std::min<size_t>(size, sizeof buf)));
-  RegCloseKey(key);
-  return value;
+std::string ProgramOf(const std::string& FileName) {
+  std::string exe;
+  GetExecutable(FileName, exe);
+  return exe;
 }
 
 }  // namespace
-
-// The program that opens a document: the first word of its type's open
-// command. Shell execution gives the full answer where it is built.
-[[gnu::weak]] std::string GetExecutable(const std::string& FileName) {
-  std::string ext = ExtractFileExt(FileName);
-  if (ext.empty() || !FileOrFolderExists(FileName)) return "";
-  std::string type = ReadDefault(HKEY_CLASSES_ROOT, ext);
-  if (type.empty()) return "";
-  std::vector<std::string> words = SplitCommandLine(ReadDefault(HKEY_CLASSES_ROOT, type + "\\shell\\open\\command"));
-  if (words.empty() || !FileOrFolderExists(words[0])) return "";
-  return words[0];
-}
 
 // ---- TIconCache
 
@@ -127,7 +103,7 @@ HICON ExtractFileIcon(const std::string& FileName, WORD Index) {
   if (Index == 0xFFFF) {
     HICON icon = GetShellIcon(FileName, ikShell);
     if (!icon) {
-      std::string program = GetExecutable(FileName);
+      std::string program = ProgramOf(FileName);
       if (!program.empty()) icon = GetShellIcon(program, ikShell);
     }
     return icon;
@@ -139,7 +115,7 @@ HICON ExtractFileIcon(const std::string& FileName, WORD Index) {
   };
   HICON icon = extract(FileName);
   if (!icon) {
-    std::string program = GetExecutable(FileName);
+    std::string program = ProgramOf(FileName);
     if (!program.empty()) icon = extract(program);
   }
   if (!icon && Index == 0) icon = GetShellIcon(FileName, ikShell);
