@@ -346,12 +346,14 @@ void GetFileVerbs(const std::string& TypeOrExt, TStringList* Verbs, std::string&
       if (DefaultVerb.empty()) DefaultVerb = hasOpen() ? "Open" : (names.empty() ? "" : names.front());
       return;
     }
+    // The caller's lines stay; the default is chosen among the verbs added here.
+    int first = Verbs->Count();
     for (const std::string& n : names) {
       std::string verbKey = type + "\\Shell\\" + n;
       TObject* dde = ClassesKeyExists(verbKey + "\\ddeexec") ? reinterpret_cast<TObject*>(-1) : nullptr;
       Verbs->AddObject(Capitalised(n) + "=" + Capitalised(ClassesDefault(verbKey)), dde);
     }
-    if (DefaultVerb.empty() && Verbs->Count() > 0) DefaultVerb = hasOpen() ? "Open" : Verbs->Names(0);
+    if (DefaultVerb.empty() && Verbs->Count() > first) DefaultVerb = hasOpen() ? "Open" : Verbs->Names(first);
   } catch (...) {
     // Registry failures leave what was found so far.
   }
