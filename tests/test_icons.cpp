@@ -358,6 +358,14 @@ TEST_F(Icons, NotAnIconFileAndMissingFiles) {
   std::string text = Make("plain.txt", "words");
   EXPECT_EQ(ExtractIcon(0, text.c_str(), 0), 1u);
   EXPECT_EQ(ExtractIcon(0, text.c_str(), static_cast<UINT>(-1)), 1u);
+  // The associated icon of a file without icons is its shell icon.
+  char path[MAX_PATH];
+  std::strcpy(path, text.c_str());
+  WORD index = 3;
+  HICON assoc = ExtractAssociatedIcon(0, path, &index);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(ImageOf(assoc, 32), ThemeImage("text-x-generic", 32));
+  DestroyIcon(assoc);
   EXPECT_EQ(ExtractIcon(0, LinuxToWin(Dir + "/gone.ico").c_str(), 0), 0u);
   std::string bad = Make("bad.ico", std::string("\0\0\1\0\5\0", 6) + "short");
   EXPECT_EQ(ExtractIcon(0, bad.c_str(), 0), 0u);
