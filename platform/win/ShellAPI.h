@@ -54,7 +54,7 @@ struct SHELLEXECUTEINFO {
   int nShow = 0;
   HINSTANCE hInstApp = 0;              // out: > 32, or an SE_ERR_ code
   const void* lpIDList = nullptr;      // with SEE_MASK_IDLIST / SEE_MASK_INVOKEIDLIST
-  const char* lpClass = nullptr;
+  const char* lpClass = nullptr;        // not used: the type always comes from the file
   HKEY hkeyClass = 0;
   DWORD dwHotKey = 0;                  // with SEE_MASK_HOTKEY
   HANDLE hIcon = 0;
