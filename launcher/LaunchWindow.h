@@ -128,6 +128,10 @@ public:
   void RemnantMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
   TLaunchWindow* Window = nullptr;
+
+protected:
+  // The main form owns the strip's window.
+  void CreateParams(TCreateParams& Params) override;
 };
 
 // One hint window for every remnant; it goes once the pointer has left the

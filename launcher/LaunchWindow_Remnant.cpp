@@ -71,6 +71,11 @@ TRemnant::~TRemnant() {
   }
 }
 
+void TRemnant::CreateParams(TCreateParams& Params) {
+  TFormEx::CreateParams(Params);
+  if (Application && Application->MainForm()) Params.WndParent = Application->MainForm()->Handle();
+}
+
 void TRemnant::RemnantActivate(TObject*) {
   if (TForm* dialog = OpenSettingsDialog()) dialog->BringToFront();
   else if (Window) Window->BringToFront();

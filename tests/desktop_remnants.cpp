@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "../platform/vcl/private/FormsDesktop.h"
 #include "Forms.h"
 #include "Initialise.h"
 #include "LaunchWindow.h"
@@ -79,8 +78,10 @@ protected:
     static char name[] = "desktop_remnants";
     static char* argv[] = {name, nullptr};
     InitApplication(argc, argv);
-    InstallFormDesktop();
     Started = true;
+    // The main form, hidden as it is after the start, owns the remnants.
+    TForm* main = nullptr;
+    Application->CreateForm(main);
     ResetRegistryLocationForTest();
     RegistryBaseKey = "\\DesktopRemnantTest";
     TRegistry raw;
@@ -219,7 +220,10 @@ TEST_F(DesktopRemnants, AutoHideOnTheRealTimer) {
   ASSERT_EQ(DockedEdge(w), 4);
   ASSERT_EQ(w->Right(), WA.right);
   w->SetAutoHide(true);
+  Settle();  // mapped, so that it sees the pointer
   MoveMouse(w->Left() + 80, w->Top() + 200);
+  Settle(100);
+  MoveMouse(w->Left() + 90, w->Top() + 210);
   ASSERT_TRUE(WaitFor([w] { return w->AutoHideTimer->Interval() == 500; }, 3000))
       << "a mouse move over the window arms the timer";
   EXPECT_EQ(UniTimerBaseIntervalForTest(), 500u);
@@ -239,7 +243,8 @@ TEST_F(DesktopRemnants, AutoHideOnTheRealTimer) {
 
   MoveMouse(rem.left + 2, rem.top + 8);
   ASSERT_TRUE(WaitFor([w] { return w->Visible(); }, 3000)) << "the pointer on the remnant brings it back";
-  EXPECT_EQ(w->Right(), WA.right);
+  // The window system reports the steps of the slide after it has ended.
+  EXPECT_TRUE(WaitFor([&] { return w->Right() == WA.right; }, 2000)) << w->Right();
   EXPECT_EQ(w->AutoHideTimer->Interval(), 0xFFFFFFFFu);
   EXPECT_EQ(UniTimerBaseIntervalForTest(), IdleBase);
   Settle();

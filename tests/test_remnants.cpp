@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "../platform/vcl/private/FormsDesktop.h"
 #include "Forms.h"
 #include "Initialise.h"
 #include "LaunchWindow.h"
@@ -38,7 +37,6 @@ protected:
     static char name[] = "test_remnants";
     static char* argv[] = {name, nullptr};
     InitApplication(argc, argv);
-    InstallFormDesktop();
     ClearFakeWindowsForTest();
     ResetRegistryLocationForTest();
     RegistryBaseKey = "\\RemnantTest";
