@@ -623,9 +623,10 @@ void TWinControl::Dispatch(TMessage& Message) {
       bool activation = vclpriv::FocusByActivation();
       TForm* own = nullptr;
       for (TControl* c = this; c && !own; c = c->Parent()) own = dynamic_cast<TForm*>(c);
+      TWinControl* before = own ? own->ActiveControl() : nullptr;
       if (own) own->FocusChanged(this);
-      // OnEnter only for moves inside the form, not for the window's activation.
-      if (!activation && OnEnter) OnEnter(this);
+      // A window coming back to the control it had is no move of the focus.
+      if ((!activation || before != this) && OnEnter) OnEnter(this);
       return;
     }
     case WM_KILLFOCUS:

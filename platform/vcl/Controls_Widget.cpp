@@ -265,13 +265,17 @@ void TWidgetHost::leaveEvent(QEvent*) {
   });
 }
 
-void TWidgetHost::keyPressEvent(QKeyEvent* E) {
-  E->accept();
+void TWidgetHost::KeyInput(QKeyEvent* E, bool Press) {
   Guard([&] {
     if (!FControl) return;
     bool alt = E->modifiers() & Qt::AltModifier;
-    LPARAM data = 1 | (E->isAutoRepeat() ? (1 << 30) : 0) | (alt ? (1 << 29) : 0);
     int vk = vclpriv::VirtualKeyOf(E->key(), E->modifiers());
+    if (!Press) {
+      LPARAM data = 1 | (1 << 30) | (1u << 31);
+      if (vk) Input(FControl, alt ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), data);
+      return;
+    }
+    LPARAM data = 1 | (E->isAutoRepeat() ? (1 << 30) : 0) | (alt ? (1 << 29) : 0);
     if (vk) Input(FControl, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk), data);
     QByteArray text = E->text().toUtf8();
     for (char c : text) {
@@ -281,15 +285,14 @@ void TWidgetHost::keyPressEvent(QKeyEvent* E) {
   });
 }
 
+void TWidgetHost::keyPressEvent(QKeyEvent* E) {
+  E->accept();
+  KeyInput(E, true);
+}
+
 void TWidgetHost::keyReleaseEvent(QKeyEvent* E) {
   E->accept();
-  Guard([&] {
-    if (!FControl) return;
-    bool alt = E->modifiers() & Qt::AltModifier;
-    LPARAM data = 1 | (1 << 30) | (1u << 31);
-    int vk = vclpriv::VirtualKeyOf(E->key(), E->modifiers());
-    if (vk) Input(FControl, alt ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), data);
-  });
+  KeyInput(E, false);
 }
 
 namespace {
@@ -300,20 +303,21 @@ struct ActivationFocus {
 };
 }  // namespace
 
+void TWidgetHost::FocusInput(bool In, Qt::FocusReason Reason) {
+  ActivationFocus a(Reason == Qt::ActiveWindowFocusReason);
+  Guard([&] {
+    if (FControl) FControl->Perform(In ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
+  });
+}
+
 void TWidgetHost::focusInEvent(QFocusEvent* E) {
   QWidget::focusInEvent(E);
-  ActivationFocus a(E->reason() == Qt::ActiveWindowFocusReason);
-  Guard([&] {
-    if (FControl) FControl->Perform(WM_SETFOCUS, 0, 0);
-  });
+  FocusInput(true, E->reason());
 }
 
 void TWidgetHost::focusOutEvent(QFocusEvent* E) {
   QWidget::focusOutEvent(E);
-  ActivationFocus a(E->reason() == Qt::ActiveWindowFocusReason);
-  Guard([&] {
-    if (FControl) FControl->Perform(WM_KILLFOCUS, 0, 0);
-  });
+  FocusInput(false, E->reason());
 }
 
 void TWidgetHost::moveEvent(QMoveEvent* E) {

@@ -79,6 +79,7 @@ void TForm::CreateParams(TCreateParams& Params) { Params.WndParent = 0; }
 void TForm::DoCreate() {
   if (FCreated) return;
   FCreated = true;
+  AfterConstruction();
   if (OnCreate) OnCreate(this);
 }
 

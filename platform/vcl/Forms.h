@@ -46,8 +46,8 @@ using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 // button, Alt and a caption's mnemonic its control; F1 asks for help (WM_HELP:
 // the help context of the focused control, else of its parents).
 //
-// OnCreate runs once, when the form's construction is over: at the end of
-// Application->CreateForm, or else when it is first shown. The handle (and so the
+// AfterConstruction and then OnCreate run once, when the form's construction is
+// over: at the end of Application->CreateForm, or else when it is first shown. The handle (and so the
 // class name the window search sees) is made on first use; CreateForm makes it. A derived form cleans up in its destructor; OnDestroy runs when
 // the TForm part goes.
 class TForm : public TCustomControl {
@@ -111,8 +111,10 @@ public:
   void DefaultHandler(TMessage& Message) override;
   void Paint() override;
 
-  // Runs OnCreate if it has not run yet.
+  // Runs AfterConstruction, then OnCreate, if they have not run yet.
   void DoCreate();
+  // What a form does once every constructor has run (its controls are there).
+  virtual void AfterConstruction() {}
   // Where a screen point lies on the window: HTCLIENT, HTCAPTION, a border or
   // corner (sizeable styles), a caption button, HTSYSMENU, HTNOWHERE outside.
   virtual LRESULT NonClientHitTest(int ScreenX, int ScreenY);

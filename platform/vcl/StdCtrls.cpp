@@ -1,12 +1,17 @@
 #include "StdCtrls.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPalette>
 
 #include <algorithm>
 
 #include "private/GraphicsQt.h"
 #include "private/WidgetHost.h"
+#include "private/WinInternal.h"
 
 namespace {
 
@@ -403,4 +408,183 @@ void TCheckBox::Paint() {
     c->Brush()->SetColor(FColor);
     c->DrawFocusRect(Rect(t.left - 1, t.top, t.right + 1, std::min<LONG>(t.bottom + 1, FHeight)));
   }
+}
+
+// ---- TEdit
+
+// The editor is a QLineEdit inside the control's widget, within its sunken edge.
+// Its keys pass the control's messages first (KeyPreview, OnKeyDown, the dialog
+// keys); what reaches the default handling goes on to the editor.
+struct TEdit::Impl : public QObject {
+  TEdit* Edit;
+  QLineEdit* Line;
+  bool Passed = false;       // the message reached the default handling
+  bool Syncing = false;      // the program's own change of the editor's text
+  int PassedChar = 0;        // the character the default handling saw
+
+  Impl(TEdit* E, QWidget* Host) : Edit(E), Line(new QLineEdit(Host)) {
+    Line->setFrame(false);
+    Line->installEventFilter(this);
+    Host->setFocusProxy(Line);
+    QObject::connect(Line, &QLineEdit::textChanged, [this](const QString& T) {
+      if (Syncing) return;
+      winpriv::Guarded([&] {
+        std::string s = T.toStdString();
+        if (s == Edit->FText) return;
+        Edit->FText = s;
+        Edit->Change();
+      });
+    });
+  }
+
+  bool eventFilter(QObject* O, QEvent* E) override {
+    if (O != Line) return false;
+    auto* host = dynamic_cast<TWidgetHost*>(Line->parentWidget());
+    if (!host) return false;
+    switch (E->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        auto* k = static_cast<QKeyEvent*>(E);
+        Passed = false;
+        PassedChar = 0;
+        host->KeyInput(k, E->type() == QEvent::KeyPress);
+        if (!host->Control()) return true;
+        if (!Passed) return true;
+        // A character the handlers changed goes in as changed.
+        QString t = k->text();
+        if (E->type() == QEvent::KeyPress && PassedChar && t.size() == 1 && t[0].unicode() < 0x80 &&
+            PassedChar != t[0].unicode()) {
+          if (!Line->isReadOnly()) Line->insert(QString(QChar(PassedChar)));
+          return true;
+        }
+        return false;
+      }
+      case QEvent::FocusIn: host->FocusInput(true, static_cast<QFocusEvent*>(E)->reason()); return false;
+      case QEvent::FocusOut: host->FocusInput(false, static_cast<QFocusEvent*>(E)->reason()); return false;
+      default: return false;
+    }
+  }
+};
+
+TEdit::TEdit(TComponent* AOwner) : TCustomControl(AOwner) {
+  FWidth = 121;
+  FHeight = 21;
+  FColor = clWindow;
+  FImpl = new Impl(this, Widget());
+  SetTabStop(true);
+  Widget()->setFocusPolicy(Qt::StrongFocus);
+  FImpl->Line->setFocusPolicy(Qt::StrongFocus);
+  FontChanged();
+  ColorChanged();
+  BoundsChanged();
+}
+
+TEdit::~TEdit() {
+  // The editor goes with the widget; nothing may reach the edit meanwhile.
+  FImpl->Line->removeEventFilter(FImpl);
+  QObject::disconnect(FImpl->Line, nullptr, nullptr, nullptr);
+  delete FImpl;
+}
+
+void TEdit::Change() {
+  if (OnChange) OnChange(this);
+}
+
+void TEdit::TextChanged() {
+  TCustomControl::TextChanged();
+  QString t = QString::fromStdString(FText);
+  if (FImpl->Line->text() != t) {
+    FImpl->Syncing = true;
+    FImpl->Line->setText(t);
+    FImpl->Syncing = false;
+  }
+  Change();
+}
+
+void TEdit::FontChanged() {
+  TCustomControl::FontChanged();
+  FImpl->Line->setFont(vclpriv::ToQFont(*FFont));
+  QPalette p = FImpl->Line->palette();
+  p.setColor(QPalette::Text, vclpriv::ToQColor(FFont->Color()));
+  FImpl->Line->setPalette(p);
+}
+
+void TEdit::ColorChanged() {
+  TCustomControl::ColorChanged();
+  QPalette p = FImpl->Line->palette();
+  p.setColor(QPalette::Base, vclpriv::ToQColor(FColor));
+  FImpl->Line->setPalette(p);
+}
+
+void TEdit::EnabledChanged() {
+  TCustomControl::EnabledChanged();
+  FImpl->Line->setEnabled(FEnabled);
+}
+
+void TEdit::BoundsChanged() {
+  FImpl->Line->setGeometry(2, 2, std::max(0, FWidth - 4), std::max(0, FHeight - 4));
+}
+
+void TEdit::SetReadOnly(bool Value) {
+  FReadOnly = Value;
+  FImpl->Line->setReadOnly(Value);
+}
+
+void TEdit::SetMaxLength(int Value) {
+  FMaxLength = Value;
+  FImpl->Line->setMaxLength(Value > 0 ? Value : 32767);
+}
+
+void TEdit::SetPasswordChar(char Value) {
+  FPasswordChar = Value;
+  FImpl->Line->setEchoMode(Value ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+int TEdit::SelStart() const {
+  return FImpl->Line->hasSelectedText() ? FImpl->Line->selectionStart() : FImpl->Line->cursorPosition();
+}
+
+void TEdit::SetSelStart(int Value) { FImpl->Line->setCursorPosition(Value); }
+
+int TEdit::SelLength() const { return static_cast<int>(FImpl->Line->selectedText().size()); }
+
+void TEdit::SetSelLength(int Value) { FImpl->Line->setSelection(SelStart(), Value); }
+
+std::string TEdit::SelText() const { return FImpl->Line->selectedText().toStdString(); }
+
+void TEdit::SelectAll() { FImpl->Line->selectAll(); }
+
+void TEdit::Paint() {
+  TCanvas* c = Canvas();
+  RECT r = ClientRect();
+  DrawEdge(c->Handle(), &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  c->Brush()->SetColor(FEnabled ? FColor : clBtnFace);
+  c->FillRect(r);
+}
+
+void TEdit::Dispatch(TMessage& Message) {
+  if (Message.Msg == WM_GETDLGCODE) {
+    Message.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
+    return;
+  }
+  TCustomControl::Dispatch(Message);
+}
+
+void TEdit::DefaultHandler(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (Message.WParam == VK_F1 || (Message.Msg == WM_SYSKEYDOWN && Message.WParam == VK_F1 + 3)) break;
+      FImpl->Passed = true;
+      return;
+    case WM_KEYUP:
+    case WM_SYSKEYUP: FImpl->Passed = true; return;
+    case WM_CHAR:
+    case WM_SYSCHAR:
+      FImpl->Passed = true;
+      FImpl->PassedChar = static_cast<int>(Message.WParam & 0xFF);
+      return;
+    default: break;
+  }
+  TCustomControl::DefaultHandler(Message);
 }

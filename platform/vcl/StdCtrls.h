@@ -80,6 +80,49 @@ private:
   bool FSpaceDown = false;
 };
 
+// A single-line text field: Text (the caption), OnChange after every change of
+// the text (by the user or by the program), the keys through the control's
+// messages first.
+class TEdit : public TCustomControl {
+public:
+  explicit TEdit(TComponent* AOwner);
+  ~TEdit() override;
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value);
+  int MaxLength() const { return FMaxLength; }
+  void SetMaxLength(int Value);  // 0: no limit
+  char PasswordChar() const { return FPasswordChar; }
+  void SetPasswordChar(char Value);
+  int SelStart() const;
+  void SetSelStart(int Value);
+  int SelLength() const;
+  void SetSelLength(int Value);
+  std::string SelText() const;
+  void SelectAll();
+  void Clear() { SetText(""); }
+  TNotifyEvent OnChange;
+  void Paint() override;
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+
+  struct Impl;
+
+protected:
+  void TextChanged() override;
+  void FontChanged() override;
+  void ColorChanged() override;
+  void EnabledChanged() override;
+  void BoundsChanged() override;
+  virtual void Change();
+
+private:
+  friend struct Impl;
+  Impl* FImpl;
+  bool FReadOnly = false;
+  int FMaxLength = 0;
+  char FPasswordChar = 0;
+};
+
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 
 // A check box; every change of its state (by the user or by Checked) runs OnClick.

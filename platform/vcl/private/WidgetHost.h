@@ -36,6 +36,10 @@ public:
   void ChildGone(TControl* C);
   // Inside one of this widget's events (deleting it now would pull the floor away).
   bool InEvent() const { return FInEvent > 0; }
+  // Key and focus events of a Qt widget inside this one (a text field's editor)
+  // become the control's messages, as this widget's own would.
+  void KeyInput(QKeyEvent* E, bool Press);
+  void FocusInput(bool In, Qt::FocusReason Reason);
   // Tab and Shift+Tab: the next or previous control that takes the focus.
   bool MoveFocus(bool Next) { return focusNextPrevChild(Next); }
   // Extra painting after the control's own (used by later controls).
