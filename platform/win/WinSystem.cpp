@@ -15,6 +15,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "ShellAPI.h"
 #include "WinBase.h"
 #include "WinDesktop.h"
 #include "private/Paths.h"
@@ -129,7 +130,12 @@ DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
 
 void Sleep(DWORD Milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds)); }
 
-HRESULT CoInitialize(void*) { return tComCount++ == 0 ? S_OK : S_FALSE; }
+HRESULT CoInitialize(void*) {
+  if (tComCount++ != 0) return S_FALSE;
+  // The shell's own file types (.LNK, .PIF, .EXE, .CPL) are there before anyone asks for their verbs.
+  RegisterStandInFileTypes();
+  return S_OK;
+}
 
 void CoUninitialize() {
   if (tComCount > 0) --tComCount;
