@@ -43,13 +43,13 @@ struct ReleaseScope {
 
 bool Animate() { return !Options || Options->data.MB_Animate; }
 
-struct ButtonSpec {
+struct ButtonDef {
   const char* Caption;
   int Result;
 };
 
 // The own box's buttons by the low four bits of the flags.
-std::vector<ButtonSpec> ButtonsOf(int Flags) {
+std::vector<ButtonDef> ButtonsOf(int Flags) {
   switch (Flags & 0x0F) {
     case MB_OK: return {{"OK", IDOK}};
     case MB_OKCANCEL: return {{"OK", IDOK}, {"Cancel", IDCANCEL}};
@@ -253,7 +253,7 @@ TMessageBoxSpecial::TMessageBoxSpecial(HWND AOwner, const std::string& AText, co
     : TEnquiryBox(AOwner, AText, ATitle) {
   QuestionIcon = IconOf(Flags);
   std::vector<TButton*> buttons;
-  for (const ButtonSpec& s : ButtonsOf(Flags)) buttons.push_back(AddButton(s.Caption, s.Result));
+  for (const ButtonDef& s : ButtonsOf(Flags)) buttons.push_back(AddButton(s.Caption, s.Result));
   for (TButton* b : buttons) b->SetWidth(MaxButtonWidth);
   size_t focused = static_cast<size_t>((Flags & 0x300) >> 8);
   if (focused < buttons.size()) {
@@ -266,6 +266,8 @@ TMessageBoxSpecial::TMessageBoxSpecial(HWND AOwner, const std::string& AText, co
 
 int ShowSpecialMessageBox(HWND Owner, const std::string& Text, const std::string& Title, int Flags, bool Silent) {
   if (Owner == 0 && Application) Owner = Application->Handle();
+  // While the session ends no box opens; the answer is the box's safest.
+  if (SessionEnding()) return MessageBoxEscapeAnswer(static_cast<UINT>(Flags));
   // Tests that answer the platform's boxes answer this one as well.
   if (MessageBoxResponderSetForTest()) return MessageBox(Owner, Text.c_str(), Title.c_str(), static_cast<UINT>(Flags));
   TraceLine("MessageBox", Title + ": " + Text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFontInfo>
 #include <QImage>
 #include <QMouseEvent>
@@ -279,6 +280,35 @@ TEST_F(Canvas, FormsGetAWindows95Frame) {
   f->SetBorderStyle(bsNone);
   EXPECT_EQ(f->ClientOffset().x, 0);
   EXPECT_EQ(f->NonClientHitTest(50 + 1, 60 + 1), HTCLIENT);
+}
+
+TEST_F(Canvas, CaptionButtonsFollowTheBorderIcons) {
+  TForm* f = new TForm(Application);
+  f->SetBounds(0, 0, 220, 90);
+  f->SetCaption("A sizeable window with a long caption");
+  f->Show();
+  auto* b = new TButton(f);
+  b->SetParent(f);
+  b->SetCaption("&Push");
+  b->SetBounds(10, 10, 75, 25);
+  auto* c = new TCheckBox(f);
+  c->SetParent(f);
+  c->SetCaption("&Tick");
+  c->SetBounds(100, 14, 80, 17);
+  c->SetChecked(true);
+  std::string dir = std::string(LUMORRA_BUILD_DIR) + "/screenshots";
+  QDir().mkpath(QString::fromStdString(dir));
+  Grab(f).save(QString::fromStdString(dir + "/frame-sizeable.png"), "PNG");
+  // Minimise and maximise beside the close box; help only without them.
+  EXPECT_EQ(f->NonClientHitTest(220 - 4 - 2 - 8, 4 + 8), HTCLOSE);
+  EXPECT_EQ(f->NonClientHitTest(220 - 4 - 2 - 16 - 2 - 8, 4 + 8), HTMAXBUTTON);
+  EXPECT_EQ(f->NonClientHitTest(220 - 4 - 2 - 16 - 2 - 16 - 8, 4 + 8), HTMINBUTTON);
+  EXPECT_EQ(f->NonClientHitTest(4 + 2 + 8, 4 + 8), HTSYSMENU);
+  f->SetBorderIcons(biSystemMenu | biHelp);
+  EXPECT_EQ(f->NonClientHitTest(220 - 4 - 2 - 16 - 2 - 8, 4 + 8), HTHELP);
+  f->SetBorderStyle(bsDialog);
+  Grab(f).save(QString::fromStdString(dir + "/frame-dialog.png"), "PNG");
+  EXPECT_EQ(f->NonClientHitTest(3 + 2 + 8, 3 + 8), HTCAPTION);  // a dialog frame has no icon
 }
 
 TEST_F(Canvas, TheCaptionMovesTheFormAndTheBorderSizesIt) {
