@@ -12,3 +12,6 @@ TFM_Install::TFM_Install(TComponent* AOwner) : TForm(AOwner) {
   SetPosition(poScreenCenter);
   Show();
 }
+
+// The install dialog comes with the setup work; until then nothing is offered.
+void OfferInstallation() {}

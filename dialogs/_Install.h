@@ -8,3 +8,6 @@ public:
 };
 
 extern TFM_Install* FM_Install;
+
+// At start-up: offers to install a copy that runs from a removable disk.
+void OfferInstallation();

@@ -1,7 +1,13 @@
 // The main form: the start-up splash, the owner of the popup menus and of the
-// display timer, the receiver of the activation message.
+// display timer, the receiver of the activation message, the application's
+// minimise and restore commands and the end of the session.
 #pragma once
+#include <string>
+
+#include "ExtCtrls.h"
 #include "Forms.h"
+#include "PopupMenuEx.h"
+#include "ShlObj.h"
 #include "UniversalTimer.h"
 #include "WinUser.h"
 
@@ -10,27 +16,75 @@ public:
   explicit TfmPopups(TComponent* AOwner);
   ~TfmPopups() override;
 
+  TImage* TopRainbow = nullptr;
+  TImage* LeftRainbow = nullptr;
+  TImage* RightRainbow = nullptr;
+  TImage* BottomRainbow = nullptr;
+  // The splash content; freed when the splash ends.
+  TPanel* Panel1 = nullptr;
+  TPopupMenuEx* ppFileMove = nullptr;
+  TPopupMenuEx* ppFile = nullptr;
+  TPopupMenuEx* ppLaunchWindow = nullptr;
+  TPopupMenuEx* ppLaunchButton = nullptr;
+  TPopupMenuEx* ppClock = nullptr;
+  TPopupMenuEx* ppButtons = nullptr;
+  TPopupMenuEx* ppShutDown = nullptr;
+  // Counts the splash down (Tag); freed when the splash ends.
   TUniTimer* DisplayTimer = nullptr;
+
+  // The object of the file popup menu's last showing (owned) and its path.
+  PItemIDList LastFileTarget = nullptr;
+  std::string LastFilePath;
   TDateTime LastMinimiseTime = 0;
 
+  void FormCreate(TObject* Sender);
   void FormClick(TObject* Sender);
+  void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  void FormMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void FormDestroy(TObject* Sender);
   void DisplayTimerTimer(TObject* Sender);
+  void ShowHintOfTheDay();
+  // The application's message hook.
   void AppMessage(MSG& Msg, bool& Handled);
+  // Pops Menu beside Control (below or beside its client area, YOffset down),
+  // or at the pointer without a Control.
+  void PopupMenuAt(TPopupMenuEx* Menu, TControl* Control, int YOffset, bool Vertical);
+  void ShowPopupMenu(TPopupMenuEx* Menu, TControl* Control, int YOffset);
   void ShowCurrentWindow();
+  // The splash holds the mouse while the pointer is over it.
+  bool MouseCaptured() const { return FMouseCaptured; }
 
-public:
   void Dispatch(TMessage& Message) override;
   void DefaultHandler(TMessage& Message) override;
 
 private:
+  void SetPopupGlobals();
+  void SetLaunchWindowShortCuts();
   void WMQueryEndSession(TMessage& Message);
   void WMActivateApp(TMessage& Message);
+  void WMHelp(TMessage& Message);
+  void WMPrinterChanged(TMessage& Message);
+  void CMMouseLeave(TMessage& Message);
+
+  bool FMouseCaptured = false;
 };
 
 extern TfmPopups* fmPopups;
+// The main form's popup menus, for the other units.
+extern TPopupMenuEx* ppFileMove;
+extern TPopupMenuEx* ppFile;
+extern TPopupMenuEx* ppLaunchWindow;
+extern TPopupMenuEx* ppLaunchButton;
+extern TPopupMenuEx* ppButtons;
+extern TPopupMenuEx* ppClock;
+extern TPopupMenuEx* ppShutDown;
+
 // The registered message by which a second start hands over ("QRBActivate").
 extern UINT ActivateMessage;
 extern HWND RunningInstanceWindow;
 // A top-level window of class "TfmPopups" captioned "Lumorra".
 bool FindRunningInstance();
+// The splash has been brought in front of a maximised primary window.
 extern bool SplashRaised;
+constexpr int HintCount = 17;
+extern const char* const HintsOfTheDay[HintCount];
