@@ -1,0 +1,349 @@
+#include "LaunchButton.h"
+
+#include "Classes.h"
+#include "FileMenuOptions.h"
+#include "Forms.h"
+#include "LaunchWindow.h"
+#include "MessageBoxes.h"
+#include "Options.h"
+#include "QelLibrary.h"
+#include "SysUtils.h"
+#include "WinBase.h"
+#include "WinUser.h"
+
+namespace {
+
+const TOptionsData& Opts() {
+  static const TOptionsData defaults;
+  return Options ? Options->data : defaults;
+}
+
+int DefaultSide() { return Min(Opts().LB_DefaultWidth, Opts().LB_DefaultHeight); }
+
+bool DirectoryExists(const std::string& Path) {
+  DWORD a = Path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributes(Path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FileExists(const std::string& Path) {
+  DWORD a = Path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributes(Path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+// ---- Construction
+
+TLaunchButton::TLaunchButton(TComponent* AOwner) : TColorIconButton(AOwner) { Init(); }
+
+TLaunchButton::TLaunchButton(TComponent* AOwner, int ALeft, int ATop, int AWidth, int AHeight)
+    : TColorIconButton(AOwner) {
+  Init();
+  if (auto* form = dynamic_cast<TForm*>(AOwner)) {
+    int cw = form->ClientWidth(), ch = form->ClientHeight();
+    int w = Min(AWidth, cw), h = Min(AHeight, ch);
+    SetBounds(Limit(ALeft, 0, cw - w), Limit(ATop, 0, ch - h), w, h);
+  } else {
+    SetBounds(ALeft, ATop, AWidth, AHeight);
+  }
+  CaptionPosFromShape();
+}
+
+void TLaunchButton::Init() {
+  SetVisible(false);
+  if (!Parent())
+    if (auto* owner = dynamic_cast<TWinControl*>(Owner())) SetParent(owner);
+  SetCursor(1);  // the program's hand pointer
+  SetShowHint(true);
+  FCaptionPos = cpHint;
+  AutoDown = true;
+  OnClick = [this](TObject* Sender) { ButtonClick(Sender); };
+  OnDblClick = [this](TObject* Sender) { ButtonDblClick(Sender); };
+  SetBounds(0, 0, 36, 36);
+  SetColor(clBtnFace);
+  SetParentColor(false);
+  if (auto* form = dynamic_cast<TForm*>(Parent())) Canvas()->SetFont(form->Font());
+}
+
+TLaunchButton::~TLaunchButton() {
+  if (CurrentButton == this) CurrentButton = nullptr;
+  FreePIDL(IDList);
+  // The icons may be shared ones: released the library's way.
+  FreeIcon(FLargeIcon);
+  FLargeIcon = 0;
+  FreeIcon(FSmallIcon);
+  FSmallIcon = 0;
+}
+
+// ---- Target and icons
+
+void TLaunchButton::SetCommand(const std::string& Value) {
+  FCommand = Value;
+  RefreshIcon();
+}
+
+void TLaunchButton::SetIDList(PItemIDList Value) {
+  if (Value != IDList) FreePIDL(IDList);
+  IDList = Value;
+  RefreshIcon();
+}
+
+bool TLaunchButton::RefreshIcon() {
+  FreeIcon(FSmallIcon);
+  FSmallIcon = 0;
+  FreeIcon(FLargeIcon);
+  FLargeIcon = 0;
+  if (IconUseDefault) {
+    if (IDList) {
+      FLargeIcon = GetPIDLIcon(IDList);
+      FSmallIcon = GetPIDLSmallIcon(IDList);
+    } else {
+      FLargeIcon = ExtractFileIcon(FCommand, 0xFFFF);
+      FSmallIcon = GetShellIcon(FCommand, ikSmall);
+    }
+  } else if (IconUseSpecial && !IconSpecialFile.empty()) {
+    FLargeIcon = ExtractFileIcon(IconSpecialFile, IconSpecialIndex);
+  } else {
+    FLargeIcon = ExtractFileIcon(FCommand, IconNormalIndex);
+  }
+  return FLargeIcon != 0;
+}
+
+bool TLaunchButton::IsSelected() { return Selected() || FileMenuOwner != nullptr; }
+
+// ---- Size and shape
+
+void TLaunchButton::SquareButton() {
+  int side = DefaultSide();
+  SetBounds(Left(), Top(), side, side);
+}
+
+void TLaunchButton::CaptionPosFromShape() {
+  if (Width() > Height())
+    SetCaptionPos(cpRight);
+  else if (Width() == Height())
+    SetCaptionPos(cpHint);
+  else
+    SetCaptionPos(cpBottom);
+}
+
+void TLaunchButton::AutoSizeButton() {
+  if (Caption().empty()) {
+    SquareButton();
+    return;
+  }
+  int grid = 1;
+  if (auto* form = dynamic_cast<TFormEx*>(Parent())) grid = Max(form->Granularity(), 1);
+  Canvas()->SetFont(Font());
+  switch (CaptionPos()) {
+    case cpHint: SquareButton(); break;
+    case cpRight: {
+      int h = IsFolderTarget() ? Opts().LB_FolderHeight : DefaultSide();
+      int height = RoundUpTo(Max(h, GetCaptionHeight() + 4), grid);
+      SetBounds(Left(), Top(), Width(), height);
+      SetBounds(Left(), Top(), RoundUpTo(GetCaptionWidth() + height + 6, grid), height);
+      break;
+    }
+    case cpBottom: {
+      int icon = (DefaultSide() - 4) / 4 * 4;
+      SetBounds(Left(), Top(), RoundUpTo(Max(GetCaptionWidth() + 8, icon + 4), grid),
+                RoundUpTo(GetCaptionHeight() + icon + 4, grid));
+      break;
+    }
+  }
+}
+
+bool TLaunchButton::IsFolderTarget() {
+  if (OpenWithExplorer) return false;
+  if (IDList) return IsFolderPIDL(IDList);
+  return IsDriveRoot(FCommand) || IsDriveName(FCommand) || IsFolderPath(FCommand) || IsFolderShortcut();
+}
+
+bool TLaunchButton::IsFolderPath(const std::string& P) {
+  // A short button beside its caption counts as a folder whatever cannot be looked at.
+  bool shortButton = CaptionPos() == cpRight && DefaultSide() > Height();
+  if (IsUNCPath(P)) return shortButton;
+  if (DirectoryExists(P)) return true;
+  if (!FileExists(P)) return shortButton;
+  return false;
+}
+
+bool TLaunchButton::IsFolderShortcut() {
+  if (!IsLinkFile(FCommand)) return false;
+  std::string path;
+  GetLinkPath(FCommand, path);
+  if (!path.empty() && IsFolderPath(path)) return true;
+  return IsFolderLinkByIDList(FCommand);
+}
+
+// ---- Launching
+
+void TLaunchButton::Launched(int Result) {
+  if (Result > 32 && OnLaunchedApp) OnLaunchedApp(this);
+}
+
+void TLaunchButton::LaunchTarget(bool Dropped) {
+  SetDown(true);
+  // Up again however the launch ends (a cancelled question is a silent abort).
+  struct Up {
+    TLaunchButton* B;
+    ~Up() { B->SetDown(false); }
+  } up{this};
+  WORD hot = ShortCutToHotKey(HotKey);
+  auto* form = dynamic_cast<TForm*>(Owner());
+  bool closeOthers = (FileMenuOptions && FileMenuOptions->CloseOtherFileMenus) ||
+                     (form && form->Height() > form->Width());
+  std::string verb = !Dropped && (DropFlags & dfSpecialOperation) ? std::string("Open") : Operation;
+  if (!IDList) {
+    if (FCommand.empty()) return;
+    if (DirectoryExists(FCommand) || (IsLinkFile(FCommand) && IsFolderLinkByIDList(FCommand))) {
+      OpenFolderCommand(verb, hot, closeOthers);
+      return;
+    }
+    Launched(ExecuteEx(verb, FCommand, NilPIDL, Parameters, Directory, WindowSize, hot));
+    return;
+  }
+  bool folder = IsFolderPIDL(IDList);
+  if (!OpenWithExplorer && folder) {
+    ShowFileMenu(closeOthers);
+    return;
+  }
+  // A folder's Directory is its file menu's filter, no working directory.
+  Launched(ExecuteEx(verb, "", IDList, Parameters, folder ? std::string() : Directory, WindowSize, hot));
+}
+
+void TLaunchButton::OpenFolderCommand(const std::string& Verb, WORD Hot, bool CloseOthers) {
+  if (OpenWithExplorer) {
+    Launched(ExecuteEx(Verb, FCommand, NilPIDL, Parameters, "", WindowSize, Hot));
+    return;
+  }
+  ShowFileMenu(CloseOthers);
+}
+
+void TLaunchButton::ShowFileMenu(bool CloseOthers) {
+  // A folder's file menu opens beside the button once file menus exist; until
+  // then a folder button without the shell's window opens nothing.
+  (void)CloseOthers;
+}
+
+void TLaunchButton::ButtonClick(TObject*) {
+  if (LaunchOnClick && !Selected()) LaunchTarget(false);
+}
+
+void TLaunchButton::ButtonDblClick(TObject*) { ReturnToMenuStart(); }
+
+void TLaunchButton::ReturnToMenuStart() {
+  // The open file menu goes back to its start folder (with the file menus).
+}
+
+void TLaunchButton::MenuClosed(TObject*) {
+  FileMenuOwner = nullptr;
+  if (!IsDestroying()) Invalidate();
+  if (OnFileMenuDestroyed) OnFileMenuDestroyed(this);
+}
+
+void TLaunchButton::MenuLeft(TObject*) { PointerToButton(this); }
+
+void PointerToButton(TLaunchButton* Button) {
+  if (Button) SetCursorPosIn(Button, Button->Width() / 2, Button->Height() - 2);
+}
+
+// ---- Dropped names
+
+void TLaunchButton::LaunchDroppedNames(const TStringList* Names, bool EachOnItsOwn) {
+  if (!Names) return;
+  // The button's own target comes back after every launch, also after one
+  // that failed, so that a dropped file never stays (and is never saved) as it.
+  struct Saved {
+    TLaunchButton* B;
+    std::string Command, Parameters;
+    PItemIDList IDList;
+  } saved{this, FCommand, Parameters, IDList};
+  struct Back {
+    Saved& S;
+    ~Back() {
+      S.B->FCommand = S.Command;
+      S.B->Parameters = S.Parameters;
+      S.B->IDList = S.IDList;
+      try {
+        S.B->RefreshIcon();
+      } catch (...) {
+      }
+    }
+  };
+  if (EachOnItsOwn) {
+    for (int i = 0; i < Names->Count(); ++i) {
+      std::string name;
+      FormatParam(Names->Strings(i), "", DropFlags, name);
+      Back back{saved};
+      SetCommand(name);
+      IDList = nullptr;
+      LaunchTarget(true);
+    }
+    return;
+  }
+  std::string names;
+  for (int i = 0; i < Names->Count(); ++i) {
+    std::string name;
+    FormatParam(Names->Strings(i), FCommand, DropFlags, name);
+    if (i) names += " ";
+    names += name;
+  }
+  Back back{saved};
+  if (Parameters.empty())
+    Parameters = names;
+  else if (DropFlags & dfPlaceDropFilesLast)
+    Parameters = Parameters + " " + names;
+  else
+    Parameters = names + " " + Parameters;
+  LaunchTarget(true);
+}
+
+// ---- Shortcut contents
+
+void TLaunchButton::ResolveLink(bool ShowErrors) {
+  if (!IsLinkFile(FCommand)) return;
+  ConfirmRemoteLink(FCommand);
+  FreePIDL(IDList);
+  try {
+    std::string target = FCommand, description;
+    PItemIDList pidl = nullptr;
+    if (ReadShortcut(target, pidl, Parameters, description, Directory, IconSpecialFile, IconSpecialIndex, WindowSize,
+                     HotKey)) {
+      IDList = pidl;
+      IconUseDefault = IconSpecialFile.empty();
+      IconUseSpecial = !IconUseDefault;
+      SetCaption(description);
+      SetCommand(target);
+    } else {
+      FreePIDL(pidl);
+      if (ShowErrors) ShowError("Failed to resolve link.");
+    }
+  } catch (Exception&) {
+    ShowError("Failed to resolve link.");
+  }
+  Invalidate();
+}
+
+void TLaunchButton::ResolveIcon() {
+  ConfirmRemoteLink(FCommand);
+  std::string link;
+  if (FileExists(FCommand)) {
+    if (!IsShortcutFile(FCommand)) return;
+    link = FCommand;
+  } else {
+    GetExecutable(FCommand, link);
+    if (!IsShortcutFile(link)) ErrorAbort("TLaunchButton.ResolveIcon has failed.");
+  }
+  TIShellLink shortcut(link);
+  shortcut.Load();
+  WORD index = 0;
+  std::string file;
+  shortcut.GetIconLocation(index, file);
+  IconSpecialFile = file;
+  IconSpecialIndex = index;
+  IconUseDefault = false;
+  IconUseSpecial = true;
+  RefreshIcon();
+  Repaint();
+}
