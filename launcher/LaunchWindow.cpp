@@ -17,7 +17,7 @@ TLaunchButton* CurrentButton = nullptr;
 // A window is born with its remnant, which makes it.
 static TLaunchWindow* CreateLaunchWindow(const std::string& Name) { return (new TRemnant(Name))->Window; }
 
-TLaunchWindow::TLaunchWindow(TRemnant* ARemnant, const std::string& Name) : TFormEx(Application) {
+TLaunchWindow::TLaunchWindow(TRemnant* ARemnant, const std::string& Name) : TBitmapForm(Application) {
   Remnant = ARemnant;
   ColourDepth = GetColourDepth();
   if (Options) GranularityRef = &Options->data.LW_Granularity;
@@ -42,10 +42,20 @@ TLaunchWindow::TLaunchWindow(TRemnant* ARemnant, const std::string& Name) : TFor
   SetBorderStyle(bsSizeable);
   AutoSnapToEdge = true;
   AutoOpen = true;
+  std::string dir, picture;
+  ProgramDir(dir);
+  AddPath(dir, "BlueWemble.Bmp", picture);
+  if (!FileOrFolderExists(picture)) AddPath(dir, "Dravelin.Bmp", picture);
+  if (FileOrFolderExists(picture)) SetPictureFile(picture);
   if (IsPrimary() || !PrimaryWindow) {
-    SetColor(clSilver);
+    SetTile(true);
+    SetShowPicture(true);
+    SetColor(IsPictureEmpty() ? clSilver : Font()->Color());
   } else {
     Font()->Assign(PrimaryWindow->Font());
+    SetPictureFile(PrimaryWindow->GetPictureFile());
+    SetTile(PrimaryWindow->Tile());
+    SetShowPicture(PrimaryWindow->ShowPicture());
     SetColor(PrimaryWindow->Color());
   }
 }
@@ -106,13 +116,13 @@ void TLaunchWindow::RegisterWindowHooks() { SetHotKey(HotKey); }
 void TLaunchWindow::SetShowBorderIcons(bool Value) {
   if (Value == ShowBorderIcons) return;
   ShowBorderIcons = Value;
-  TFormEx::SetBorderIcons(Value ? BorderIcons() | biSystemMenu : BorderIcons() & ~biSystemMenu);
+  TBitmapForm::SetBorderIcons(Value ? BorderIcons() | biSystemMenu : BorderIcons() & ~biSystemMenu);
   RegisterWindowHooks();
 }
 
 void TLaunchWindow::SetBorderStyle(TFormBorderStyle Value) {
-  TFormEx::SetBorderStyle(Value);
-  if (!ShowBorderIcons) TFormEx::SetBorderIcons(BorderIcons() & ~biSystemMenu);
+  TBitmapForm::SetBorderStyle(Value);
+  if (!ShowBorderIcons) TBitmapForm::SetBorderIcons(BorderIcons() & ~biSystemMenu);
   RegisterWindowHooks();
 }
 

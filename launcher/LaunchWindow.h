@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "ColourForms.h"
 #include "Forms.h"
 #include "QelLibrary.h"
 
@@ -12,7 +13,7 @@ class TUniTimer;
 
 enum TRemnantPosition : unsigned char { rpTopLeft, rpBottomRight, rpAutomatic, rpOff };
 
-class TLaunchWindow : public TFormEx {
+class TLaunchWindow : public TBitmapForm {
 public:
   // Made only by its remnant (TRemnant), which hands itself over with the name.
   TLaunchWindow(TRemnant* ARemnant, const std::string& Name);

@@ -490,7 +490,7 @@ void TLaunchWindow::ShrinkWrap(bool Force) {
 
 void TLaunchWindow::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   TKeepFlag arrange(AutoArrange, false);
-  TFormEx::SetBounds(ALeft, ATop, AWidth, AHeight);
+  TBitmapForm::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
 void TLaunchWindow::Dispatch(TMessage& Message) {
@@ -500,11 +500,11 @@ void TLaunchWindow::Dispatch(TMessage& Message) {
     case WM_NCMOUSEMOVE: ArmAutoHide(); break;
     default: break;
   }
-  TFormEx::Dispatch(Message);
+  TBitmapForm::Dispatch(Message);
 }
 
 void TLaunchWindow::WMWindowPosChanged(TMessage& Message) {
-  TFormEx::Dispatch(Message);
+  TBitmapForm::Dispatch(Message);
   auto* wp = reinterpret_cast<const WINDOWPOS*>(Message.LParam);
   if (WindowState() == wsMaximized) {
     ShowFileMenus(Visible());

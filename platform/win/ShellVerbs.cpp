@@ -247,8 +247,8 @@ DesktopApp FromInfo(GAppInfo* Info) {
   return a;
 }
 
-// The Exec key's words: blanks separate them; double quotes group, with \
-// escaping the next character inside them; single quotes group literally.
+// The Exec key's words: blanks separate them; double quotes group, with a
+// backslash escaping the next character inside them; single quotes group literally.
 std::vector<std::string> SplitExec(const std::string& Exec) {
   std::vector<std::string> out;
   std::string cur;
