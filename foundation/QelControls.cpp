@@ -311,6 +311,9 @@ void TColorIconButton::Paint() {
   c->SetFont(Font());
   c->Pen()->SetWidth(1);
   c->Pen()->SetStyle(psSolid);
+  // Measured first: measuring takes the button's font again.
+  const int icon = GetIconSize();
+  const int captionHeight = GetCaptionHeight(), captionWidth = GetCaptionWidth();
 
   TColor face = ColorToRGB(Color());
   if (!FTransparent && !HighColour) {
@@ -358,17 +361,16 @@ void TColorIconButton::Paint() {
     c->Brush()->SetColor(Color());
   }
 
-  const int icon = GetIconSize();
   if (FCaptionPos == cpRight) {
-    int x = icon + 5, y = (h - GetCaptionHeight()) / 2;
+    int x = icon + 5, y = (h - captionHeight) / 2;
     if (IsTwoLine()) {
       c->TextOut(x + offset, y + offset, CaptionLine1);
-      c->TextOut(x + offset, y + offset - 1 + GetCaptionHeight() / 2, CaptionLine2);
+      c->TextOut(x + offset, y + offset - 1 + captionHeight / 2, CaptionLine2);
     } else {
       c->TextOut(x + offset, y + offset, Caption());
     }
   } else if (FCaptionPos == cpBottom) {
-    int x = (w - GetCaptionWidth() + 2) / 2 - 1, y = (h + icon - GetCaptionHeight()) / 2 - 1;
+    int x = (w - captionWidth + 2) / 2 - 1, y = (h + icon - captionHeight) / 2 - 1;
     c->TextOut(x + offset, y + offset, Caption());
   }
 

@@ -15,8 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+
+#include "../platform/vcl/private/WidgetHost.h"
 #include "Classes.h"
 #include "Forms.h"
+#include "Initialise.h"
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
 #include "Options.h"
@@ -565,4 +571,65 @@ TEST_F(LaunchButtons, TheFileMenusEnd) {
   EXPECT_EQ(b->FileMenuOwner, nullptr);
   EXPECT_FALSE(b->IsSelected());
   EXPECT_EQ(ended, 1);
+}
+
+// A launch window with a button in each caption position, a transparent, a
+// selected and a hot one: build/screenshots/launchbuttons.png.
+TEST_F(LaunchButtons, ScreenshotOfALaunchWindow) {
+  ResetRegistryLocationForTest();
+  RegistryBaseKey = "\\LaunchButtonTest";
+  OpenLaunchWindows();
+  ASSERT_NE(PrimaryWindow, nullptr);
+  TLaunchWindow* w = PrimaryWindow;
+  w->SetBounds(0, 0, 640, w->Height() + 24);
+  w->SetColor(0x705030);
+  std::string folder = MakeTempDir("Projects");
+  struct Spec {
+    std::string Command;
+    const char* Caption;
+    TCaptionPos Pos;
+  } specs[] = {
+      {"Z:\\usr\\bin\\xterm", "Terminal", cpHint},
+      {"Z:\\usr\\bin\\xterm", "Terminal", cpRight},
+      {LinuxToWin(Doc("notes.txt")), "Read|Notes", cpRight},
+      {LinuxToWin(folder), "Projects", cpBottom},
+      {LinuxToWin(gBin + "/fakeapp"), "Clear", cpRight},
+      {LinuxToWin(Doc("plan.txt")), "Chosen", cpRight},
+      {LinuxToWin(folder), "Hot|button", cpRight},
+  };
+  std::vector<TLaunchButton*> buttons;
+  int x = 4;
+  for (const Spec& s : specs) {
+    auto* b = new TLaunchButton(w, x, 4, 36, 36);
+    b->SetCommand(s.Command);
+    b->SetCaptionPos(s.Pos);
+    b->SetCaption(s.Caption);
+    b->AutoSizeButton();
+    b->SetColor(clBtnFace);
+    b->Show();
+    x += b->Width() + 6;
+    buttons.push_back(b);
+  }
+  buttons[4]->SetTransparent(true);
+  buttons[4]->Font()->SetColor(clWhite);
+  buttons[5]->SetSelected(true);
+  buttons[6]->SetColor(0x80C0FF);
+  buttons[6]->SetHot(true);
+  w->Show();
+  QApplication::processEvents();
+  std::string dir = BuildDir() + "/screenshots";
+  fs::create_directories(dir);
+  QImage shot = w->Widget()->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString(dir + "/launchbuttons.png")));
+  // The hot button looks pressed: dark top-left corner.
+  TPoint o = w->ClientOffset();
+  QColor corner(shot.pixel(o.x + buttons[6]->Left(), o.y + buttons[6]->Top()));
+  TColor dark = DarkenColour(0x80C0FF);
+  EXPECT_EQ(corner.red(), dark & 0xFF);
+  EXPECT_EQ(corner.blue(), (dark >> 16) & 0xFF);
+  EXPECT_EQ(HotButton, buttons[6]);
+  buttons[6]->SetHot(false);
+  delete LaunchWindows;
+  LaunchWindows = nullptr;
+  ResetRegistryLocationForTest();
 }

@@ -275,6 +275,20 @@ TEST_F(QelControls, TransparentAndSelectedLooks) {
   EXPECT_EQ(At(sel, 49, 49), clSilver);
   b->Font()->SetStyle(fsBold);
   EXPECT_EQ(At(Grab(), 35, 35), clBlack);
+  // A selected caption is white.
+  b->Font()->SetStyle(0);
+  b->SetBounds(20, 20, 80, 30);
+  b->SetCaptionPos(cpRight);
+  b->SetCaption("WWW");
+  QImage text = Grab();
+  int white = 0, black = 0;
+  for (int y = 22; y < 47; ++y)
+    for (int x = 22; x < 97; ++x) {
+      white += (At(text, x, y) & 0xFF) > 0xC0;  // text is smoothed: light, not only white
+      black += At(text, x, y) == clBlack;
+    }
+  EXPECT_GT(white, 10);
+  EXPECT_EQ(black, 0);
 }
 
 TEST_F(QelControls, SmallIconUpToTwentyPixels) {
