@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the shortcut (.LNK) reader under libFuzzer for a while; not part of CI.
-# Usage: fuzz-lnk.sh [SECONDS]   (default 300)
+# Usage: fuzz-lnk.sh [SECONDS]   (default 300 for each of the two targets:
+# fuzz_lnk, the file format; fuzz_lnk_object, the link object over files)
 # Needs clang and its fuzzer runtime: apt-get install clang libclang-rt-14-dev
 # Builds into build-fuzz/; findings go to build-fuzz/lnk-crashes/ (run the
 # fuzzer on one of them to see it again: build-fuzz/fuzz/fuzz_lnk FILE).
@@ -14,7 +15,7 @@ if ! command -v clang++ >/dev/null; then
 fi
 cmake -S "$top" -B "$build" -DLUMORRA_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target fuzz_lnk make_lnk_seeds -j"$(nproc)"
+cmake --build "$build" --target fuzz_lnk fuzz_lnk_object make_lnk_seeds -j"$(nproc)"
 corpus="$build/lnk-corpus"
 crashes="$build/lnk-crashes"
 mkdir -p "$corpus" "$crashes"
@@ -25,5 +26,7 @@ if [ -d "$shared" ]; then
   for f in "$shared"/*.lnk; do [ -e "$f" ] && cp -f "$f" "$corpus/" && chmod u+w "$corpus/$(basename "$f")"; done
 fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-"$build/fuzz/fuzz_lnk" -max_total_time="$secs" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$crashes/" -print_final_stats=1 "$corpus"
+for target in fuzz_lnk fuzz_lnk_object; do
+  "$build/fuzz/$target" -max_total_time="$secs" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$crashes/$target-" -print_final_stats=1 "$corpus"
+done
