@@ -259,6 +259,9 @@ void TfmPopups::DisplayTimerTimer(TObject* Sender) {
   }
   FMouseCaptured = false;
   SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
+  // Hidden for good, also when the splash ended before the message loop began
+  // (the loop would show the main form again).
+  if (Application) Application->ShowMainForm = false;
   TPanel* panel = Panel1;
   Panel1 = nullptr;
   delete panel;

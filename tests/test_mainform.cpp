@@ -275,6 +275,29 @@ TEST_F(MainForm, SplashLastsAtMostFifteenForegroundTicks) {
   }
 }
 
+// Once per run the splash comes in front of a maximised primary window.
+TEST_F(MainForm, SplashRaisedOnceOverAMaximisedPrimaryWindow) {
+  Start();
+  Foreground(true);
+  Tick();
+  EXPECT_FALSE(SplashRaised);
+  PrimaryWindow->SetWindowState(wsMaximized);
+  Tick();
+  EXPECT_TRUE(SplashRaised);
+  EXPECT_EQ(fmPopups->DisplayTimer->Tag, 13);
+}
+
+// A splash that ended before the message loop began is not shown again by it.
+TEST_F(MainForm, SplashOverBeforeTheLoopStaysHidden) {
+  Start();
+  Foreground(false);
+  Tick();
+  ASSERT_TRUE(SplashOver());
+  PostQuitMessage(0);
+  Application->Run();
+  EXPECT_FALSE(fmPopups->Visible());
+}
+
 // A click, a key or the pointer leaving the splash hides it and ends the
 // countdown: the next tick finishes it.
 TEST_F(MainForm, UserEndsTheSplashOnTheNextTick) {
