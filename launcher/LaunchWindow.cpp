@@ -1,5 +1,7 @@
 #include "LaunchWindow.h"
 
+#include "LaunchButton.h"
+
 #include <cctype>
 
 #include "FileMenuOptions.h"
@@ -58,9 +60,13 @@ TLaunchWindow::TLaunchWindow(TRemnant* ARemnant, const std::string& Name) : TBit
     SetShowPicture(PrimaryWindow->ShowPicture());
     SetColor(PrimaryWindow->Color());
   }
+  LoadWindow(this);
 }
 
 TLaunchWindow::~TLaunchWindow() {
+  // A window writes itself when it goes, unless it is being deleted or its
+  // settings failed to load, or a fatal error was reported.
+  if (!Deleting && !FatalErrorFlag) SaveWindow(this, false);
   if (CurrentWindow == this) CurrentWindow = nullptr;
   if (PrimaryWindow == this) PrimaryWindow = nullptr;
   if (LaunchWindows) {
@@ -296,7 +302,12 @@ void SaveAllSettings(bool IncludeAlarms) {
   if (NetworkServerMode) ExportRegistryHive();
 }
 
-bool ForEachLaunchButton(const TLaunchButtonCallback&, void*) {
-  // No window holds launch buttons yet.
+bool ForEachLaunchButton(const TLaunchButtonCallback& Callback, void* Arg) {
+  if (!LaunchWindows) return true;
+  for (int i = 0; i < LaunchWindows->Count(); ++i)
+    if (auto* w = dynamic_cast<TLaunchWindow*>(LaunchWindows->Objects(i)))
+      for (int c = 0; c < w->ControlCount(); ++c)
+        if (auto* b = dynamic_cast<TLaunchButton*>(w->Controls(c)))
+          if (!Callback(b, Arg)) return false;
   return true;
 }

@@ -76,6 +76,12 @@ public:
   void ShowFileMenus(bool Show);
   int CountOpenFileMenus();
 
+  // The window's font, its canvas font and its remnant's font.
+  void SetFont(TFont* Value);
+  // Only the primary window gets a task menu bar.
+  bool GetShowTaskMenu() const { return FShowTaskMenu; }
+  void SetShowTaskMenu(bool Value);
+
   // A move or resize by code does not arrange the buttons.
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void Dispatch(TMessage& Message) override;
@@ -103,6 +109,7 @@ public:
   bool AutoSnapToEdge = false;
   bool AutoArrange = false;
   bool Justify = false;
+  bool AutoScroll = false;
   TPoint MouseDownPos;
   int MoveCursor = 0;
   int ButtonCursor = 0;
@@ -112,6 +119,7 @@ private:
 
   int FRemnantOffset = 0;
   TRemnantPosition FRemnantPosition = rpTopLeft;
+  bool FShowTaskMenu = false;
   bool FPendingSnap = false;
   bool FPendingArrange = false;
 };
@@ -157,6 +165,11 @@ extern TStringList* LaunchWindows;
 extern TLaunchWindow* PrimaryWindow;
 extern TLaunchWindow* CurrentWindow;
 extern TLaunchButton* CurrentButton;
+
+// Writes the window with its settings (Force: also with SaveSettings off).
+void SaveWindow(TLaunchWindow* Window, bool Force);
+// Reads the window's settings back; called by its constructor.
+void LoadWindow(TLaunchWindow* Window);
 
 void OpenLaunchWindows();
 TLaunchWindow* GetLaunchWindow(const std::string& Name);

@@ -154,4 +154,83 @@ TEST_F(LaunchWindows_, CaptionWithUserName) {
   EXPECT_EQ(PrimaryWindow->ComposedCaption, "Dravelin Lumorra");
 }
 
+// The window's own values go to its key and come back as they were.
+TEST_F(LaunchWindows_, WindowSettingsRoundTrip) {
+  OpenLaunchWindows();
+  TLaunchWindow* w = NewLaunchWindow();
+  std::string name = w->Name();
+  w->SetBounds(100, 120, 300, 200);
+  w->HideOnEscape = true;
+  w->Justify = false;
+  w->BaseCaption = "Tools";
+  w->SetHotKey(0x4000 | 'T');
+  w->SetRemnantPosition(rpBottomRight);
+  w->SetRemnantOffset(20);
+  w->SetColor(clTeal);
+  TFont font;
+  font.SetName("Arial");
+  font.SetSize(11);
+  font.SetStyle(fsItalic);
+  w->SetFont(&font);
+  SaveWindow(w, true);
+  EXPECT_TRUE(w->SavedToRegistry);
+  {
+    TRegistry raw;
+    ASSERT_TRUE(raw.OpenKey("\\LaunchWindowTest\\Windows\\" + name, false));
+    EXPECT_EQ(raw.ReadString("Left"), "100");
+    EXPECT_EQ(raw.ReadString("HideOnEscape"), "Yes");
+    EXPECT_EQ(raw.ReadString("Color"), ".Teal");
+    EXPECT_EQ(raw.ReadString("RemnantColor"), ".Red");
+    EXPECT_EQ(raw.ReadString("Caption"), "Tools");
+    EXPECT_FALSE(raw.ValueExists("SendToPath"));
+  }
+  w->Deleting = true;  // this copy goes without saving again
+  delete w;
+  TLaunchWindow* back = GetLaunchWindow(name);
+  EXPECT_TRUE(back->SavedToRegistry);
+  EXPECT_EQ(back->Left(), 100);
+  EXPECT_EQ(back->Top(), 120);
+  EXPECT_EQ(back->Width(), 300);
+  EXPECT_EQ(back->Height(), 200);
+  EXPECT_TRUE(back->HideOnEscape);
+  EXPECT_FALSE(back->Justify);
+  EXPECT_EQ(back->BaseCaption, "Tools");
+  EXPECT_EQ(back->HotKey, 0x4000 | 'T');
+  EXPECT_EQ(back->RemnantPosition(), rpBottomRight);
+  EXPECT_EQ(back->RemnantOffset(), 20);
+  EXPECT_EQ(back->Color(), clTeal);
+  EXPECT_EQ(back->Font()->Name(), "Arial");
+  EXPECT_EQ(back->Font()->Size(), 11);
+  EXPECT_EQ(back->Font()->Style(), fsItalic);
+  EXPECT_FALSE(back->GetShowTaskMenu());  // never for a window other than the primary one
+}
+
+// With SaveSettings off a window's exit makes its key and writes nothing into it.
+TEST_F(LaunchWindows_, SaveWithoutForceMakesAnEmptyKey) {
+  OpenLaunchWindows();
+  Options->data.SaveSettings = false;
+  TLaunchWindow* w = NewLaunchWindow();
+  std::string name = w->Name();
+  SaveWindow(w, false);
+  EXPECT_FALSE(w->SavedToRegistry);
+  TRegistry raw;
+  ASSERT_TRUE(raw.OpenKey("\\LaunchWindowTest\\Windows\\" + name, false));
+  EXPECT_FALSE(raw.ValueExists("Left"));
+}
+
+// A stored picture that cannot be loaded keeps the one the window had and says so.
+TEST_F(LaunchWindows_, MissingBackgroundIsReported) {
+  StoreWindow("Pics", nullptr);
+  {
+    TRegistry raw;
+    ASSERT_TRUE(raw.OpenKey("\\LaunchWindowTest\\Windows\\Pics", true));
+    raw.WriteString("BitmapName", "Gone.Bmp");
+  }
+  OpenLaunchWindows();
+  bool reported = false;
+  for (const std::string& b : Boxes)
+    if (b.find("Unable to load background : Gone.Bmp") != std::string::npos) reported = true;
+  EXPECT_TRUE(reported);
+}
+
 }  // namespace
