@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ColourForms.h"
 #include "Forms.h"
@@ -114,6 +115,35 @@ public:
   int MoveCursor = 0;
   int ButtonCursor = 0;
 
+  // ---- Drops and new buttons (LaunchWindow_Drops.cpp).
+  // The control a drag is over (this window, one of its buttons or its clock)
+  // and the answer given for it; nil between drags.
+  TControl* DropTarget = nullptr;
+  bool DropAccepted = false;
+  // Where NewButton puts the next button, in client coordinates.
+  TPoint NewButtonPos{0, 0};
+  // What every button of the window is given by NewButton beside the window's
+  // own mouse handlers; the sender is the button.
+  struct TButtonHandlers {
+    TNotifyEvent OnRightDblClick;
+    TNotifyEvent OnDestroyed;
+    TNotifyEvent OnLaunchedApp;
+    TNotifyEvent OnFileMenuDestroyed;
+    TNotifyEvent OnContextMenu;
+    TNotifyEvent OnMenuDropFiles;
+  } ButtonHandlers;
+
+  // Files dropped from another program.
+  void WMDropFiles(TMessage& Message);
+  // Carries out a drop of Files (Windows paths) on DropTarget. Mode 0: from
+  // another program, not yet asked whether the target takes them; Mode 1: from
+  // a drag inside the program, already accepted. DropTarget is nil afterwards,
+  // also when the drop fails.
+  void DropFiles(int Mode, const std::vector<std::string>& Files);
+  // The caption while files are dragged over a file menu, and after.
+  void FileMenuDragStatus(TObject* Sender, bool Dragging);
+  void DropRejected(TObject* Sender);
+
 private:
   void WMWindowPosChanged(TMessage& Message);
 
@@ -181,6 +211,15 @@ bool ForEachLaunchButton(const TLaunchButtonCallback& Callback, void* Arg);
 // A point relative to Control becomes a point in Window's client area.
 void ControlOffset(TLaunchWindow* Window, TControl* Control, int& X, int& Y);
 
+// A hidden button at the window's NewButtonPos (snapped to its grid) with the
+// default size and every handler of the window; the caller fills, sizes and
+// shows it. On failure: the error boxes, then the silent abort.
+TLaunchButton* NewButton(TLaunchWindow* Window);
+// The settings dialog at the launch window's page; its result.
+int OpenWindowDialog(TLaunchWindow* Window);
+// Whether a drop while the settings come from a server asks first.
+extern bool AskOnServerDrop;
+
 // The window that had the foreground before a click activated one of ours.
 extern HWND PreviousForegroundWindow;
 
@@ -202,3 +241,19 @@ void SnappedPosition(TLaunchWindow* Window, TPoint& P);
 bool IsSnapped(TLaunchWindow* Window);
 void ShrinkWrapSize(TLaunchWindow* Window, TPoint& S);
 bool IsShrinkWrapped(TLaunchWindow* Window);
+
+// ---- The shortcuts folder (LaunchWindow_Shortcuts.cpp).
+// The folder that takes copies of shortcut files dropped on launch windows; ''
+// when it cannot be had. Create: make it when missing (a failure is reported
+// once and lasts for the run).
+void GetLocalShortcutsDir(bool Create, std::string& Dir);
+// Copies a dropped shortcut file into the shortcuts folder and makes the copy
+// the button's command; without the folder, or when the copy did not happen
+// (an older copy kept), the command is File itself.
+void CopyToShortcutsFolder(TLaunchButton* Button, const std::string& File);
+// Offers to delete the shortcut files of the folder that no button uses.
+extern std::string UnusedShortcutList;
+void DeleteUnusedShortcuts();
+// The report at the end of the start-up's opening of the windows.
+void ReportVirtualTargetFixes();
+void ResetShortcutsDirForTest();
