@@ -15,3 +15,11 @@ extern TStringList* FolderItemList;
 
 bool ForEachFile(const std::string& Dir, const TForEachFileCallback& Callback);
 bool OpenFolderItems(const std::string& Dir);
+
+// Warns before working in a folder that needs the shell's own handling (a
+// Briefcase); ends with the silent abort on Cancel or when Path does not exist.
+void CheckSpecialFolder(const std::string& Path);
+// Move, copy, delete or rename (FO_ codes) of a file list (names each followed
+// by #0). True when it succeeded and the user refused nothing.
+bool FileOperation(const std::string& Files, const std::string& Dest, int Op);
+bool DeleteFiles(const std::string& Files);

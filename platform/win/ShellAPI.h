@@ -99,3 +99,34 @@ void RegisterStandInFileTypes();
 // DOSPRMPT.PIF, the MS-DOS prompt, is a link to COMMAND.EXE, which opens the
 // user's terminal. Called when the prefix is laid out.
 void LayOutShellFiles(const std::string& WindowsDir);
+
+// ---- The shell's file operation: copy, move, delete or rename a list of names.
+
+constexpr UINT FO_MOVE = 1;
+constexpr UINT FO_COPY = 2;
+constexpr UINT FO_DELETE = 3;
+constexpr UINT FO_RENAME = 4;
+
+constexpr WORD FOF_SILENT = 0x0004;
+constexpr WORD FOF_NOCONFIRMATION = 0x0010;
+constexpr WORD FOF_ALLOWUNDO = 0x0040;
+constexpr WORD FOF_NOERRORUI = 0x0400;
+
+struct SHFILEOPSTRUCT {
+  HWND hwnd = 0;
+  UINT wFunc = 0;
+  const char* pFrom = nullptr;  // names each followed by #0, the list ending with an empty name
+  const char* pTo = nullptr;    // a folder, or the new name of a single source
+  WORD fFlags = 0;
+  BOOL fAnyOperationsAborted = FALSE;  // out: the user refused or cancelled a step
+  void* hNameMappings = nullptr;
+  const char* lpszProgressTitle = nullptr;
+};
+
+// Files only for copy and move; a delete with FOF_ALLOWUNDO goes to the
+// freedesktop Trash, without it the names (folders with their contents) are
+// removed for good. An existing target is replaced only after the question
+// (Yes replaces, No skips that name, Cancel stops; both mark the operation
+// aborted) unless FOF_NOCONFIRMATION. A delete asks first likewise. 0 when
+// nothing failed, else a Windows error code after the error box.
+int SHFileOperation(SHFILEOPSTRUCT* FileOp);
