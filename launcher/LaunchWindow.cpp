@@ -300,6 +300,7 @@ void SaveAllSettings(bool IncludeAlarms) {
   (void)IncludeAlarms;  // the alarms come with the clock work
   // Each window writes itself with its buttons once window persistence is there.
   if (NetworkServerMode) ExportRegistryHive();
+  if (IsLocalRegistry()) DeleteUnusedShortcuts();
 }
 
 bool ForEachLaunchButton(const TLaunchButtonCallback& Callback, void* Arg) {
