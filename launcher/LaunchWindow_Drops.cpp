@@ -2,10 +2,15 @@
 // launch window, one of its buttons or its clock.
 #include "LaunchWindow.h"
 
+#include "Classes.h"
+#include "Initialise.h"
 #include "LaunchButton.h"
 #include "MessageBoxes.h"
 #include "Options.h"
+#include "ShellAPI_Drop.h"
 #include "SysUtils.h"
+#include "WinBase.h"
+#include "WinDesktop.h"
 
 bool AskOnServerDrop = true;
 
@@ -62,4 +67,231 @@ int OpenWindowDialog(TLaunchWindow* Window) {
   // The settings dialog is not there yet: nothing changes.
   (void)Window;
   return mrCancel;
+}
+
+// ---- Drops on the window.
+
+namespace {
+
+// The drop target goes back to nil however a drop ends, so that the next drag
+// over the same control asks again.
+struct TDropTargetReset {
+  TLaunchWindow* W;
+  ~TDropTargetReset() { W->DropTarget = nullptr; }
+};
+
+bool ConfirmServerDrop() {
+  if (!AskOnServerDrop) return true;
+  int r = ShowEnquiry(0,
+                      {"The Lumorra is running from a network server and is not configured to save new buttons.\r\r"
+                       "Do you wish to continue ?",
+                       "&Yes", "&No", "0Don't ask this question again"},
+                      0);
+  AskOnServerDrop = (r & (1 << 16)) == 0;
+  return (r & 0xFFFF) == 1;
+}
+
+std::string FileNameOf(const std::string& Path) {
+  size_t p = Path.find_last_of("\\/:");
+  return p == std::string::npos ? Path : Path.substr(p + 1);
+}
+
+bool IsDirectory(const std::string& Path) {
+  DWORD a = GetFileAttributes(Path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Where a dropped shortcut is copied into the shortcuts folder; until that
+// folder is there, the button starts the shortcut where it lies.
+void CopyDroppedShortcut(TLaunchButton* B, const std::string& File) { B->SetCommand(File); }
+
+void FinishDropButton(TLaunchWindow* W, TLaunchButton* B, std::vector<TLaunchButton*>& Made) {
+  B->AutoSizeButton();
+  B->SetVisible(true);
+  B->Repaint();
+  Made.push_back(B);
+  W->NewButtonPos.x += B->Width();
+}
+
+void NewFileButton(TLaunchWindow* W, const std::string& File, bool IsFolder, std::vector<TLaunchButton*>& Made) {
+  IsFolder = IsFolder || IsDriveRoot(File) || IsDriveName(File) || IsFolderLinkByIDList(File);
+  TLaunchButton* B = NewButton(W);
+  try {
+    if (IsFolder) {
+      B->SetCaption(IsUNCPath(File) || IsDriveRoot(File) ? File : FileNameOf(File));
+      B->SetCaptionPos(cpRight);
+    } else {
+      B->SetCaption(FileNameOf(File));
+    }
+    if (IsShortcutFile(File))
+      CopyDroppedShortcut(B, File);
+    else
+      B->SetCommand(File);
+    FinishDropButton(W, B, Made);
+  } catch (...) {
+    delete B;
+    throw;
+  }
+}
+
+void NewIDListButton(TLaunchWindow* W, LPCITEMIDLIST IDList, std::vector<TLaunchButton*>& Made) {
+  TLaunchButton* B = NewButton(W);
+  try {
+    B->SetIDList(CopyPIDL(IDList));
+    std::string name;
+    DisplayNameOf(IDList, name);
+    B->SetCaption(name);
+    if (IsFolderPIDL(IDList)) B->SetCaptionPos(cpRight);
+    FinishDropButton(W, B, Made);
+  } catch (...) {
+    delete B;
+    throw;
+  }
+}
+
+// A shortcut whose target has no path.
+void NewLinkIDListButton(TLaunchWindow* W, const std::string& LinkFile, std::vector<TLaunchButton*>& Made) {
+  PItemIDList IDList = GetLinkIDList(LinkFile);
+  struct Free {
+    PItemIDList& L;
+    ~Free() { FreePIDL(L); }
+  } free{IDList};
+  const TOptionsData& o = Options->data;
+  if (IsValidPIDL(IDList) && (o.LB_ResolveAllLinks || (o.LB_ResolveFolderLinks && IsFolderPIDL(IDList))))
+    NewIDListButton(W, IDList, Made);
+  else
+    NewFileButton(W, LinkFile, false, Made);
+}
+
+void NewLinkButton(TLaunchWindow* W, const std::string& LinkFile, const std::string& Target,
+                   std::vector<TLaunchButton*>& Made) {
+  TLaunchButton* B = NewButton(W);
+  try {
+    bool IsFolder = IsDirectory(Target) || IsDriveName(Target);
+    bool Local = !IsRemotePath(Target);
+    B->SetCommand(LinkFile);
+    const TOptionsData& o = Options->data;
+    if (Local && (o.LB_ResolveAllLinks || (IsFolder && o.LB_ResolveFolderLinks))) {
+      B->ResolveLink(true);
+    } else if (IsLocalRegistry()) {
+      CopyDroppedShortcut(B, LinkFile);
+      if ((IsFolder && !Local) || IsDriveRoot(Target)) {
+        B->SetCaption(Target);
+      } else {
+        std::string name;
+        RemoveExt(FileNameOf(LinkFile), name);
+        B->SetCaption(name);
+      }
+    }
+    if (IsFolder) B->SetCaptionPos(cpRight);
+    FinishDropButton(W, B, Made);
+  } catch (...) {
+    delete B;
+    throw;
+  }
+}
+
+void PlaceNewButtonsLast(TLaunchWindow* W, const std::vector<TLaunchButton*>& Made) {
+  ShowHourglass();
+  for (TLaunchButton* B : Made) B->SetTop(W->Height());
+  W->ArrangeControls(true);
+  NudgeCursor(false);
+}
+
+void DropOnWindow(TLaunchWindow* W, const std::vector<std::string>& Files, std::vector<TLaunchButton*>& Made) {
+  if (IsServerRegistry() && !ConfirmServerDrop()) return;
+  for (const std::string& File : Files) {
+    try {
+      if (IsLinkFile(File)) {
+        std::string Target;
+        GetLinkTarget(File, Target);
+        if (!Target.empty())
+          NewLinkButton(W, File, Target, Made);
+        else
+          NewLinkIDListButton(W, File, Made);
+      } else {
+        NewFileButton(W, File, IsDirectory(File), Made);
+      }
+    } catch (const Exception& E) {
+      // A silent abort skips only this file.
+      if (!IsExactlyAbort(E)) throw;
+    }
+  }
+  if (W->AutoArrange && !Made.empty()) PlaceNewButtonsLast(W, Made);
+}
+
+}  // namespace
+
+void TLaunchWindow::WMDropFiles(TMessage& Message) {
+  HDROP drop = static_cast<HDROP>(Message.WParam);
+  std::vector<std::string> files;
+  UINT n = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
+  for (UINT i = 0; i < n; ++i) {
+    std::string name(DragQueryFile(drop, i, nullptr, 0), '\0');
+    DragQueryFile(drop, i, name.data(), static_cast<UINT>(name.size() + 1));
+    files.push_back(name);
+  }
+  POINT pt;
+  DragQueryPoint(drop, &pt);
+  DragFinish(drop);
+  NewButtonPos = Point(pt.x, pt.y);
+  TControl* c = ControlAtPos(NewButtonPos, false);
+  DropTarget = c ? c : this;
+  Message.Result = 0;
+  try {
+    DropFiles(0, files);
+  } catch (...) {
+    ShowExceptionUnlessAbort();
+  }
+  SetForegroundWindow(Handle());
+}
+
+void TLaunchWindow::DropFiles(int Mode, const std::vector<std::string>& Files) {
+  std::vector<TLaunchButton*> made;
+  // The target is taken before anything runs: the caption feedback below
+  // clears DropTarget on its way.
+  TControl* target = DropTarget;
+  TDropTargetReset reset{this};
+  if (Files.empty()) ReportFailure("TLaunchWindow.DropFiles", 1);
+  if (!target) ReportFailure("TLaunchWindow.DropFiles", 2);
+  if (target == this) {
+    DropOnWindow(this, Files, made);
+  } else if (auto* button = dynamic_cast<TLaunchButton*>(target)) {
+    // Files for a folder go there with the file operations of a drag; a
+    // program or document takes them as parameters.
+    bool accept = !button->IsFolderTarget();
+    if (Mode == 0) FileMenuDragStatus(this, true);
+    struct StatusBack {
+      TLaunchWindow* W;
+      int Mode;
+      ~StatusBack() {
+        if (Mode == 0) W->FileMenuDragStatus(W, false);
+      }
+    } back{this, Mode};
+    if (accept) {
+      TStringList names;
+      for (const std::string& f : Files) names.Add(f);
+      button->LaunchDroppedNames(&names, false);
+    } else {
+      DropRejected(this);
+    }
+  } else {
+    ReportFailure("TLaunchWindow.DropFiles", 3);
+  }
+}
+
+void TLaunchWindow::FileMenuDragStatus(TObject* Sender, bool Dragging) {
+  (void)Sender;
+  // While dragging, the next drag-over must ask again.
+  if (Dragging)
+    DropTarget = nullptr;
+  else if (!ComposedCaption.empty())
+    SetCaption(ComposedCaption);
+  else
+    UpdateCaption();
+}
+
+void TLaunchWindow::DropRejected(TObject* Sender) {
+  (void)Sender;
+  ShowError("The destination is invalid as a drop target.");
 }

@@ -496,6 +496,7 @@ void TLaunchWindow::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 void TLaunchWindow::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_WINDOWPOSCHANGED: WMWindowPosChanged(Message); return;
+    case WM_DROPFILES: WMDropFiles(Message); return;
     case WM_MOUSEMOVE:
     case WM_NCMOUSEMOVE: ArmAutoHide(); break;
     default: break;

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -9,6 +16,9 @@
 #include "LaunchWindow.h"
 #include "MessageBoxes.h"
 #include "Options.h"
+#include "Prefix.h"
+#include "ShellAPI_Drop.h"
+#include "private/WidgetHost.h"
 #include "Registry.h"
 #include "SysUtils.h"
 #include "WinUser.h"
@@ -110,6 +120,123 @@ TEST_F(Drops, ADestroyedButtonIsNoLongerTheDropTarget) {
   W->DropTarget = B;
   delete B;
   EXPECT_EQ(W->DropTarget, nullptr);
+}
+
+// Drops as the window system delivers them: Qt's drag events on the form's widget.
+class ShellDrops : public Drops {
+protected:
+  void SetUp() override {
+    Drops::SetUp();
+    DragAcceptFiles(W->Handle(), true);
+    Options->data.LW_Granularity = 4;
+    W->AutoArrange = false;
+    Dir = std::filesystem::path(getenv("HOME")) / "dropped";
+    std::filesystem::create_directories(Dir);
+  }
+  std::string MakeFile(const std::string& Name) {
+    std::ofstream(Dir / Name) << "x";
+    return (Dir / Name).string();
+  }
+  // Sends enter, move and drop at a client point; true when the drop was taken.
+  bool Drop(const QList<QUrl>& Urls, int X, int Y) {
+    QMimeData data;
+    data.setUrls(Urls);
+    TPoint off = W->ClientOffset();
+    QPointF at(X + off.x, Y + off.y);
+    QWidget* w = W->Widget();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &drop);
+    return drop.isAccepted();
+  }
+  std::vector<TLaunchButton*> Buttons() {
+    std::vector<TLaunchButton*> r;
+    for (int i = 0; i < W->ControlCount(); ++i)
+      if (auto* b = dynamic_cast<TLaunchButton*>(W->Controls(i))) r.push_back(b);
+    return r;
+  }
+  std::filesystem::path Dir;
+};
+
+TEST_F(ShellDrops, ThreeFilesOnTheBackgroundBecomeButtonsSideBySide) {
+  QList<QUrl> urls;
+  std::vector<std::string> linux;
+  for (const char* n : {"one.txt", "two.txt", "three.txt"}) {
+    linux.push_back(MakeFile(n));
+    urls.push_back(QUrl::fromLocalFile(QString::fromStdString(linux.back())));
+  }
+  ASSERT_TRUE(Drop(urls, 23, 10));
+  auto b = Buttons();
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_EQ(b[0]->Left(), 20);
+  EXPECT_EQ(b[0]->Top(), 8);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(b[i]->Visible());
+    EXPECT_EQ(b[i]->Command(), LinuxToWin(linux[i]));
+    EXPECT_EQ(b[i]->Caption(), std::filesystem::path(linux[i]).filename().string());
+    if (i) {
+      EXPECT_EQ(b[i]->Left(), b[i - 1]->Left() + b[i - 1]->Width());
+    }
+  }
+  EXPECT_EQ(W->DropTarget, nullptr);
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(ShellDrops, AFolderGetsItsCaptionOnTheRight) {
+  std::filesystem::create_directories(Dir / "Stuff");
+  ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString((Dir / "Stuff").string()))}, 0, 0));
+  auto b = Buttons();
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0]->Caption(), "Stuff");
+  EXPECT_EQ(b[0]->CaptionPos(), cpRight);
+}
+
+TEST_F(ShellDrops, OnlyLocalFilesAreTaken) {
+  EXPECT_FALSE(Drop({QUrl("https://example.org/a.txt")}, 5, 5));
+  EXPECT_TRUE(Buttons().empty());
+}
+
+// A drop on a button hands the files to its target; a launch that fails keeps
+// the button's own target, and the drop target does not outlive the drop.
+TEST_F(ShellDrops, ADropOnAButtonLeavesItsTargetAndNoStaleDropTarget) {
+  W->NewButtonPos = Point(0, 0);
+  TLaunchButton* B = NewButton(W);
+  B->SetCommand("C:\\NOWHERE\\MISSING.EXE");
+  B->SetVisible(true);
+  ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(MakeFile("doc.txt")))}, B->Left() + 2, B->Top() + 2));
+  EXPECT_EQ(Buttons().size(), 1u);
+  EXPECT_EQ(B->Command(), "C:\\NOWHERE\\MISSING.EXE");
+  EXPECT_TRUE(B->Parameters.empty());
+  EXPECT_EQ(W->DropTarget, nullptr);
+}
+
+TEST_F(ShellDrops, ADropWithoutFilesFailsAndClearsTheTarget) {
+  W->DropTarget = W;
+  EXPECT_THROW(W->DropFiles(0, {}), EAbort);
+  EXPECT_EQ(W->DropTarget, nullptr);
+  EXPECT_FALSE(Boxes.empty());
+}
+
+TEST(DropHandle, GivesNamesAndPointUntilFinished) {
+  POINT at;
+  at.x = 7;
+  at.y = 9;
+  HDROP d = NewDropHandle({"C:\\A.TXT", "C:\\LONGER NAME.DOC"}, at, true);
+  EXPECT_EQ(DragQueryFile(d, 0xFFFFFFFFu, nullptr, 0), 2u);
+  EXPECT_EQ(DragQueryFile(d, 1, nullptr, 0), 18u);
+  char buf[6];
+  EXPECT_EQ(DragQueryFile(d, 1, buf, sizeof buf), 5u);
+  EXPECT_STREQ(buf, "C:\\LO");
+  EXPECT_EQ(DragQueryFile(d, 2, buf, sizeof buf), 0u);
+  POINT p;
+  EXPECT_TRUE(DragQueryPoint(d, &p));
+  EXPECT_EQ(p.x, 7);
+  EXPECT_EQ(p.y, 9);
+  DragFinish(d);
+  EXPECT_EQ(DragQueryFile(d, 0xFFFFFFFFu, nullptr, 0), 0u);
+  DragFinish(d);  // twice is harmless
 }
 
 }  // namespace

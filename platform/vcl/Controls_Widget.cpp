@@ -355,6 +355,8 @@ void TWidgetHost::contextMenuEvent(QContextMenuEvent* E) {
 }
 
 bool TWidgetHost::event(QEvent* E) {
+  if (DropHook && (E->type() == QEvent::DragEnter || E->type() == QEvent::DragMove || E->type() == QEvent::Drop))
+    return DropHook(E);
   if (E->type() == QEvent::WindowActivate || E->type() == QEvent::WindowDeactivate) {
     if (isWindow())
       Guard([&] {

@@ -44,6 +44,8 @@ public:
   bool MoveFocus(bool Next) { return focusNextPrevChild(Next); }
   // Extra painting after the control's own (used by later controls).
   std::function<void(QPainter&)> PaintHook;
+  // Drag enter, move and drop events of a window that accepts dropped files.
+  std::function<bool(QEvent*)> DropHook;
 
 protected:
   bool event(QEvent* E) override;
