@@ -256,7 +256,10 @@ TEST_F(ExecuteTest, FailuresComeBackAsTheShellsCodes) {
   EXPECT_EQ(ExecuteFile("", Win("blob.lumorra-none"), ""), SE_ERR_NOASSOC);
   EXPECT_FALSE(ModalBusy);
   ExpectNothingStarted();
-  EXPECT_TRUE(Boxes.empty());  // the callers tell the user
+  // The shell says why, as Windows' does.
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].rfind("Cannot find the file", 0), 0u) << Boxes[0];
+  EXPECT_EQ(Boxes[1].rfind("No application is associated", 0), 0u) << Boxes[1];
 }
 
 TEST_F(ExecuteTest, PrintToOnAChosenPrinter) {
@@ -338,8 +341,10 @@ TEST_F(ExecuteTest, AccessDeniedGetsItsBox) {
     Boxes.clear();
     SetFixOpenBug(c.Fix);
     EXPECT_EQ(ExecuteFile("Open", c.File, ""), SE_ERR_ACCESSDENIED);
-    ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0], c.Text);
+    // The shell's own message first, then the program's explanation of it.
+    ASSERT_EQ(Boxes.size(), 2u);
+    EXPECT_EQ(Boxes[0], "Access is denied.");
+    EXPECT_EQ(Boxes[1], c.Text);
   }
   ExpectNothingStarted();
 }

@@ -357,6 +357,10 @@ TEST_F(LaunchButtons, AFailedStartIsNoLaunch) {
   EXPECT_EQ(Launches, 0);
   EXPECT_FALSE(b->Down());
   ExpectNothingStarted();
+  // The shell said why.
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].rfind("Cannot find the file", 0), 0u) << Boxes[0];
+  Boxes.clear();
   // An empty command does nothing at all.
   b->SetCommand("");
   b->LaunchTarget(false);

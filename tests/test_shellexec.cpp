@@ -23,6 +23,7 @@
 #include "ShellAPI.h"
 #include "ShlObj.h"
 #include "TestSupport.h"
+#include "WinUser.h"
 #include "WinBase.h"
 #include "WinReg.h"
 
@@ -123,8 +124,16 @@ protected:
     Trace = Out + "/../trace-" + fs::path(Out).filename().string();
     setenv("LUMORRA_TRACE", Trace.c_str(), 1);
     Docs = MakeTempDir("docs");
+    SetMessageBoxResponderForTest([this](const std::string& Text, const std::string&, UINT) {
+      Boxes.push_back(Text);
+      return IDOK;
+    });
   }
-  void TearDown() override { unsetenv("LUMORRA_TRACE"); }
+  void TearDown() override {
+    unsetenv("LUMORRA_TRACE");
+    SetMessageBoxResponderForTest(nullptr);
+  }
+  std::vector<std::string> Boxes;
 
   // The runs of fakes so far, waiting up to a few seconds for Count of them.
   std::vector<FakeRun> Runs(size_t Count = 1, int TimeoutMs = 5000) {
@@ -239,13 +248,19 @@ TEST_F(ShellExecTest, FailuresGiveThePlatformsCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    SHELLEXECUTEINFO info;
-    info.cbSize = sizeof info;
-    info.lpVerb = c.Verb;
-    info.lpFile = c.File.c_str();
-    info.lpDirectory = c.Dir.c_str();
-    EXPECT_FALSE(ShellExecuteEx(&info));
-    EXPECT_EQ(static_cast<int>(info.hInstApp), c.Code);
+    for (bool quiet : {false, true}) {
+      Boxes.clear();
+      SHELLEXECUTEINFO info;
+      info.cbSize = sizeof info;
+      info.fMask = quiet ? SEE_MASK_FLAG_NO_UI : 0;
+      info.lpVerb = c.Verb;
+      info.lpFile = c.File.c_str();
+      info.lpDirectory = c.Dir.c_str();
+      EXPECT_FALSE(ShellExecuteEx(&info));
+      EXPECT_EQ(static_cast<int>(info.hInstApp), c.Code);
+      // The shell says why itself, unless asked not to.
+      EXPECT_EQ(Boxes.size(), quiet ? 0u : 1u);
+    }
   }
   ExpectNothingStarted();
 }

@@ -18,6 +18,7 @@
 #include "ShellLink.h"
 #include "ShlObj.h"
 #include "Trace.h"
+#include "WinUser.h"
 #include "WinBase.h"
 #include "private/ShellExec.h"
 #include "private/ShellIDList.h"
@@ -664,6 +665,33 @@ DWORD LastErrorOf(int Code) {
 
 }  // namespace
 
+namespace {
+// The shell's own box for a start that failed, titled with the file's name.
+void ShowExecuteError(const SHELLEXECUTEINFO& Info, int Code) {
+  std::string file = Info.lpFile ? Info.lpFile : "";
+  std::string verb = Info.lpVerb ? Info.lpVerb : "";
+  std::string title = file.empty() ? std::string("Shell") : file.substr(file.find_last_of("\\/") + 1);
+  std::string text;
+  switch (Code) {
+    case SE_ERR_FNF:
+    case SE_ERR_PNF:
+      text = "Cannot find the file '" + file + "' (or one of its components).\rMake sure the path and filename are correct.";
+      break;
+    case SE_ERR_NOASSOC:
+    case SE_ERR_ASSOCINCOMPLETE:
+      text = "No application is associated with the specified file" + (verb.empty() ? std::string() : " for the action \"" + verb + "\"") + ".";
+      break;
+    case SE_ERR_ACCESSDENIED:
+      text = "Access is denied.";
+      break;
+    default:
+      text = "Cannot open '" + file + "'. (Err = " + std::to_string(Code) + ")";
+      break;
+  }
+  MessageBox(Info.hwnd, text.c_str(), title.c_str(), MB_OK | MB_ICONHAND);
+}
+}  // namespace
+
 BOOL ShellExecuteEx(SHELLEXECUTEINFO* Info) {
   if (!Info || (Info->cbSize != SHELLEXECUTEINFO_SIZE_W32 && Info->cbSize != sizeof(SHELLEXECUTEINFO))) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -680,7 +708,10 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* Info) {
   }
   Info->hInstApp = code == 0 ? 42 : static_cast<HINSTANCE>(code);
   if (code != 0) {
-    SetLastError(LastErrorOf(code));
+    DWORD error = LastErrorOf(code);
+    // The shell tells the user itself, as Windows does, unless the caller asked it not to.
+    if (!(Info->fMask & SEE_MASK_FLAG_NO_UI)) ShowExecuteError(*Info, code);
+    SetLastError(error);
     return FALSE;
   }
   if (Info->fMask & SEE_MASK_NOCLOSEPROCESS) Info->hProcess = static_cast<HANDLE>(r.Pid);
