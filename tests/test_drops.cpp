@@ -219,6 +219,47 @@ TEST_F(ShellDrops, ADropWithoutFilesFailsAndClearsTheTarget) {
   EXPECT_FALSE(Boxes.empty());
 }
 
+TEST_F(ShellDrops, WithAutoArrangeNewButtonsComeAfterTheOthers) {
+  W->NewButtonPos = Point(200, 40);
+  TLaunchButton* Old = NewButton(W);
+  Old->SetVisible(true);
+  W->AutoArrange = true;
+  ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(MakeFile("a.txt"))),
+                    QUrl::fromLocalFile(QString::fromStdString(MakeFile("b.txt")))},
+                   0, 0));
+  auto b = Buttons();
+  ASSERT_EQ(b.size(), 3u);
+  // Reading order: by row, then from the left.
+  auto before = [](TLaunchButton* X, TLaunchButton* Y) {
+    return X->Top() < Y->Top() || (X->Top() == Y->Top() && X->Left() < Y->Left());
+  };
+  EXPECT_TRUE(before(Old, b[1]));
+  EXPECT_TRUE(before(b[1], b[2]));
+}
+
+// Settings from a server: the question comes first; "don't ask again" lets the
+// later drops of the run go ahead, whatever was answered.
+TEST_F(ShellDrops, AServerDropAsksUntilToldNotTo) {
+  int asked = 0;
+  int answer = 2 | (1 << 16);  // No, with the check box ticked
+  SetEnquiryResponderForTest([&](const std::vector<std::string>&, BYTE) {
+    ++asked;
+    return answer;
+  });
+  RegistryRoot = HKEY_LOCAL_MACHINE;
+  ASSERT_TRUE(IsServerRegistry());
+  ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(MakeFile("a.txt")))}, 0, 0));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(Buttons().empty());
+  EXPECT_FALSE(AskOnServerDrop);
+  ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(MakeFile("b.txt")))}, 0, 0));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Buttons().size(), 1u);
+  AskOnServerDrop = true;
+  SetEnquiryResponderForTest(nullptr);
+  RegistryRoot = HKEY_CURRENT_USER;
+}
+
 TEST(DropHandle, GivesNamesAndPointUntilFinished) {
   POINT at;
   at.x = 7;
