@@ -2,6 +2,7 @@
 // to show it, and what to do with files dropped on it.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "QelControls.h"
 #include "ShlObj.h"
@@ -9,6 +10,7 @@
 
 class TMenuOwner;  // the frame of an open file menu
 class TStringList;
+class TRegistryEx;
 
 // Drop flags.
 constexpr BYTE dfDropShortNames = 1;
@@ -88,3 +90,35 @@ private:
 
 // The pointer to the middle of the button's bottom edge.
 void PointerToButton(TLaunchButton* Button);
+
+// Buttons loaded with an ID list but no special-folder id, kept for the start-up
+// report; a button that goes before the report leaves the list.
+class TButtonList : public TComponent {
+public:
+  TButtonList() : TComponent(nullptr) {}
+  void Add(TLaunchButton* Button);
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TLaunchButton* Items(int Index) const { return FItems.at(static_cast<size_t>(Index)); }
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  std::vector<TLaunchButton*> FItems;
+};
+
+// Made by LaunchButtonInitialization; the report frees it and sets it to nil.
+extern TButtonList* ManualFixButtons;
+// Buttons whose stored special-folder list no longer matched and was replaced.
+extern int FixedVirtualTargetCount;
+void LaunchButtonInitialization();
+
+// A button's values in the subkey Key of the registry's current key; both come
+// back to the current key, also after a failure.
+void SaveButton(TLaunchButton* Button, TRegistryEx* Registry, const std::string& Key);
+void LoadButton(TLaunchButton* Button, TRegistryEx* Registry, const std::string& Key);
+// Paths inside the Windows directory are stored relative to it ("\" is the
+// directory itself), so they survive a machine whose Windows directory differs.
+void WriteWinDirPath(TRegistryEx* Registry, const std::string& Name, const std::string& Path);
+void ReadWinDirPath(TRegistryEx* Registry, const std::string& Name, const std::string& Default,
+                    std::string& Path);

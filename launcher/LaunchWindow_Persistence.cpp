@@ -2,8 +2,10 @@
 #include "LaunchWindow.h"
 
 #include "Initialise.h"
+#include "LaunchButton.h"
 #include "MessageBoxes.h"
 #include "Options.h"
+#include "QelLibrary.h"
 #include "RegistryEx.h"
 
 static std::string WindowKey(TLaunchWindow* Window) { return RegistryBaseKey + "\\Windows\\" + Window->Name(); }
@@ -52,9 +54,33 @@ static void WriteSettings(TLaunchWindow* W, TRegistryEx* Reg) {
   Reg->WriteFont("Font", W->Font());
 }
 
-// The buttons ("Launch Buttons") and the clock ("Clock") are written by their
-// own parts once buttons and clocks exist; until then their subkeys are left
-// as they are, so nothing stored is lost.
+// Every child control is walked, so no button is ever left out of a save.
+static void WriteButtons(TLaunchWindow* W, TRegistryEx* Reg) {
+  Reg->OpenKey("Launch Buttons", true);
+  try {
+    int n = 0;
+    std::string key;
+    for (int i = 0; i < W->ControlCount(); ++i)
+      if (auto* b = dynamic_cast<TLaunchButton*>(W->Controls(i))) {
+        TwoDigitStr(n, key);
+        SaveButton(b, Reg, key);
+        ++n;
+      }
+    Reg->WriteInteger("Count", n);
+    // Keys of buttons deleted since the last save.
+    for (int i = n;; ++i) {
+      TwoDigitStr(i, key);
+      if (!Reg->DeleteKey(key)) break;
+    }
+  } catch (...) {
+    Reg->OpenParentKey();
+    throw;
+  }
+  Reg->OpenParentKey();
+}
+
+// The clock ("Clock") is written by the clock's own code once clocks exist;
+// until then its subkey is left as it is, so nothing stored is lost.
 
 void SaveWindow(TLaunchWindow* Window, bool Force) {
   if (IsServerRegistry()) return;
@@ -64,6 +90,7 @@ void SaveWindow(TLaunchWindow* Window, bool Force) {
     if ((Options && Options->data.SaveSettings) || Force) {
       Window->SavedToRegistry = true;
       WriteSettings(Window, reg);
+      WriteButtons(Window, reg);
     }
   } catch (...) {
     ShowError("Window name : " + Window->Name() + "\r\rSettings not saved correctly.");
@@ -125,6 +152,27 @@ static void ReadSettings(TLaunchWindow* W, TRegistryEx* Reg, std::string& Msg) {
   }
 }
 
+// Made in stored order, so the control (and overlap) order is the stored one.
+static void ReadButtons(TLaunchWindow* W, TRegistryEx* Reg) {
+  if (!Reg->KeyOpen) return;  // no window key: no buttons
+  if (!Reg->OpenKey("Launch Buttons", false)) {
+    Reg->OpenParentKey();  // still at the window key: mark it open again
+    return;
+  }
+  try {
+    int n = Reg->ReadInteger("Count", 0);
+    std::string key;
+    for (int i = 0; i < n; ++i) {
+      TwoDigitStr(i, key);
+      LoadButton(NewButton(W), Reg, key);
+    }
+  } catch (...) {
+    Reg->OpenParentKey();
+    throw;
+  }
+  Reg->OpenParentKey();
+}
+
 void LoadWindow(TLaunchWindow* Window) {
   std::string key = WindowKey(Window);
   TRegistryEx* reg = nullptr;
@@ -134,6 +182,7 @@ void LoadWindow(TLaunchWindow* Window) {
     Window->SavedToRegistry = reg->KeyExists(key);
     reg->OpenKey(key, false);
     ReadSettings(Window, reg, msg);
+    ReadButtons(Window, reg);
     Window->UpdateCaption();
     Window->SetCaption(Window->ComposedCaption);
     if (Window->AutoArrange) Window->ArrangeControls(true);

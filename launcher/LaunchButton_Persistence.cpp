@@ -1,0 +1,211 @@
+// A launch button's values under its numbered key, and the repairs made when a
+// stored button meets a machine that differs from the one that wrote it.
+#include <algorithm>
+
+#include "Forms.h"
+#include "Initialise.h"
+#include "LaunchButton.h"
+#include "Options.h"
+#include "QelLibrary.h"
+#include "RegistryEx.h"
+#include "SysUtils.h"
+#include "WinBase.h"
+
+TButtonList* ManualFixButtons = nullptr;
+int FixedVirtualTargetCount = 0;
+
+static std::string OwnExeFileName;   // computed at the first load
+static std::string UpperWindowsDir;  // computed at the first write
+
+void TButtonList::Add(TLaunchButton* Button) {
+  if (!Button || std::find(FItems.begin(), FItems.end(), Button) != FItems.end()) return;
+  FItems.push_back(Button);
+  Button->FreeNotification(this);
+}
+
+void TButtonList::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove) std::erase(FItems, static_cast<TLaunchButton*>(AComponent));
+}
+
+void LaunchButtonInitialization() {
+  if (!ManualFixButtons) ManualFixButtons = new TButtonList();
+  HighColour = GetColourDepth() >= 15;
+}
+
+void WriteWinDirPath(TRegistryEx* Registry, const std::string& Name, const std::string& Path) {
+  if (UpperWindowsDir.empty()) {
+    std::string dir;
+    WindowsDir(dir);
+    UpperWindowsDir = AnsiUpperCase(dir);
+  }
+  const std::string& w = UpperWindowsDir;
+  std::string upper = AnsiUpperCase(Path);
+  std::string stored = Path;
+  if (!w.empty()) {
+    if (upper == w) {
+      stored.assign(1, '\\');
+    } else if (upper.size() > w.size() + 1 && upper.compare(0, w.size(), w) == 0 && upper[w.size()] == '\\' &&
+               upper[w.size() + 1] != '\\') {
+      // A doubled separator after the directory would read back as a UNC name.
+      stored = Path.substr(w.size());
+    }
+  }
+  Registry->WriteString(Name, stored);
+}
+
+void ReadWinDirPath(TRegistryEx* Registry, const std::string& Name, const std::string& Default,
+                    std::string& Path) {
+  std::string s = Registry->ReadString(Name, Default);
+  if (s.empty() || s[0] != '\\' || (s.size() >= 2 && s[1] == '\\')) {
+    Path = s;
+    return;
+  }
+  std::string dir;
+  WindowsDir(dir);
+  if (s.size() == 1)
+    Path = dir;
+  else
+    AddPath(dir, s, Path);
+}
+
+static bool IsExistingDirectory(const std::string& Path) {
+  DWORD a = GetFileAttributes(Path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+static int StoredCSIDL(TLaunchButton* Button) {
+  const std::string& command = Button->Command();
+  if (NetworkServerMode && !command.empty() && IsExistingDirectory(command)) {
+    PItemIDList list = GetIDList(command);
+    int id = list ? SpecialFolderOf(list) : -1;
+    FreePIDL(list);
+    Button->CSIDL = id;
+    return id;
+  }
+  // No list must not be read as the desktop's.
+  return Button->IDList ? SpecialFolderOf(Button->IDList) : -1;
+}
+
+void SaveButton(TLaunchButton* Button, TRegistryEx* Registry, const std::string& Key) {
+  Registry->OpenKey(Key, true);
+  try {
+    Registry->WriteInteger("Top", Button->Top());
+    Registry->WriteInteger("Left", Button->Left());
+    Registry->WriteInteger("Width", Button->Width());
+    Registry->WriteInteger("Height", Button->Height());
+    Registry->WriteInteger("IconNormalIndex", Button->IconNormalIndex);
+    Registry->WriteInteger("IconSpecialIndex", Button->IconSpecialIndex);
+    Registry->WriteBool("IconUseDefault", Button->IconUseDefault);
+    Registry->WriteBool("IconUseSpecial", Button->IconUseSpecial);
+    Registry->WriteBool("OpenWithExplorer", Button->OpenWithExplorer);
+    Registry->WriteBool("LaunchOnHotKey", Button->LaunchOnHotKey);
+    Registry->WriteBool("Transparent", Button->Transparent());
+    Registry->WriteColor("Color", Button->Color());
+    Registry->WriteInteger("DropFlags", Button->DropFlags);
+    Registry->WriteInteger("WindowSize", Button->WindowSize);
+    Registry->WriteInteger("HotKey", Button->HotKey);
+    Registry->WriteInteger("CaptionPos", Button->CaptionPos());
+    WriteWinDirPath(Registry, "Command", Button->Command());
+    WriteWinDirPath(Registry, "Directory", Button->Directory);
+    WriteWinDirPath(Registry, "IconSpecialFile", Button->IconSpecialFile);
+    Registry->WriteString("Operation", Button->Operation);
+    Registry->WriteString("Parameters", Button->Parameters);
+    Registry->WriteString("Caption", Button->Caption());
+    Registry->WriteString("Hint", Button->Hint());
+    Registry->WriteIDList("IDList", Button->IDList);
+    Registry->WriteInteger("CSIDL", StoredCSIDL(Button));
+  } catch (...) {
+    Registry->OpenParentKey();
+    throw;
+  }
+  Registry->OpenParentKey();
+}
+
+// A command naming this program's file elsewhere, or a screen saver that has
+// gone, is pointed at what this machine has.
+static void FixCommand(std::string& Command) {
+  if (OwnExeFileName.empty()) OwnExeFileName = ExtractFileName(Application->ExeName());
+  if (!Command.empty() && SameText(ExtractFileName(Command), OwnExeFileName)) Command = Application->ExeName();
+  if (!Command.empty() && !FileOrFolderExists(Command) && SameText(ExtractFileExt(Command), ".SCR"))
+    GetScreenSaverPath(Command);
+}
+
+static void ReadButtonValues(TLaunchButton* B, TRegistryEx* R) {
+  int granularity = Options ? Options->data.LW_Granularity : TOptionsData().LW_Granularity;
+  int defaultWidth = Options ? Options->data.LB_DefaultWidth : TOptionsData().LB_DefaultWidth;
+  int defaultHeight = Options ? Options->data.LB_DefaultHeight : TOptionsData().LB_DefaultHeight;
+  int left = Max(R->ReadInteger("Left", 0), 0);
+  int top = Max(R->ReadInteger("Top", 0), 0);
+  int width = Max(R->ReadInteger("Width", defaultWidth), granularity);
+  int height = Max(R->ReadInteger("Height", defaultHeight), granularity);
+  B->SetBounds(left, top, width, height);
+  B->IconNormalIndex = static_cast<WORD>(R->ReadInteger("IconNormalIndex", 0));
+  B->IconSpecialIndex = static_cast<WORD>(R->ReadInteger("IconSpecialIndex", 0));
+  B->IconUseDefault = R->ReadBool("IconUseDefault", true);
+  B->IconUseSpecial = R->ReadBool("IconUseSpecial", false);
+  B->OpenWithExplorer = R->ReadBool("OpenWithExplorer", false);
+  B->LaunchOnHotKey = R->ReadBool("LaunchOnHotKey", true);
+  B->SetTransparent(R->ReadBool("Transparent", false));
+  B->SetColor(R->ReadColor("Color", B->Color()));
+  B->DropFlags = static_cast<BYTE>(R->ReadInteger("DropFlags", B->DropFlags));
+  B->WindowSize = static_cast<WORD>(R->ReadInteger("WindowSize", SW_SHOWNORMAL));
+  B->HotKey = static_cast<WORD>(R->ReadInteger("HotKey", B->HotKey));
+
+  std::string command;
+  ReadWinDirPath(R, "Command", B->Command(), command);
+  FixCommand(command);
+  ReadWinDirPath(R, "Directory", "", B->Directory);
+  ReadWinDirPath(R, "IconSpecialFile", "", B->IconSpecialFile);
+  B->Operation = R->ReadString("Operation", "");
+  B->Parameters = R->ReadString("Parameters", "");
+  B->SetCaption(R->ReadString("Caption", ExtractFileName(command)));
+  B->SetHint(R->ReadString("Hint", ""));
+  int pos = R->ReadInteger("CaptionPos", cpHint);
+  B->SetCaptionPos(pos >= cpHint && pos <= cpBottom ? static_cast<TCaptionPos>(pos) : cpHint);
+
+  TPIDLHolder stored(R->ReadIDList("IDList"));
+  int csidl = R->ReadInteger("CSIDL", -1);
+  B->CSIDL = csidl;
+  PItemIDList current = nullptr;
+  if (!stored.PIDL && csidl != -1) {
+    // Written for a folder by the server: the same folder on this machine. A
+    // machine without that folder keeps the stored command.
+    if (GetSpecialFolderIDList(current, csidl) && current) {
+      std::string path;
+      PathFromIDList(current, path);
+      command = path;
+      if (!path.empty())
+        FreePIDL(current);
+      else
+        stored.PIDL = current;
+    }
+  } else if (stored.PIDL && csidl == -1) {
+    if (ManualFixButtons) ManualFixButtons->Add(B);
+  } else if (stored.PIDL && !IsSpecialFolder(stored.PIDL, csidl)) {
+    // A machine without that folder keeps the stored list.
+    if (GetSpecialFolderIDList(current, csidl) && current) {
+      ++FixedVirtualTargetCount;
+      FreePIDL(stored.PIDL);
+      stored.PIDL = current;
+    }
+  }
+  if (B->IDList != stored.PIDL) FreePIDL(B->IDList);
+  B->IDList = stored.PIDL;
+  stored.PIDL = nullptr;
+  B->SetCommand(command);
+}
+
+void LoadButton(TLaunchButton* Button, TRegistryEx* Registry, const std::string& Key) {
+  if (!Button) return;
+  Registry->OpenKey(Key, false);
+  try {
+    ReadButtonValues(Button, Registry);
+    Button->SetVisible(true);
+  } catch (...) {
+    Registry->OpenParentKey();
+    throw;
+  }
+  Registry->OpenParentKey();
+  Button->RefreshIcon();
+}
