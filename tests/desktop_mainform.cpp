@@ -94,8 +94,8 @@ TEST_F(DesktopMainForm, SplashThenHandOverFromASecondStart) {
   EXPECT_TRUE(AnyViewable(first.Pid(), "Lumorra"));
   Tool("/usr/bin/xdotool", {"mousemove", "640", "950"});
   EXPECT_TRUE(WaitFor([&] { return !AnyViewable(first.Pid(), "Lumorra"); }, 800));
-  // Next the box of the first start (the primary window has no buttons yet).
-  EXPECT_TRUE(WaitFor([&] { return ReadFile(Root + "/trace.log").find("The Lumorra is ready to run.") !=
+  // Next the first question of the first start (the primary window has no buttons yet).
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(Root + "/trace.log").find("Would you like a few standard Launch Buttons") !=
                                    std::string::npos; }, 5000));
 
   // The primary window, minimised by its own system command, is off the screen.

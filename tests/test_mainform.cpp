@@ -386,7 +386,8 @@ TEST_F(MainForm, EndOfSplashByThePrimaryWindowsControls) {
     Tick();
     EXPECT_TRUE(SplashOver());
     std::vector<std::string> ready;
-    if (r.Ready) ready.push_back(ReadyText);
+    // The first-run questions end at their first question, answered No.
+    if (r.Ready) ready = {"Would you like a few standard Launch Buttons to be created ?", ReadyText};
     EXPECT_EQ(Boxes, ready);
     EXPECT_EQ(Enquiries.size(), r.Hint ? 1u : 0u);
     Boxes.clear();

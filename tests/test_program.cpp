@@ -105,7 +105,7 @@ TEST_F(ProgramTest, SaveSettingsOffWritesThreeValues) {
 
 TEST_F(ProgramTest, SigtermWhileTheFirstRunBoxIsOpen) {
   Process p(Cmd({}), Env());
-  ASSERT_TRUE(WaitFor([&] { return ReadFile(Trace).find("The Lumorra is ready to run.") != std::string::npos; },
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(Trace).find("Would you like a few standard Launch Buttons") != std::string::npos; },
                       30000))
       << p.Output();
   EXPECT_EQ(p.Stop(SIGTERM), 0) << p.Output();
