@@ -25,7 +25,9 @@ void TButtonList::Add(TLaunchButton* Button) {
 
 void TButtonList::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove) std::erase(FItems, static_cast<TLaunchButton*>(AComponent));
+  // The button is half destroyed here: compare as components, never cast down.
+  if (Operation == opRemove)
+    std::erase_if(FItems, [AComponent](TLaunchButton* B) { return static_cast<TComponent*>(B) == AComponent; });
 }
 
 void LaunchButtonInitialization() {
