@@ -3,6 +3,7 @@
 #include "LaunchWindow.h"
 
 #include "Classes.h"
+#include "FileOperations.h"
 #include "Initialise.h"
 #include "LaunchButton.h"
 #include "MessageBoxes.h"
@@ -101,10 +102,6 @@ bool IsDirectory(const std::string& Path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Where a dropped shortcut is copied into the shortcuts folder; until that
-// folder is there, the button starts the shortcut where it lies.
-void CopyDroppedShortcut(TLaunchButton* B, const std::string& File) { B->SetCommand(File); }
-
 void FinishDropButton(TLaunchWindow* W, TLaunchButton* B, std::vector<TLaunchButton*>& Made) {
   B->AutoSizeButton();
   B->SetVisible(true);
@@ -118,13 +115,14 @@ void NewFileButton(TLaunchWindow* W, const std::string& File, bool IsFolder, std
   TLaunchButton* B = NewButton(W);
   try {
     if (IsFolder) {
+      CheckSpecialFolder(File);
       B->SetCaption(IsUNCPath(File) || IsDriveRoot(File) ? File : FileNameOf(File));
       B->SetCaptionPos(cpRight);
     } else {
       B->SetCaption(FileNameOf(File));
     }
     if (IsShortcutFile(File))
-      CopyDroppedShortcut(B, File);
+      CopyToShortcutsFolder(B, File);
     else
       B->SetCommand(File);
     FinishDropButton(W, B, Made);
@@ -174,7 +172,7 @@ void NewLinkButton(TLaunchWindow* W, const std::string& LinkFile, const std::str
     if (Local && (o.LB_ResolveAllLinks || (IsFolder && o.LB_ResolveFolderLinks))) {
       B->ResolveLink(true);
     } else if (IsLocalRegistry()) {
-      CopyDroppedShortcut(B, LinkFile);
+      CopyToShortcutsFolder(B, LinkFile);
       if ((IsFolder && !Local) || IsDriveRoot(Target)) {
         B->SetCaption(Target);
       } else {

@@ -193,6 +193,30 @@ TEST_F(ShellDrops, AFolderGetsItsCaptionOnTheRight) {
   EXPECT_EQ(b[0]->CaptionPos(), cpRight);
 }
 
+// A dropped shortcut is launched from the program's own copy.
+TEST_F(ShellDrops, ADroppedShortcutIsCopiedIntoTheShortcutsFolder) {
+  ResetShortcutsDirForTest();
+  Options->data.LB_ResolveAllLinks = false;
+  std::string link = (Dir / "Tool.lnk").string();
+  {
+    TIShellLink l(LinuxToWin(link));
+    ASSERT_TRUE(l.Ok);
+    ASSERT_EQ(l.ShellLink->SetPath(LinuxToWin(MakeFile("tool.txt")).c_str()), S_OK);
+    ASSERT_TRUE(l.Save());
+  }
+  ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(link))}, 0, 0));
+  auto b = Buttons();
+  ASSERT_EQ(b.size(), 1u);
+  std::string dir;
+  GetLocalShortcutsDir(false, dir);
+  ASSERT_FALSE(dir.empty());
+  EXPECT_NE(dir.find("QRB Shortcuts"), std::string::npos);
+  EXPECT_TRUE(SameText(b[0]->Command(), dir + "\\Tool.lnk")) << b[0]->Command();
+  EXPECT_TRUE(std::filesystem::exists(WinToLinux(dir + "\\Tool.lnk")));
+  EXPECT_EQ(b[0]->Caption(), "Tool");
+  ResetShortcutsDirForTest();
+}
+
 TEST_F(ShellDrops, OnlyLocalFilesAreTaken) {
   EXPECT_FALSE(Drop({QUrl("https://example.org/a.txt")}, 5, 5));
   EXPECT_TRUE(Buttons().empty());
