@@ -86,8 +86,14 @@ void ResetShortcutsDirForTest() {
 }
 
 void CopyToShortcutsFolder(TLaunchButton* Button, const std::string& File) {
-  std::string dir, copy;
+  std::string dir, copy, from;
   GetLocalShortcutsDir(true, dir);
+  // A shortcut dragged out of the folder itself is its own copy.
+  ExtractDir(File, from);
+  if (!dir.empty() && SameText(CanonicalPath(from), CanonicalPath(dir))) {
+    Button->SetCommand(File);
+    return;
+  }
   // The copy goes through the shell operation, so an older copy of the same
   // name is replaced only when the user says so; otherwise the button keeps
   // the dropped file and the older copy stays what its buttons launch.
@@ -128,4 +134,35 @@ void DeleteUnusedShortcuts() {
   if (UnusedShortcutList.empty()) return;
   if (AskYesNo("Would you like to delete unused shortcuts in the following directory?\r" + dir + "\r" + names))
     DeleteFiles(UnusedShortcutList);
+}
+
+void ReportVirtualTargetFixes() {
+  if (FixedVirtualTargetCount > 0) {
+    int manual = ManualFixButtons ? ManualFixButtons->Count() : 0;
+    std::string tail;
+    if (manual == 0) {
+      tail = "No buttons require manual correction.\r\r";
+    } else {
+      for (int i = 0; i < manual; ++i) {
+        TLaunchButton* button = ManualFixButtons->Items(i);
+        button->SetColor(clRed);
+        button->SetTransparent(false);
+      }
+      tail = std::to_string(manual) +
+             " buttons require manual correction. These buttons have been coloured opaque red. You MUST delete "
+             "and recreate them.\r\r";
+    }
+    if (IsLocalRegistry() || manual > 0) {
+      std::string cause = IsLocalRegistry() ? "Windows has been upgraded.\r\r"
+                                            : "The network server is running a different version of Windows.\r\r";
+      ShowInformation(
+          "Invalid virtual commands have been read from the Windows Registry. Launch buttons referring to virtual "
+          "folders have been corrected.\r\rThe likely cause is :-\r" +
+          cause + tail +
+          "For more information, press F1 after closing this dialog, and read the help on Internet Explorer.");
+    }
+    FixedVirtualTargetCount = 0;
+  }
+  delete ManualFixButtons;
+  ManualFixButtons = nullptr;
 }

@@ -151,6 +151,13 @@ TEST_F(ShortcutsFolder, ADroppedShortcutIsCopiedWithoutOverwritingSilently) {
   CopyToShortcutsFolder(d, dropped);
   EXPECT_TRUE(SameText(d->Command(), InFolder("Tool.lnk")));
   EXPECT_EQ(ReadFile(WinToLinux(InFolder("Tool.lnk"))), "new");
+
+  // A copy dragged out of the folder onto a window is taken as it is.
+  Boxes.clear();
+  TLaunchButton* e = NewButton(PrimaryWindow);
+  CopyToShortcutsFolder(e, InFolder("Tool.lnk"));
+  EXPECT_EQ(e->Command(), InFolder("Tool.lnk"));
+  EXPECT_TRUE(Boxes.empty());
 }
 
 // A copy is used when a button without an ID list names it, in any case or
@@ -203,6 +210,93 @@ TEST_F(ShortcutsFolder, AListedWindowThatIsNotOpenOffersNothing) {
   DeleteUnusedShortcuts();
   EXPECT_TRUE(Boxes.empty());
   EXPECT_TRUE(fs::exists(WinToLinux(InFolder("Orphan.lnk"))));
+}
+
+}  // namespace
+
+namespace {
+
+class StartupReport : public ShortcutsFolder {
+protected:
+  void SetUp() override {
+    ShortcutsFolder::SetUp();
+    delete ManualFixButtons;
+    ManualFixButtons = new TButtonList();
+    FixedVirtualTargetCount = 0;
+  }
+  void TearDown() override {
+    delete ManualFixButtons;
+    ManualFixButtons = nullptr;
+    FixedVirtualTargetCount = 0;
+    ShortcutsFolder::TearDown();
+  }
+  TLaunchButton* ManualButton() {
+    TLaunchButton* b = Button("");
+    b->SetTransparent(true);
+    ManualFixButtons->Add(b);
+    return b;
+  }
+  static constexpr const char* Head =
+      "Invalid virtual commands have been read from the Windows Registry. Launch buttons referring to virtual "
+      "folders have been corrected.\r\rThe likely cause is :-\r";
+  static constexpr const char* Help =
+      "For more information, press F1 after closing this dialog, and read the help on Internet Explorer.";
+};
+
+TEST_F(StartupReport, WhatIsShownForEachCase) {
+  struct Case {
+    const char* What;
+    bool Hive;
+    int Fixed, Manual;
+    std::string Expected;  // '' for no box
+  } cases[] = {
+      {"local, nothing manual", false, 2, 0,
+       std::string(Head) + "Windows has been upgraded.\r\rNo buttons require manual correction.\r\r" + Help},
+      {"local, two manual", false, 1, 2,
+       std::string(Head) + "Windows has been upgraded.\r\r2 buttons require manual correction. These buttons have "
+                           "been coloured opaque red. You MUST delete and recreate them.\r\r" + Help},
+      {"server hive, nothing manual", true, 3, 0, ""},
+      {"server hive, one manual", true, 1, 1,
+       std::string(Head) + "The network server is running a different version of Windows.\r\r1 buttons require "
+                           "manual correction. These buttons have been coloured opaque red. You MUST delete and "
+                           "recreate them.\r\r" + Help},
+      {"no corrections", false, 0, 2, ""},
+  };
+  for (const Case& c : cases) {
+    Boxes.clear();
+    delete ManualFixButtons;
+    ManualFixButtons = new TButtonList();
+    RegistryRoot = c.Hive ? HKEY_USERS : HKEY_CURRENT_USER;
+    FixedVirtualTargetCount = c.Fixed;
+    std::vector<TLaunchButton*> manual;
+    for (int i = 0; i < c.Manual; ++i) manual.push_back(ManualButton());
+    TLaunchButton* other = Button("");
+    ReportVirtualTargetFixes();
+    if (c.Expected.empty()) {
+      EXPECT_TRUE(Boxes.empty()) << c.What;
+    } else {
+      ASSERT_EQ(Boxes.size(), 1u) << c.What;
+      EXPECT_EQ(Boxes[0], c.Expected) << c.What;
+    }
+    for (TLaunchButton* b : manual) {
+      EXPECT_EQ(b->Color() == clRed, c.Fixed > 0) << c.What;
+      EXPECT_EQ(b->Transparent(), c.Fixed == 0) << c.What;
+    }
+    EXPECT_NE(other->Color(), clRed) << c.What;
+    EXPECT_EQ(FixedVirtualTargetCount, 0) << c.What;
+    EXPECT_EQ(ManualFixButtons, nullptr) << c.What;
+  }
+}
+
+// A button freed before the report (its window failed to load) is not touched.
+TEST_F(StartupReport, AButtonFreedBeforeTheReportIsLeftOut) {
+  TLaunchButton* gone = ManualButton();
+  ManualButton();
+  delete gone;
+  FixedVirtualTargetCount = 1;
+  ReportVirtualTargetFixes();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("\r1 buttons require manual correction."), std::string::npos);
 }
 
 }  // namespace
