@@ -146,6 +146,7 @@ public:
 
 private:
   void WMWindowPosChanged(TMessage& Message);
+  void WMGetMinMaxInfo(TMessage& Message);
 
   int FRemnantOffset = 0;
   TRemnantPosition FRemnantPosition = rpTopLeft;

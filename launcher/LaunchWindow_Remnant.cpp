@@ -496,12 +496,24 @@ void TLaunchWindow::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 void TLaunchWindow::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_WINDOWPOSCHANGED: WMWindowPosChanged(Message); return;
+    case WM_GETMINMAXINFO: WMGetMinMaxInfo(Message); return;
     case WM_DROPFILES: WMDropFiles(Message); return;
     case WM_MOUSEMOVE:
     case WM_NCMOUSEMOVE: ArmAutoHide(); break;
     default: break;
   }
   TBitmapForm::Dispatch(Message);
+}
+
+void TLaunchWindow::WMGetMinMaxInfo(TMessage& Message) {
+  TBitmapForm::Dispatch(Message);
+  auto* info = reinterpret_cast<MINMAXINFO*>(Message.LParam);
+  if (info) {
+    int least = 2 * BorderWidthOf(BorderStyle()) + 20;
+    info->ptMinTrackSize.x = least;
+    info->ptMinTrackSize.y = least;
+  }
+  Message.Result = 0;
 }
 
 void TLaunchWindow::WMWindowPosChanged(TMessage& Message) {

@@ -233,4 +233,16 @@ TEST_F(LaunchWindows_, MissingBackgroundIsReported) {
   EXPECT_TRUE(reported);
 }
 
+// A launch window may be made as small as its frame and 20 pixels.
+TEST_F(LaunchWindows_, MinimumTrackingSize) {
+  OpenLaunchWindows();
+  MINMAXINFO info;
+  info.ptMinTrackSize.x = 112;
+  info.ptMinTrackSize.y = 40;
+  PrimaryWindow->Perform(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  int least = 2 * BorderWidthOf(PrimaryWindow->BorderStyle()) + 20;
+  EXPECT_EQ(info.ptMinTrackSize.x, least);
+  EXPECT_EQ(info.ptMinTrackSize.y, least);
+}
+
 }  // namespace

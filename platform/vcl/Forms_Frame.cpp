@@ -339,7 +339,14 @@ void TForm::NonClientTrack(bool Release, int ScreenX, int ScreenY) {
     r = Rect(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
     Perform(WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
   } else {
-    int minW = std::max(112, 2 * FrameOf(FBorderStyle) + 40), minH = 2 * FrameOf(FBorderStyle) + CaptionOf(FBorderStyle);
+    // The window may ask for other limits, as Windows lets it through WM_GETMINMAXINFO.
+    MINMAXINFO mmi;
+    mmi.ptMinTrackSize.x = std::max(112, 2 * FrameOf(FBorderStyle) + 40);
+    mmi.ptMinTrackSize.y = 2 * FrameOf(FBorderStyle) + CaptionOf(FBorderStyle);
+    mmi.ptMaxTrackSize.x = mmi.ptMaxSize.x = GetSystemMetrics(SM_CXSCREEN) + 2 * FrameOf(FBorderStyle);
+    mmi.ptMaxTrackSize.y = mmi.ptMaxSize.y = GetSystemMetrics(SM_CYSCREEN) + 2 * FrameOf(FBorderStyle);
+    Perform(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    int minW = std::max<int>(1, mmi.ptMinTrackSize.x), minH = std::max<int>(1, mmi.ptMinTrackSize.y);
     if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.left = std::min(r.left + dx, r.right - minW);
     if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right = std::max(r.right + dx, r.left + minW);
     if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top = std::min(r.top + dy, r.bottom - minH);
