@@ -182,4 +182,20 @@ TEST_F(FileOps, FileOperationResults) {
   EXPECT_TRUE(fs::exists(Trash + "/files/c.lnk"));
 }
 
+// A read-only folder with a Desktop.ini (a Briefcase) is warned about first;
+// Cancel ends the operation silently and leaves the folder as it was.
+TEST_F(FileOps, ACopyIntoABriefcaseWarnsFirst) {
+  fs::create_directories(Linux("brief"));
+  WriteFile(Linux("brief/Desktop.ini"), "[.ShellClassInfo]\n");
+  fs::permissions(Linux("brief"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  WriteFile(Linux("doc.txt"), "D");
+  Answers = {IDCANCEL};
+  EXPECT_THROW(FileOperation(Win("doc.txt"), Win("brief"), FO_COPY), EAbort);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("The folder brief may require special handling.\r"), std::string::npos) << Boxes[0];
+  EXPECT_FALSE(fs::exists(Linux("brief/doc.txt")));
+  fs::permissions(Linux("brief"), fs::perms::owner_write, fs::perm_options::add);
+}
+
 }  // namespace
