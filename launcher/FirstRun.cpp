@@ -3,12 +3,14 @@
 #include <cstdlib>
 
 #include "Classes.h"
+#include "FileOperations.h"
 #include "Forms.h"
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
 #include "MessageBoxes.h"
 #include "Options.h"
 #include "QelLibrary.h"
+#include "ShellAPI.h"
 #include "ShlObj.h"
 #include "SysUtils.h"
 #include "WinBase.h"
@@ -132,9 +134,12 @@ void ImportShortcut(TLaunchWindow* Window, const std::string& File, bool PIFs) {
     return;
   const bool remote = IsRemotePath(target);
   if (!remote && !IsExistingFile(target)) return;
-  // Copies into the program's shortcuts folder come with that folder; until
-  // then the button keeps the desktop's file.
   std::string command = File;
+  if (remote || PIFs) {
+    std::string dir;
+    GetLocalShortcutsDir(true, dir);
+    if (!dir.empty() && FileOperation(File + '\0', dir, FO_COPY)) AddPath(dir, ExtractFileName(File), command);
+  }
   TLaunchButton* b = CommandButton(Window, command, "");
   if (FirstRunList) FirstRunList->AddObject(b->Caption(), b);
   b->SetCaptionPos(cpRight);

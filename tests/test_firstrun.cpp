@@ -2,6 +2,10 @@
 // desktop's program shortcuts into the primary window.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTimer>
+#include <QWidget>
+
 #include <algorithm>
 #include <deque>
 #include <filesystem>
@@ -9,10 +13,12 @@
 #include <vector>
 
 #include "FirstRun.h"
+#include "../platform/vcl/private/WidgetHost.h"
 #include "Forms.h"
 #include "Initialise.h"
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
+#include "MessageBoxes.h"
 #include "Options.h"
 #include "Prefix.h"
 #include "QelLibrary.h"
@@ -20,6 +26,7 @@
 #include "ShellLink.h"
 #include "ShlObj.h"
 #include "TestSupport.h"
+#include "WinGdi.h"
 #include "WinUser.h"
 
 using namespace testsupport;
@@ -186,12 +193,97 @@ TEST_F(FirstRun, StandardButtonsFindTheirPrograms) {
   EXPECT_EQ(got[7]->Left(), 0);
 }
 
+TEST_F(FirstRun, DesktopProgramShortcutsAreImportedInCaptionOrder) {
+  Link("Text Editor.lnk", Program("EDITOR.EXE"), "Text Editor");
+  Link("Zap Tool.lnk", Program("ZAP.EXE"), "Zap Tool");
+  Link("another program.lnk", Program("other.exe"), "another program");
+  Link("Readme.lnk", Program("README.TXT"));     // no program
+  Link("Settings.lnk", Program("CONTROL.EXE"));  // the control panel's own
+  Link("Gone.lnk", "C:\\APPS\\GONE.EXE");        // its program is missing
+  Link("Pad.lnk", "C:\\WINDOWS\\NOTEPAD.EXE");   // a standard button has it
+  Link("Dos Game.pif", Program("GAME.EXE"));
+  WriteFile(WinToLinux(Desktop + "\\Broken.lnk"), "not a shortcut");
+  WriteFile(WinToLinux(Desktop + "\\Notes.txt"), "text");
+  Answers = {IDYES, IDYES};
+  FirstRunQuestions(PrimaryWindow);
+  // The broken shortcut is reported and skipped; the rest goes on.
+  std::vector<std::string> boxes = {kStandard, kImport, "Procedure TIShellLink.Load has failed."};
+  ASSERT_EQ(Boxes.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(Boxes.begin(), Boxes.begin() + 3), boxes);
+  EXPECT_EQ(Boxes[3].rfind("The simplest way", 0), 0u);
+
+  std::string shortcuts;
+  GetLocalShortcutsDir(false, shortcuts);
+  ASSERT_FALSE(shortcuts.empty());
+  std::vector<TLaunchButton*> imported;
+  for (TLaunchButton* b : Buttons())
+    if (b->Command().rfind("C:\\APPS\\", 0) == 0 || b->Command().rfind(shortcuts, 0) == 0) imported.push_back(b);
+  std::sort(imported.begin(), imported.end(), [](TLaunchButton* a, TLaunchButton* b) {
+    return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
+  });
+  struct Row {
+    const char* Caption;
+    std::string Command;
+  } rows[] = {
+      {"another|program", "C:\\APPS\\other.exe"},
+      // A DOS program's shortcut is copied and the button keeps the copy.
+      {"Dos Game", shortcuts + "\\Dos Game.pif"},
+      {"Text|Editor", "C:\\APPS\\EDITOR.EXE"},
+      {"Zap Tool", "C:\\APPS\\ZAP.EXE"},
+  };
+  ASSERT_EQ(imported.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(imported[i]->Caption(), rows[i].Caption) << i;
+    EXPECT_EQ(imported[i]->Command(), rows[i].Command) << i;
+    EXPECT_EQ(imported[i]->CaptionPos(), cpRight) << i;
+    EXPECT_TRUE(imported[i]->Visible()) << i;
+  }
+  EXPECT_TRUE(fs::exists(WinToLinux(shortcuts + "\\Dos Game.pif")));
+  EXPECT_TRUE(fs::exists(WinToLinux(Desktop + "\\Dos Game.pif")));
+}
+
 TEST_F(FirstRun, DecliningTheImportStillEndsWithTheHint) {
   Link("Text Editor.lnk", Program("EDITOR.EXE"), "Text Editor");
   Answers = {IDYES, IDNO};
   FirstRunQuestions(PrimaryWindow);
   ASSERT_EQ(Boxes.size(), 3u);
   for (TLaunchButton* b : Buttons()) EXPECT_NE(b->Command(), "C:\\APPS\\EDITOR.EXE");
+}
+
+// The first question as the program's own box shows it, and the window with
+// the standard buttons; both grabbed into build/screenshots.
+TEST_F(FirstRun, Screenshots) {
+  SetMessageBoxResponderForTest(nullptr);
+  Options->data.MB_Special = true;
+  SetScreenBitsPerPixelForTest(24);
+  const std::string dir = std::string(LUMORRA_BUILD_DIR) + "/screenshots";
+  QDir().mkpath(QString::fromStdString(dir));
+  int answered = 0;
+  auto* t = new QTimer;
+  t->setInterval(20);
+  QObject::connect(t, &QTimer::timeout, [&] {
+    for (int i = Screen->FormCount() - 1; i >= 0; --i) {
+      auto* b = dynamic_cast<TEnquiryBox*>(Screen->Forms(i));
+      if (!b || !(b->FormState() & fsModal) || !b->Visible()) continue;
+      if (answered == 0)
+        b->Widget()->grab().save(QString::fromStdString(dir + "/firstrun-question.png"), "PNG");
+      // Yes to the standard buttons, No to the import, OK to the hint.
+      b->SetModalResult(answered == 0 ? IDYES : answered == 1 ? IDNO : IDOK);
+      ++answered;
+      return;
+    }
+  });
+  t->start();
+  // Room for both rows: the layout is left to the window's arranging.
+  PrimaryWindow->SetBounds(0, 0, 780, 130);
+  FirstRunQuestions(PrimaryWindow);
+  t->stop();
+  delete t;
+  SetScreenBitsPerPixelForTest(0);
+  EXPECT_EQ(answered, 3);
+  EXPECT_FALSE(Buttons().empty());
+  PrimaryWindow->Widget()->grab().save(QString::fromStdString(dir + "/firstrun-buttons.png"), "PNG");
+  EXPECT_TRUE(fs::exists(dir + "/firstrun-question.png"));
 }
 
 }  // namespace
