@@ -438,6 +438,8 @@ void TForm::DefaultHandler(TMessage& Message) {
 
 // ---- TApplication
 
+static QMetaObject::Connection gActivateAppConnection;
+
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
   std::string exe = ExeName();
   FTitle = ChangeFileExt(ExtractFileName(exe), "");
@@ -458,9 +460,32 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
   });
   SetSessionEndHandler([this] { SessionEnd(); });
   SetSessionQueryHandler([this] { return SessionQuery(); });
+  // The application's activation, as Windows tells every top-level window of a
+  // program that comes to the foreground or leaves it.
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    gActivateAppConnection = QObject::connect(gui, &QGuiApplication::applicationStateChanged, gui,
+                                              [this](Qt::ApplicationState State) { AppActivated(State == Qt::ApplicationActive); });
+  }
+}
+
+void TApplication::AppActivated(bool Active) {
+  if (Active == FAppActive) return;
+  FAppActive = Active;
+  try {
+    if (Active && OnActivate) OnActivate(this);
+    if (!Active && OnDeactivate) OnDeactivate(this);
+    if (!Screen) return;
+    std::vector<HWND> forms;
+    for (int i = 0; i < Screen->FormCount(); ++i) forms.push_back(Screen->Forms(i)->Handle());
+    for (HWND h : forms)
+      if (IsWindow(h)) SendMessage(h, WM_ACTIVATEAPP, Active ? 1 : 0, 0);
+  } catch (...) {
+    HandleException(this);
+  }
 }
 
 TApplication::~TApplication() {
+  QObject::disconnect(gActivateAppConnection);
   Destroying();
   // The forms and the rest go while the application is still whole.
   DestroyComponents();

@@ -276,6 +276,9 @@ private:
   void SessionEnd();
   void HintMessage(const MSG& Msg, bool Handled);  // HintWindow.cpp
   bool SessionQuery();
+  // Qt's application state: WM_ACTIVATEAPP to every form, OnActivate/OnDeactivate.
+  void AppActivated(bool Active);
+  bool FAppActive = false;
 
   HWND FHandle = 0;
   bool FTerminated = false;
