@@ -1,0 +1,119 @@
+// A file dragged from another process onto a launch window on a real X display
+// becomes a launch button with the file's caption and icon.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "Forms.h"
+#include "Initialise.h"
+#include "LaunchButton.h"
+#include "LaunchWindow.h"
+#include "MessageBoxes.h"
+#include "Options.h"
+#include "Prefix.h"
+#include "Registry.h"
+#include "ShellAPI_Drop.h"
+#include "TestSupport.h"
+
+using testsupport::BuildDir;
+using testsupport::Process;
+using testsupport::RunProcess;
+using testsupport::WaitFor;
+
+namespace {
+
+void Xdo(const std::vector<std::string>& Args) {
+  std::vector<std::string> argv{"/usr/bin/xdotool"};
+  argv.insert(argv.end(), Args.begin(), Args.end());
+  RunProcess(argv, {}, 5000);
+}
+
+// Lets our event loop answer the drag while time passes.
+void Pump(int Ms) { WaitFor([] { return false; }, Ms); }
+
+class RealDrops : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+    static int argc = 1;
+    static char name[] = "desktop_drops";
+    static char* argv[] = {name, nullptr};
+    InitApplication(argc, argv);
+    Started = true;
+    ResetRegistryLocationForTest();
+    RegistryBaseKey = "\\DesktopDropsTest";
+    CreateOptions();
+    SetMessageBoxResponderForTest([this](const std::string& Text, const std::string&, UINT) {
+      Boxes.push_back(Text);
+      return IDOK;
+    });
+    OpenLaunchWindows();
+    ASSERT_NE(PrimaryWindow, nullptr);
+  }
+  void TearDown() override {
+    if (!Started) return;
+    DoneApplication();
+    delete Options;
+    Options = nullptr;
+    delete LaunchWindows;
+    LaunchWindows = nullptr;
+    SetMessageBoxResponderForTest(nullptr);
+    ResetRegistryLocationForTest();
+  }
+  bool Started = false;
+  std::vector<std::string> Boxes;
+};
+
+TEST_F(RealDrops, AFileDraggedFromAnotherProgramBecomesAButton) {
+  TLaunchWindow* W = PrimaryWindow;
+  DragAcceptFiles(W->Handle(), true);
+  W->SetBounds(300, 300, 400, 200);
+  W->AutoArrange = false;
+  ASSERT_TRUE(WaitFor([&] { return W->Visible(); }, 3000));
+  Pump(500);
+
+  std::filesystem::path file = std::filesystem::path(getenv("HOME")) / "Report.txt";
+  std::ofstream(file) << "text";
+  Process source({BuildDir() + "/tests/helper_dragsource", file.string(), "40", "40"});
+  ASSERT_TRUE(WaitFor([&] { return source.Output().find("ready") != std::string::npos; }, 5000));
+  Pump(300);
+  int fx = 80, fy = 80;
+  std::sscanf(source.Output().substr(source.Output().find("ready")).c_str(), "ready %d %d", &fx, &fy);
+
+  TPoint to = W->ClientToScreen(Point(100, 60));
+  Xdo({"mousemove", std::to_string(fx), std::to_string(fy)});
+  Pump(200);
+  Xdo({"mousedown", "1"});
+  Pump(300);
+  // The drag follows the pointer only in steps.
+  for (int i = 1; i <= 20; ++i) {
+    int x = fx + (to.x - fx) * i / 20, y = fy + (to.y - fy) * i / 20;
+    Xdo({"mousemove", std::to_string(x), std::to_string(y)});
+    Pump(50);
+  }
+  Pump(500);
+  Xdo({"mouseup", "1"});
+
+  TLaunchButton* b = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    for (int i = 0; i < W->ControlCount(); ++i)
+      if ((b = dynamic_cast<TLaunchButton*>(W->Controls(i)))) return true;
+    return false;
+  }, 5000)) << source.Output() << " window at " << W->Left() << "," << W->Top() << " drop at " << to.x << ","
+             << to.y;
+  EXPECT_EQ(b->Caption(), "Report.txt");
+  EXPECT_EQ(b->Command(), LinuxToWin(file.string()));
+  EXPECT_TRUE(b->Visible());
+  EXPECT_NE(b->LargeIcon(), HICON(0));
+  EXPECT_TRUE(WaitFor([&] { return source.Output().find("done") != std::string::npos; }, 3000));
+  source.Stop(SIGTERM);
+}
+
+}  // namespace
