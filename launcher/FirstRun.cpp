@@ -118,7 +118,7 @@ void WindowsDirButton(TLaunchWindow* Window) {
 
 bool IsAlreadyPresent(TLaunchWindow* Window, const std::string& Target) {
   const std::string name = ExtractFileName(Target);
-  if (SameText(name, ExtractFileName(ParamStr(0)))) return true;
+  if (SameText(name, ExtractFileName(Application->ExeName()))) return true;
   for (int i = 0; i < Window->ControlCount(); ++i) {
     auto* b = dynamic_cast<TLaunchButton*>(Window->Controls(i));
     if (b && b->Parameters.empty() && SameText(name, ExtractFileName(b->Command()))) return true;

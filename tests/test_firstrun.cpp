@@ -202,6 +202,7 @@ TEST_F(FirstRun, DesktopProgramShortcutsAreImportedInCaptionOrder) {
   Link("Gone.lnk", "C:\\APPS\\GONE.EXE");        // its program is missing
   Link("Pad.lnk", "C:\\WINDOWS\\NOTEPAD.EXE");   // a standard button has it
   Link("Dos Game.pif", Program("GAME.EXE"));
+  Link("Net Tool.lnk", "\\\\SERVER\\APPS\\NETTOOL.EXE", "Net Tool");
   WriteFile(WinToLinux(Desktop + "\\Broken.lnk"), "not a shortcut");
   WriteFile(WinToLinux(Desktop + "\\Notes.txt"), "text");
   Answers = {IDYES, IDYES};
@@ -228,6 +229,8 @@ TEST_F(FirstRun, DesktopProgramShortcutsAreImportedInCaptionOrder) {
       {"another|program", "C:\\APPS\\other.exe"},
       // A DOS program's shortcut is copied and the button keeps the copy.
       {"Dos Game", shortcuts + "\\Dos Game.pif"},
+      // A program on another computer: copied, not resolved.
+      {"Net Tool", shortcuts + "\\Net Tool.lnk"},
       {"Text|Editor", "C:\\APPS\\EDITOR.EXE"},
       {"Zap Tool", "C:\\APPS\\ZAP.EXE"},
   };
