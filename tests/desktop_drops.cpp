@@ -49,6 +49,8 @@ protected:
     Started = true;
     ResetRegistryLocationForTest();
     RegistryBaseKey = "\\DesktopDropsTest";
+    TRegistry raw;
+    raw.DeleteKey("\\DesktopDropsTest");
     CreateOptions();
     SetMessageBoxResponderForTest([this](const std::string& Text, const std::string&, UINT) {
       Boxes.push_back(Text);
@@ -71,18 +73,17 @@ protected:
   std::vector<std::string> Boxes;
 };
 
-TEST_F(RealDrops, AFileDraggedFromAnotherProgramBecomesAButton) {
+// Drags File from the helper onto client point (100, 60) of the primary
+// window; the button it made, or nil.
+TLaunchButton* DragOnto(const std::filesystem::path& File) {
   TLaunchWindow* W = PrimaryWindow;
   DragAcceptFiles(W->Handle(), true);
   W->SetBounds(300, 300, 400, 200);
   W->AutoArrange = false;
-  ASSERT_TRUE(WaitFor([&] { return W->Visible(); }, 3000));
+  if (!WaitFor([&] { return W->Visible(); }, 3000)) return nullptr;
   Pump(500);
-
-  std::filesystem::path file = std::filesystem::path(getenv("HOME")) / "Report.txt";
-  std::ofstream(file) << "text";
-  Process source({BuildDir() + "/tests/helper_dragsource", file.string(), "40", "40"});
-  ASSERT_TRUE(WaitFor([&] { return source.Output().find("ready") != std::string::npos; }, 5000));
+  Process source({BuildDir() + "/tests/helper_dragsource", File.string(), "40", "40"});
+  if (!WaitFor([&] { return source.Output().find("ready") != std::string::npos; }, 5000)) return nullptr;
   Pump(300);
   int fx = 80, fy = 80;
   std::sscanf(source.Output().substr(source.Output().find("ready")).c_str(), "ready %d %d", &fx, &fy);
@@ -102,18 +103,48 @@ TEST_F(RealDrops, AFileDraggedFromAnotherProgramBecomesAButton) {
   Xdo({"mouseup", "1"});
 
   TLaunchButton* b = nullptr;
-  ASSERT_TRUE(WaitFor([&] {
+  WaitFor([&] {
     for (int i = 0; i < W->ControlCount(); ++i)
       if ((b = dynamic_cast<TLaunchButton*>(W->Controls(i)))) return true;
     return false;
-  }, 5000)) << source.Output() << " window at " << W->Left() << "," << W->Top() << " drop at " << to.x << ","
-             << to.y;
+  }, 5000);
+  EXPECT_TRUE(WaitFor([&] { return source.Output().find("done") != std::string::npos; }, 3000));
+  source.Stop(SIGTERM);
+  return b;
+}
+
+TEST_F(RealDrops, AFileDraggedFromAnotherProgramBecomesAButton) {
+  std::filesystem::path file = std::filesystem::path(getenv("HOME")) / "Report.txt";
+  std::ofstream(file) << "text";
+  TLaunchButton* b = DragOnto(file);
+  ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->Caption(), "Report.txt");
   EXPECT_EQ(b->Command(), LinuxToWin(file.string()));
   EXPECT_TRUE(b->Visible());
   EXPECT_NE(b->LargeIcon(), HICON(0));
-  EXPECT_TRUE(WaitFor([&] { return source.Output().find("done") != std::string::npos; }, 3000));
-  source.Stop(SIGTERM);
+}
+
+TEST_F(RealDrops, ADraggedShortcutIsCopiedIntoTheShortcutsFolder) {
+  ResetShortcutsDirForTest();
+  Options->data.LB_ResolveAllLinks = false;
+  std::filesystem::path home = getenv("HOME");
+  std::ofstream(home / "tool.txt") << "text";
+  std::filesystem::path link = home / "Tool.lnk";
+  {
+    TIShellLink l(LinuxToWin(link.string()));
+    ASSERT_TRUE(l.Ok);
+    ASSERT_EQ(l.ShellLink->SetPath(LinuxToWin((home / "tool.txt").string()).c_str()), S_OK);
+    ASSERT_TRUE(l.Save());
+  }
+  TLaunchButton* b = DragOnto(link);
+  ASSERT_NE(b, nullptr);
+  std::string dir;
+  GetLocalShortcutsDir(false, dir);
+  EXPECT_NE(dir.find("QRB Shortcuts"), std::string::npos);
+  EXPECT_TRUE(SameText(b->Command(), dir + "\\Tool.lnk")) << b->Command();
+  EXPECT_TRUE(std::filesystem::exists(WinToLinux(dir + "\\Tool.lnk")));
+  EXPECT_EQ(b->Caption(), "Tool");
+  ResetShortcutsDirForTest();
 }
 
 }  // namespace
