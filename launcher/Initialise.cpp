@@ -1,5 +1,7 @@
 #include "Initialise.h"
 
+#include "LaunchButton.h"
+
 #include "AlarmClock.h"
 #include "FileMenuOptions.h"
 #include "FileOperations.h"
@@ -36,6 +38,7 @@ void UnitInitialisations() {
   FormatSettings.DateSeparator = '/';
   FormatSettings.TimeSeparator = ':';
   FileMenuInitialization();
+  LaunchButtonInitialization();
 }
 
 void CreateInitialise() { new TInitialise_QZ(Application); }

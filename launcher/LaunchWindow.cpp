@@ -9,6 +9,7 @@
 #include "MessageBoxes.h"
 #include "Options.h"
 #include "RegistryEx.h"
+#include "ShellAPI_Drop.h"
 #include "WinDesktop.h"
 
 TStringList* LaunchWindows = nullptr;
@@ -117,7 +118,11 @@ void TLaunchWindow::SetHotKey(WORD ShortCut) {
   RegisterShortCutHotKey(this, ShortCut);
 }
 
-void TLaunchWindow::RegisterWindowHooks() { SetHotKey(HotKey); }
+void TLaunchWindow::RegisterWindowHooks() {
+  SetHotKey(HotKey);
+  // Files dragged from other programs come to the window as WM_DROPFILES.
+  DragAcceptFiles(Handle(), TRUE);
+}
 
 void TLaunchWindow::SetShowBorderIcons(bool Value) {
   if (Value == ShowBorderIcons) return;
@@ -237,6 +242,7 @@ void OpenLaunchWindows() {
     ShowExceptionUnlessAbort();
     FatalError("Could not load Launch Window data.");
   }
+  ReportVirtualTargetFixes();
 }
 
 TLaunchWindow* GetLaunchWindow(const std::string& Name) {

@@ -415,6 +415,9 @@ TEST_F(ButtonPersistence, LoadRepairs) {
 // a list without a special folder is listed for manual fixing until its button goes.
 TEST_F(ButtonPersistence, SpecialFolderListsAndTheManualList) {
   OpenLaunchWindows();
+  // The start-up report at the end of OpenLaunchWindows used the list up; the
+  // window read below stands for one read at start, before the report.
+  LaunchButtonInitialization();
   TLaunchWindow* w = Window();
   PItemIDList drives = nullptr;
   ASSERT_TRUE(GetSpecialFolderIDList(drives, CSIDL_DRIVES));
