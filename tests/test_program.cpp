@@ -200,4 +200,46 @@ TEST_F(ProgramTest, ServerHiveForClientsOnANetworkDrive) {
   }
 }
 
+// A prefix whose registry holds windows and buttons: the program shows them and
+// its exit writes them back as they were.
+TEST_F(ProgramTest, StoredWindowsAndButtonsComeBackAndAreWrittenBackUnchanged) {
+  std::string docs = Root + "/docs";
+  WriteFile(docs + "/notes.txt", "notes");
+  auto button = [](const std::string& Key, int Left, const std::string& Command, const std::string& Caption) {
+    return "[" + Key + "]\r\n\"Left\"=\"" + std::to_string(Left) + "\"\r\n\"Top\"=\"4\"\r\n\"Width\"=\"80\"\r\n"
+           "\"Height\"=\"36\"\r\n\"CaptionPos\"=\"1\"\r\n\"Command\"=\"" + Command + "\"\r\n\"Caption\"=\"" +
+           Caption + "\"\r\n";
+  };
+  auto winPath = [](const std::string& Linux) {
+    std::string w = "Z:" + Linux;
+    std::string out;
+    for (char c : w) out += c == '/' ? std::string("\\\\") : std::string(1, c);
+    return out;
+  };
+  const std::string base = "HKEY_CURRENT_USER\\DravelinQZ\\Windows\\";
+  std::string reg = "REGEDIT4\r\n\r\n";
+  reg += "[" + base + "Primary]\r\n\"Caption\"=\"My Launcher\"\r\n\"Height\"=\"90\"\r\n\r\n";
+  reg += "[" + base + "Primary\\Launch Buttons]\r\n\"Count\"=\"3\"\r\n\r\n";
+  reg += button(base + "Primary\\Launch Buttons\\00", 4, "\\\\NOTEPAD.EXE", "Notepad") + "\r\n";
+  reg += button(base + "Primary\\Launch Buttons\\01", 88, winPath(docs + "/notes.txt"), "Notes") + "\r\n";
+  reg += button(base + "Primary\\Launch Buttons\\02", 172, winPath(docs), "Docs") + "\r\n";
+  Import(reg);
+  {
+    Process p(Cmd({}), Env());
+    ASSERT_TRUE(WaitForMainForm()) << p.Output();
+    EXPECT_EQ(p.Stop(SIGTERM), 0) << p.Output();
+  }
+  std::string first = Export("HKEY_CURRENT_USER\\DravelinQZ\\Windows");
+  EXPECT_NE(first.find("\"Caption\"=\"My Launcher\""), std::string::npos) << first;
+  EXPECT_NE(first.find("\"Caption\"=\"Notes\""), std::string::npos) << first;
+  EXPECT_NE(first.find("\"Command\"=\"\\\\NOTEPAD.EXE\""), std::string::npos) << first;
+  EXPECT_NE(first.find("\"Count\"=\"3\""), std::string::npos) << first;
+  {
+    Process p(Cmd({}), Env());
+    ASSERT_TRUE(WaitForMainForm()) << p.Output();
+    EXPECT_EQ(p.Stop(SIGTERM), 0) << p.Output();
+  }
+  EXPECT_EQ(Export("HKEY_CURRENT_USER\\DravelinQZ\\Windows"), first);
+}
+
 }  // namespace
