@@ -10,6 +10,8 @@
 #include "../WinTypes.h"
 #include "ShellIDList.h"
 
+#include "Utf16.h"
+
 namespace shelllink {
 
 // Link flags of the header.
@@ -88,8 +90,8 @@ bool ToShellItems(const shellids::Items& In, const FactsOf& Facts, std::string& 
 bool FromShellItems(const BYTE* Data, size_t Size, shellids::Items& Out);
 
 // Text. Bad input becomes U+FFFD; ANSI is UTF-8 when it is valid, else Windows-1252.
-std::u16string ToUtf16(const std::string& S);
-std::string FromUtf16(const char16_t* S, size_t Count);
+using utf16::FromUtf16;
+using utf16::ToUtf16;
 std::string FromAnsi(const char* S, size_t Count);
 
 // FILETIME <-> Unix seconds.

@@ -11,6 +11,8 @@
 #include "Prefix.h"
 #include "WinReg.h"
 
+#include "private/Utf16.h"
+
 namespace {
 
 struct Root {
@@ -208,41 +210,11 @@ int Export(const std::string& File, const std::string* KeyPath) {
 
 // ---------------------------------------------------------------- import
 
-void PutUtf8(std::string& Out, unsigned Cp) {
-  if (Cp < 0x80) {
-    Out += static_cast<char>(Cp);
-  } else if (Cp < 0x800) {
-    Out += static_cast<char>(0xC0 | (Cp >> 6));
-    Out += static_cast<char>(0x80 | (Cp & 0x3F));
-  } else if (Cp < 0x10000) {
-    Out += static_cast<char>(0xE0 | (Cp >> 12));
-    Out += static_cast<char>(0x80 | ((Cp >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (Cp & 0x3F));
-  } else {
-    Out += static_cast<char>(0xF0 | (Cp >> 18));
-    Out += static_cast<char>(0x80 | ((Cp >> 12) & 0x3F));
-    Out += static_cast<char>(0x80 | ((Cp >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (Cp & 0x3F));
-  }
-}
-
 // UTF-16LE (the text of Windows' newer scripts and of their string data) to UTF-8.
 std::string Utf16ToUtf8(const BYTE* P, size_t Size) {
-  std::string out;
-  for (size_t i = 0; i + 1 < Size; i += 2) {
-    unsigned u = P[i] | (P[i + 1] << 8);
-    if (u >= 0xD800 && u < 0xDC00 && i + 3 < Size) {
-      unsigned lo = P[i + 2] | (P[i + 3] << 8);
-      if (lo >= 0xDC00 && lo < 0xE000) {
-        PutUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    if (u >= 0xD800 && u < 0xE000) u = 0xFFFD;
-    PutUtf8(out, u);
-  }
-  return out;
+  std::u16string wide;
+  for (size_t i = 0; i + 1 < Size; i += 2) wide += static_cast<char16_t>(P[i] | (P[i + 1] << 8));
+  return utf16::FromUtf16(wide.data(), wide.size());
 }
 
 int HexDigit(char C) {
