@@ -188,11 +188,6 @@ void TLaunchWindow::ShowFileMenus(bool Show) {
 
 int TLaunchWindow::CountOpenFileMenus() { return 0; }
 
-void TLaunchWindow::ArrangeControls(bool) {
-  // The button layout comes with the button work.
-  SetPendingArrange(false);
-}
-
 bool TLaunchWindow::ArrangeIfResized() {
   bool changed = AutoArrange && (ClientWidth() != ArrangedClientWidth || ClientHeight() != ArrangedClientHeight);
   if (changed) {
