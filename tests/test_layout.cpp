@@ -104,6 +104,22 @@ TEST_F(Layout, TallerButtonsComeFirstAndShorterOnesStartANewRow) {
   EXPECT_EQ(At(squares[1]), XY(36, tall->Height()));
 }
 
+TEST_F(Layout, AWideLowWindowInTheLowerHalfPutsTheShortestRowFirst) {
+  SetClient(400, 60);
+  int sh = Screen->Height();
+  W->SetBounds(0, sh - W->Height() - 10, W->Width(), W->Height());
+  auto squares = Squares(2);
+  TLaunchButton* tall = NewButton(W);
+  tall->SetCaption("A");
+  tall->SetCaptionPos(cpBottom);
+  tall->SetBounds(0, 50, 10, 10);
+  W->ArrangeControls(true);
+  ASSERT_GT(tall->Height(), 36);
+  EXPECT_EQ(At(squares[0]), XY(0, 0));
+  EXPECT_EQ(At(squares[1]), XY(36, 0));
+  EXPECT_EQ(At(tall), XY(0, 36));
+}
+
 TEST_F(Layout, AButtonWiderThanTheWindowStartsTheTopRow) {
   Options->data.LB_DefaultWidth = 100;
   Options->data.LB_DefaultHeight = 100;
