@@ -13,6 +13,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -182,6 +183,42 @@ bool WaitFor(const std::function<bool()>& Pred, int TimeoutMs) {
     QThread::msleep(5);
   }
   return true;
+}
+
+void MakeFakeProgram(const std::string& Path) {
+  WriteFile(Path,
+            "#!/bin/sh\n"
+            "out=\"$FAKE_OUT/${0##*/}.$$\"\n"
+            "{ printf 'cwd=%s\\n' \"$PWD\"; for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done;\n"
+            "  printf 'show=%s\\nhotkey=%s\\n' \"$LUMORRA_SHOWCMD\" \"$LUMORRA_HOTKEY\"; } > \"$out\"\n"
+            ": > \"$out.done\"\n");
+  chmod(Path.c_str(), 0755);
+}
+
+std::vector<FakeRun> FakeRuns(const std::string& OutDir, size_t Count, int TimeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  std::vector<FakeRun> runs;
+  for (;;) {
+    runs.clear();
+    for (const auto& e : std::filesystem::directory_iterator(OutDir)) {
+      std::string name = e.path().filename().string();
+      if (name.size() < 5 || name.compare(name.size() - 5, 5, ".done") != 0) continue;
+      std::string file = e.path().string();
+      file.resize(file.size() - 5);
+      FakeRun r;
+      r.Program = name.substr(0, name.find('.'));
+      std::istringstream in(ReadFile(file));
+      for (std::string line; std::getline(in, line);) {
+        if (line.rfind("cwd=", 0) == 0) r.Cwd = line.substr(4);
+        if (line.rfind("arg=", 0) == 0) r.Args.push_back(line.substr(4));
+        if (line.rfind("show=", 0) == 0) r.Show = line.substr(5);
+        if (line.rfind("hotkey=", 0) == 0) r.HotKey = line.substr(7);
+      }
+      runs.push_back(r);
+    }
+    if (runs.size() >= Count || std::chrono::steady_clock::now() > deadline) return runs;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 }  // namespace testsupport

@@ -57,4 +57,16 @@ private:
 // Waits until Pred is true, running the event loop meanwhile.
 bool WaitFor(const std::function<bool()>& Pred, int TimeoutMs = 5000);
 
+// Fake applications: a script that notes, for each run, its folder, its
+// arguments, the show command and hot key handed over, in $FAKE_OUT.
+void MakeFakeProgram(const std::string& Path);
+struct FakeRun {
+  std::string Program;  // the fake's name
+  std::string Cwd;
+  std::vector<std::string> Args;
+  std::string Show, HotKey;
+};
+// The runs noted in OutDir so far, waiting up to TimeoutMs for Count of them.
+std::vector<FakeRun> FakeRuns(const std::string& OutDir, size_t Count = 1, int TimeoutMs = 5000);
+
 }  // namespace testsupport

@@ -35,16 +35,6 @@ namespace {
 
 std::string gBin;
 
-void MakeFake(const std::string& Path) {
-  WriteFile(Path,
-            "#!/bin/sh\n"
-            "out=\"$FAKE_OUT/${0##*/}.$$\"\n"
-            "{ printf 'cwd=%s\\n' \"$PWD\"; for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done;\n"
-            "  printf 'hotkey=%s\\n' \"$LUMORRA_HOTKEY\"; } > \"$out\"\n"
-            ": > \"$out.done\"\n");
-  chmod(Path.c_str(), 0755);
-}
-
 void SetClassesValue(const std::string& SubKey, const std::string& Value) {
   HKEY key = 0;
   ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, SubKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -61,7 +51,7 @@ public:
   void SetUp() override {
     const std::string sb = SandboxDir();
     gBin = sb + "/bin";
-    for (const char* f : {"fakeed", "fakefm", "fakeapp", "lp"}) MakeFake(gBin + "/" + f);
+    for (const char* f : {"fakeed", "fakefm", "fakeapp", "lp"}) MakeFakeProgram(gBin + "/" + f);
     setenv("PATH", gBin.c_str(), 1);
     fs::create_directories(sb + "/share");
     fs::create_symlink("/usr/share/mime", sb + "/share/mime");
@@ -76,11 +66,6 @@ public:
   }
 };
 const auto* gEnv = ::testing::AddGlobalTestEnvironment(new ExecuteEnvironment);
-
-struct FakeRun {
-  std::string Program, Cwd, HotKey;
-  std::vector<std::string> Args;
-};
 
 class ExecuteTest : public ::testing::Test {
 protected:
@@ -133,28 +118,7 @@ protected:
   }
 
   std::vector<FakeRun> Runs(size_t Count = 1, int TimeoutMs = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-    std::vector<FakeRun> runs;
-    for (;;) {
-      runs.clear();
-      for (const auto& e : fs::directory_iterator(Out)) {
-        std::string name = e.path().filename().string();
-        if (name.size() < 5 || name.compare(name.size() - 5, 5, ".done") != 0) continue;
-        std::string file = e.path().string();
-        file.resize(file.size() - 5);
-        FakeRun r;
-        r.Program = name.substr(0, name.find('.'));
-        std::istringstream in(ReadFile(file));
-        for (std::string line; std::getline(in, line);) {
-          if (line.rfind("cwd=", 0) == 0) r.Cwd = line.substr(4);
-          if (line.rfind("arg=", 0) == 0) r.Args.push_back(line.substr(4));
-          if (line.rfind("hotkey=", 0) == 0) r.HotKey = line.substr(7);
-        }
-        runs.push_back(r);
-      }
-      if (runs.size() >= Count || std::chrono::steady_clock::now() > deadline) return runs;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return FakeRuns(Out, Count, TimeoutMs);
   }
   FakeRun OneRun() {
     std::vector<FakeRun> runs = Runs(1);
@@ -269,7 +233,7 @@ TEST_F(ExecuteTest, PrintToOnAChosenPrinter) {
 }
 
 TEST_F(ExecuteTest, ShortcutsOpenTheirTargetsWithTheOpenFix) {
-  MakeFake(Linux("Tools/tool"));
+  MakeFakeProgram(Linux("Tools/tool"));
   fs::create_directories(Linux("Work"));
   MakeLink(Win("with dir.LNK"), Win("Tools\\tool"), Win("Work"));
   MakeLink(Win("without dir.LNK"), Win("Tools\\tool"), "");
@@ -306,7 +270,7 @@ TEST_F(ExecuteTest, ShortcutToAShellObjectOpensWithItsDefaultVerb) {
 }
 
 TEST_F(ExecuteTest, BrokenShortcutCancelledEndsSilently) {
-  MakeFake(Linux("gone"));
+  MakeFakeProgram(Linux("gone"));
   MakeLink(Win("broken.LNK"), Win("gone"), "");
   fs::remove(Linux("gone"));
   SetFixOpenBug(true);
@@ -424,7 +388,7 @@ TEST_F(FileVerbsTest, DdeAndVerbTests) {
 // ---- The program of a document and the forms of a name.
 
 TEST_F(ExecuteTest, GetExecutableFindsTheWholeProgramPath) {
-  MakeFake(WinToLinux("C:\\Program Files\\Fake Tools\\fake app"));
+  MakeFakeProgram(WinToLinux("C:\\Program Files\\Fake Tools\\fake app"));
   SetClassesValue(".lmx", "lumorra.x");
   SetClassesValue("lumorra.x\\shell\\open\\command", "\"C:\\Program Files\\Fake Tools\\fake app\" \"%1\"");
   WriteFile(Linux("doc.lmx"), "x");
@@ -452,7 +416,7 @@ TEST_F(ExecuteTest, GetExecutableFindsTheWholeProgramPath) {
 }
 
 TEST_F(ExecuteTest, RepairOfAPathCutAtItsFirstSpace) {
-  MakeFake(Linux("Fake Tools/fake app"));
+  MakeFakeProgram(Linux("Fake Tools/fake app"));
   const std::string whole = Win("Fake Tools\\fake app");
   auto cut = [](const std::string& Text) {
     std::vector<char> b(LibPathBufferSize, 0);
@@ -486,7 +450,7 @@ TEST_F(ExecuteTest, FormatParamTable) {
   WriteFile(Linux("Long Folder Name/Some File.txt"), "x");
   WriteFile(Linux("RUN.BAT"), "@echo off\r\n");
   WriteFile(Linux("OLD.EXE"), "MZ\x90");
-  MakeFake(Linux("tool"));
+  MakeFakeProgram(Linux("tool"));
   MakeLink(Win("file.LNK"), Win("Long Folder Name\\Some File.txt"), "");
   const std::string path = Win("Long Folder Name\\Some File.txt");
   std::string shortPath;

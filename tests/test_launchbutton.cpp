@@ -41,15 +41,6 @@ namespace {
 
 std::string gBin;
 
-void MakeFake(const std::string& Path) {
-  WriteFile(Path,
-            "#!/bin/sh\n"
-            "out=\"$FAKE_OUT/${0##*/}.$$\"\n"
-            "{ printf 'cwd=%s\\n' \"$PWD\"; for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done; } > \"$out\"\n"
-            ": > \"$out.done\"\n");
-  chmod(Path.c_str(), 0755);
-}
-
 void SetClassesValue(const std::string& SubKey, const std::string& Value) {
   HKEY key = 0;
   ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, SubKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -65,7 +56,7 @@ public:
   void SetUp() override {
     const std::string sb = SandboxDir();
     gBin = sb + "/bin";
-    for (const char* f : {"fakeed", "fakefm", "fakeapp"}) MakeFake(gBin + "/" + f);
+    for (const char* f : {"fakeed", "fakefm", "fakeapp"}) MakeFakeProgram(gBin + "/" + f);
     setenv("PATH", gBin.c_str(), 1);
     fs::create_directories(sb + "/share");
     fs::create_symlink("/usr/share/mime", sb + "/share/mime");
@@ -85,11 +76,6 @@ public:
   }
 };
 const auto* gEnv = ::testing::AddGlobalTestEnvironment(new ButtonEnvironment);
-
-struct FakeRun {
-  std::string Program, Cwd;
-  std::vector<std::string> Args;
-};
 
 class LaunchButtons : public ::testing::Test {
 protected:
@@ -129,27 +115,7 @@ protected:
   }
 
   std::vector<FakeRun> Runs(size_t Count = 1, int TimeoutMs = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-    std::vector<FakeRun> runs;
-    for (;;) {
-      runs.clear();
-      for (const auto& e : fs::directory_iterator(Out)) {
-        std::string name = e.path().filename().string();
-        if (name.size() < 5 || name.compare(name.size() - 5, 5, ".done") != 0) continue;
-        std::string file = e.path().string();
-        file.resize(file.size() - 5);
-        FakeRun r;
-        r.Program = name.substr(0, name.find('.'));
-        std::istringstream in(ReadFile(file));
-        for (std::string line; std::getline(in, line);) {
-          if (line.rfind("cwd=", 0) == 0) r.Cwd = line.substr(4);
-          if (line.rfind("arg=", 0) == 0) r.Args.push_back(line.substr(4));
-        }
-        runs.push_back(r);
-      }
-      if (runs.size() >= Count || std::chrono::steady_clock::now() > deadline) return runs;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return FakeRuns(Out, Count, TimeoutMs);
   }
   FakeRun OneRun() {
     std::vector<FakeRun> runs = Runs(1);

@@ -38,16 +38,7 @@ std::string gAppsDir;  // $XDG_DATA_HOME/applications
 // A fake application: writes its working directory, its arguments and the
 // show command handed over into $FAKE_OUT/<name>.<pid>, then a .done mark.
 // Only built-in commands of sh, as $PATH holds nothing else.
-void MakeFake(const std::string& Dir, const std::string& Name) {
-  std::string path = Dir + "/" + Name;
-  WriteFile(path,
-            "#!/bin/sh\n"
-            "out=\"$FAKE_OUT/${0##*/}.$$\"\n"
-            "{ printf 'cwd=%s\\n' \"$PWD\"; for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done;\n"
-            "  printf 'show=%s\\nhotkey=%s\\n' \"$LUMORRA_SHOWCMD\" \"$LUMORRA_HOTKEY\"; } > \"$out\"\n"
-            ": > \"$out.done\"\n");
-  chmod(path.c_str(), 0755);
-}
+void MakeFake(const std::string& Dir, const std::string& Name) { MakeFakeProgram(Dir + "/" + Name); }
 
 void MakeEntry(const std::string& Id, const std::string& Body) {
   WriteFile(gAppsDir + "/" + Id, "[Desktop Entry]\nType=Application\n" + Body);
@@ -108,14 +99,6 @@ std::string ClassesValue(const std::string& SubKey) {
   return rc == ERROR_SUCCESS ? std::string(buf) : "<no value>";
 }
 
-// What one run of a fake wrote down.
-struct FakeRun {
-  std::string Program;  // the fake's name
-  std::string Cwd;
-  std::vector<std::string> Args;
-  std::string Show, HotKey;
-};
-
 class ShellExecTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -137,29 +120,7 @@ protected:
 
   // The runs of fakes so far, waiting up to a few seconds for Count of them.
   std::vector<FakeRun> Runs(size_t Count = 1, int TimeoutMs = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-    std::vector<FakeRun> runs;
-    for (;;) {
-      runs.clear();
-      for (const auto& e : fs::directory_iterator(Out)) {
-        std::string name = e.path().filename().string();
-        if (name.size() < 5 || name.compare(name.size() - 5, 5, ".done") != 0) continue;
-        std::string file = e.path().string();
-        file.resize(file.size() - 5);
-        FakeRun r;
-        r.Program = name.substr(0, name.find('.'));
-        std::istringstream in(ReadFile(file));
-        for (std::string line; std::getline(in, line);) {
-          if (line.rfind("cwd=", 0) == 0) r.Cwd = line.substr(4);
-          if (line.rfind("arg=", 0) == 0) r.Args.push_back(line.substr(4));
-          if (line.rfind("show=", 0) == 0) r.Show = line.substr(5);
-          if (line.rfind("hotkey=", 0) == 0) r.HotKey = line.substr(7);
-        }
-        runs.push_back(r);
-      }
-      if (runs.size() >= Count || std::chrono::steady_clock::now() > deadline) return runs;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return FakeRuns(Out, Count, TimeoutMs);
   }
   FakeRun OneRun() {
     std::vector<FakeRun> runs = Runs(1);
