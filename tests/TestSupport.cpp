@@ -1,5 +1,9 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include "WinReg.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -183,6 +187,16 @@ bool WaitFor(const std::function<bool()>& Pred, int TimeoutMs) {
     QThread::msleep(5);
   }
   return true;
+}
+
+void SetClassesValue(const std::string& SubKey, const std::string& Value) {
+  HKEY key = 0;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, SubKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  if (!Value.empty() || SubKey.find('\\') == std::string::npos)
+    RegSetValueEx(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(Value.c_str()),
+                  static_cast<DWORD>(Value.size() + 1));
+  RegCloseKey(key);
 }
 
 void MakeFakeProgram(const std::string& Path) {

@@ -57,6 +57,10 @@ private:
 // Waits until Pred is true, running the event loop meanwhile.
 bool WaitFor(const std::function<bool()>& Pred, int TimeoutMs = 5000);
 
+// A key below HKEY_CLASSES_ROOT with its default value; an empty value on a
+// subkey path only makes the key.
+void SetClassesValue(const std::string& SubKey, const std::string& Value);
+
 // Fake applications: a script that notes, for each run, its folder, its
 // arguments, the show command and hot key handed over, in $FAKE_OUT.
 void MakeFakeProgram(const std::string& Path);

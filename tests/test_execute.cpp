@@ -35,16 +35,6 @@ namespace {
 
 std::string gBin;
 
-void SetClassesValue(const std::string& SubKey, const std::string& Value) {
-  HKEY key = 0;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, SubKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  if (!Value.empty() || SubKey.find("\\") == std::string::npos)
-    RegSetValueEx(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(Value.c_str()),
-                  static_cast<DWORD>(Value.size() + 1));
-  RegCloseKey(key);
-}
-
 // The sandbox's applications, made before GIO first looks.
 class ExecuteEnvironment : public ::testing::Environment {
 public:

@@ -80,15 +80,6 @@ public:
 };
 const auto* gEnv = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
 
-void SetClassesValue(const std::string& SubKey, const std::string& Value) {
-  HKEY key = 0;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, SubKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueEx(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(Value.c_str()),
-                static_cast<DWORD>(Value.size() + 1));
-  RegCloseKey(key);
-}
-
 std::string ClassesValue(const std::string& SubKey) {
   HKEY key = 0;
   if (RegOpenKeyEx(HKEY_CLASSES_ROOT, SubKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<none>";
