@@ -63,10 +63,11 @@ protected:
   void TearDown() override {
     if (Started) DoneApplication();
   }
-  // Starts the old program's window and waits until the window manager lists it.
+  // Starts the old program's window and waits until the window manager lists it
+  // and it is mapped: the client list can name a window a moment before its map.
   HWND Start(Process& P, const std::string& Title) {
     HWND w = 0;
-    WaitFor([&] { return (w = WindowNamed(Title)) != 0; }, 5000);
+    WaitFor([&] { return (w = WindowNamed(Title)) != 0 && IsWindowVisible(w); }, 5000);
     EXPECT_NE(w, 0u) << P.Output();
     return w;
   }
