@@ -1,5 +1,7 @@
 #include "FileMenuOptions.h"
 
+#include "File_Menu.h"
+
 #include "Initialise.h"
 #include "Options.h"
 #include "RegistryEx.h"
@@ -11,6 +13,7 @@ static const char* const kFileMenusKey = "\\File Menus";
 
 void FileMenuInitialization() {
   if (!FileMenuOptions) FileMenuOptions = new TFileMenuOptions();
+  CreateFolderMonitor();
 }
 
 void CreateFileMenuOptions() {

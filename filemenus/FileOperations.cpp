@@ -125,3 +125,7 @@ bool FileOperation(const std::string& Files, const std::string& Dest, int Op) {
 }
 
 bool DeleteFiles(const std::string& Files) { return FileOperation(Files, "", FO_DELETE); }
+
+bool RenameFileItem(const std::string& OldName, const std::string& NewName) {
+  return FileOperation(OldName, NewName, FO_RENAME);
+}

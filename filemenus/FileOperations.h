@@ -23,3 +23,4 @@ void CheckSpecialFolder(const std::string& Path);
 // by #0). True when it succeeded and the user refused nothing.
 bool FileOperation(const std::string& Files, const std::string& Dest, int Op);
 bool DeleteFiles(const std::string& Files);
+bool RenameFileItem(const std::string& OldName, const std::string& NewName);

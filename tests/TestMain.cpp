@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
   // No test may reach the machine's buses: a forgotten setting must not power it off.
   setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + sandbox + "/no-system-bus").c_str(), 1);
   setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + sandbox + "/no-session-bus").c_str(), 1);
+  // Nor the machine's printer spooler.
+  setenv("CUPS_SERVER", (sandbox + "/no-cups-socket").c_str(), 1);
   unsetenv("LUMORRA_TRACE");
   if (!getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
 

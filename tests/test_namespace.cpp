@@ -461,7 +461,11 @@ TEST_F(NamespaceTest, PrintersHoldAddPrinterAndTheSpoolersPrinters) {
   EXPECT_EQ(Listing(printers, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS),
             (std::vector<std::string>{"Add Printer", "Laser", "Inkjet"}));
   printers->Release();
-  for (int csidl : {CSIDL_CONTROLS, CSIDL_BITBUCKET, CSIDL_NETWORK}) {
+  IShellFolder* controls = Bind(Special(CSIDL_CONTROLS));
+  ASSERT_NE(controls, nullptr);
+  EXPECT_EQ(Listing(controls, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS), (std::vector<std::string>{"Display", "Date/Time"}));
+  controls->Release();
+  for (int csidl : {CSIDL_BITBUCKET, CSIDL_NETWORK}) {
     IShellFolder* f = Bind(Special(csidl));
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(Listing(f, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS).empty());

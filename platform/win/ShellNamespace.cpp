@@ -18,6 +18,8 @@
 #include "WinBase.h"
 #include "private/ShellIDList.h"
 #include "private/ShellNamespace.h"
+#include "private/ShellPrinters.h"
+#include "private/ShellTrash.h"
 
 using namespace shellids;
 
@@ -31,19 +33,40 @@ std::atomic<long> gObjects{0};
 shellns::PrinterSource gPrinterSource;
 shellns::IconProvider gIconProvider;
 
-std::vector<std::string> Printers() { return gPrinterSource ? gPrinterSource() : std::vector<std::string>{}; }
+// The spooler is asked when the Printers folder is listed; between listings
+// the names it gave stand.
+std::vector<std::string>& SpoolerPrinters() {
+  static std::vector<std::string> list;
+  return list;
+}
+bool gSpoolerAsked = false;
+
+std::vector<std::string> Printers(bool Fresh = false) {
+  if (gPrinterSource) return gPrinterSource();
+  if (Fresh || !gSpoolerAsked) {
+    SpoolerPrinters() = shellprinters::Destinations();
+    gSpoolerAsked = true;
+  }
+  return SpoolerPrinters();
+}
+
+// The applets of the Control Panel: file name and the name it shows.
+struct Applet {
+  const char* File;
+  const char* Name;
+};
+constexpr Applet Applets[] = {{"Desk.Cpl", "Display"}, {"TimeDate.cpl", "Date/Time"}};
+
+const Applet* AppletOf(const std::string& File) {
+  for (const Applet& a : Applets)
+    if (strcasecmp(a.File, File.c_str()) == 0) return &a;
+  return nullptr;
+}
 
 std::string WindowsDirText() {
   char buf[MAX_PATH + 1];
   UINT n = GetWindowsDirectory(buf, sizeof buf);
   return n && n < sizeof buf ? std::string(buf, n) : std::string("C:\\WINDOWS");
-}
-
-std::string DataHome() {
-  const char* d = std::getenv("XDG_DATA_HOME");
-  if (d && *d == '/') return d;
-  const char* h = std::getenv("HOME");
-  return std::string(h ? h : "") + "/.local/share";
 }
 
 bool StatOf(const std::string& Linux, struct stat& St) { return !Linux.empty() && stat(Linux.c_str(), &St) == 0; }
@@ -150,7 +173,9 @@ bool AttributesOf(const Items& A, DWORD Asked, DWORD& Out) {
         a = SFGAO_FOLDER | SFGAO_CANLINK;
         break;
       case Kind::Applet:
-        return false;  // no applets here
+        if (!AppletOf(last.Text)) return false;
+        a = SFGAO_CANLINK;
+        break;
       case Kind::Printers:
         a = SFGAO_FOLDER | SFGAO_DROPTARGET | SFGAO_CANLINK;
         break;
@@ -167,8 +192,8 @@ bool AttributesOf(const Items& A, DWORD Asked, DWORD& Out) {
         a = SFGAO_FOLDER | SFGAO_DROPTARGET | SFGAO_HASPROPSHEET | SFGAO_CANLINK;
         break;
       case Kind::RecycledItem: {
-        struct stat st;
-        if (lstat((DataHome() + "/Trash/files/" + last.Text).c_str(), &st) != 0) return false;
+        std::string path = shelltrash::PathOf(last.Text);
+        if (path.empty()) return false;
         a = SFGAO_CANDELETE | SFGAO_HASPROPSHEET;
         break;
       }
@@ -204,9 +229,16 @@ std::string NameOf(const Items& A, DWORD Flags) {
     case Kind::Drive: return (Flags & SHGDN_FORPARSING) ? last.Text + ":\\" : DriveName(last.Text);
     case Kind::Share: return parsing ? WinPathOf(A) : last.Text2;
     case Kind::Name: return parsing ? WinPathOf(A) : last.Text;
-    case Kind::Applet:
-    case Kind::Printer:
-    case Kind::RecycledItem: return last.Text;
+    case Kind::Applet: {
+      const Applet* a = AppletOf(last.Text);
+      return parsing || !a ? last.Text : a->Name;
+    }
+    case Kind::RecycledItem: {
+      if (parsing) return last.Text;
+      shelltrash::Entry e;
+      return shelltrash::Find(last.Text, e) ? e.Name : last.Text;
+    }
+    case Kind::Printer: return last.Text;
   }
   return "";
 }
@@ -295,12 +327,19 @@ bool Enumerate(const Items& A, DWORD Flags, std::vector<Items>& Out) {
     case Kind::Printers:
       if (others) {
         Out.push_back({Item::Of(Kind::AddPrinter)});
-        for (const std::string& p : Printers())
+        for (const std::string& p : Printers(true))
           if (!p.empty()) Out.push_back({Item::Of(Kind::Printer, p)});
       }
       return true;
     case Kind::ControlPanel:
+      if (others)
+        for (const Applet& a : Applets) Out.push_back({Item::Of(Kind::Applet, a.File)});
+      return true;
     case Kind::RecycleBin:
+      // Deleted folders are not opened from the bin: they are items like files.
+      if (others)
+        for (const shelltrash::Entry& e : shelltrash::List()) Out.push_back({Item::Of(Kind::RecycledItem, e.Key)});
+      return true;
     case Kind::Network:
       return true;
     default:
@@ -512,6 +551,39 @@ public:
     Items full;
     if (!Join(List, full)) return E_INVALIDARG;
     return ToStrRet(NameOf(full, Flags), Name);
+  }
+
+  HRESULT SetNameOf(HWND, LPCITEMIDLIST List, const char* NewName, DWORD, LPITEMIDLIST* Out) override {
+    if (Out) *Out = nullptr;
+    if (!NewName) return E_POINTER;
+    Items rel, full;
+    if (!Decode(List, rel) || rel.empty() || !Join(List, full)) return E_INVALIDARG;
+    const Item& it = rel.back();
+    std::string name = NewName;
+    Item renamed = it;
+    if (it.K == Kind::Drive) {
+      if (!SetVolumeLabel((it.Text + ":\\").c_str(), name.c_str())) return HRESULT_FROM_WIN32(GetLastError());
+    } else if (it.K == Kind::Name) {
+      // A name, not a path: it stays in this folder.
+      if (!IsGoodName(name) || name.find('\\') != std::string::npos) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+      std::string from = LinuxOf(full);
+      struct stat a, b;
+      if (from.empty() || lstat(from.c_str(), &a) != 0) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+      std::string to = ParentLinux(from) + "/" + name;
+      // Another entry of that name stays; the entry's own name in another case may change.
+      if (lstat(to.c_str(), &b) == 0 && (a.st_ino != b.st_ino || a.st_dev != b.st_dev))
+        return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+      if (rename(from.c_str(), to.c_str()) != 0) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+      renamed.Text = name;
+    } else {
+      return E_NOTIMPL;
+    }
+    if (Out) {
+      rel.back() = renamed;
+      *Out = Encode(rel);
+      if (!*Out) return E_OUTOFMEMORY;
+    }
+    return S_OK;
   }
 
 private:

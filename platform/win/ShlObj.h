@@ -155,6 +155,9 @@ struct IShellFolder : IUnknown {
   // InOut: the bits asked for on entry; on return those that every item has.
   virtual HRESULT GetAttributesOf(UINT Count, const LPCITEMIDLIST* Lists, DWORD* InOut) = 0;
   virtual HRESULT GetDisplayNameOf(LPCITEMIDLIST List, DWORD Flags, STRRET* Name) = 0;
+  // Gives one item of this folder a new name (UTF-8); Out, when given, gets the
+  // item's new relative list (the caller's).
+  virtual HRESULT SetNameOf(HWND Owner, LPCITEMIDLIST List, const char* Name, DWORD Flags, LPITEMIDLIST* Out) = 0;
 
 protected:
   ~IShellFolder() = default;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "WinBase.h"
+#include "private/DosAttributes.h"
 #include "private/Paths.h"
 
 using namespace winpaths;
@@ -161,7 +162,7 @@ DWORD GetFileAttributes(const char* FileName) {
   if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
   const std::string& last = w.OnDisk.empty() ? std::string() : w.OnDisk.back();
   if (!last.empty() && last[0] == '.') a |= FILE_ATTRIBUTE_HIDDEN;
-  return a ? a : FILE_ATTRIBUTE_NORMAL;
+  return dosattr::Merge(w.Linux, a ? a : FILE_ATTRIBUTE_NORMAL);
 }
 
 BOOL SetFileAttributes(const char* FileName, DWORD Attributes) {
@@ -179,6 +180,11 @@ BOOL SetFileAttributes(const char* FileName, DWORD Attributes) {
   else
     mode |= S_IWUSR;
   if (mode != (st.st_mode & 07777) && chmod(w.Linux.c_str(), mode) != 0) return Fail(errno);
+  // Hidden, system and archive go where the file system keeps them; a file
+  // system without extended attributes drops them, as before.
+  DWORD stored = 0;
+  if ((Attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) || dosattr::Read(w.Linux, stored))
+    dosattr::Write(w.Linux, Attributes);
   return TRUE;
 }
 

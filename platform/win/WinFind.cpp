@@ -13,6 +13,7 @@
 
 #include "Prefix.h"
 #include "WinBase.h"
+#include "private/DosAttributes.h"
 
 namespace {
 struct Search {
@@ -51,7 +52,7 @@ bool Fill(const std::string& Dir, const std::string& Name, WIN32_FIND_DATA* Data
   if (!Name.empty() && Name[0] == '.' && Name != "." && Name != "..") attr |= FILE_ATTRIBUTE_HIDDEN;
   if (access(full.c_str(), W_OK) != 0 && !S_ISDIR(st.st_mode)) attr |= FILE_ATTRIBUTE_READONLY;
   if (!S_ISDIR(st.st_mode)) attr |= FILE_ATTRIBUTE_ARCHIVE;
-  Data->dwFileAttributes = attr ? attr : FILE_ATTRIBUTE_NORMAL;
+  Data->dwFileAttributes = dosattr::Merge(full, attr ? attr : FILE_ATTRIBUTE_NORMAL);
   Data->ftCreationTime = ToFileTime(st.st_ctim);
   Data->ftLastAccessTime = ToFileTime(st.st_atim);
   Data->ftLastWriteTime = ToFileTime(st.st_mtim);

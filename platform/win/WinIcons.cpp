@@ -32,6 +32,7 @@
 #include "private/IconsPE.h"
 #include "private/ShellIDList.h"
 #include "private/ShellNamespace.h"
+#include "private/ShellTrash.h"
 
 // ---- Bytes from outside: icon directories and PE resources.
 
@@ -736,7 +737,7 @@ QIcon ObjectIcon(const Items& A, int Size, bool Open) {
       QIcon i = full ? ThemeIcon({"user-trash-full", "user-trash"}, Size) : ThemeIcon({"user-trash"}, Size);
       return i.isNull() ? StyleIcon(QStyle::SP_TrashIcon, Size) : i;
     }
-    case Kind::RecycledItem: return winicons::FileShellIcon(TrashFiles() + "/" + last.Text, Size, Open);
+    case Kind::RecycledItem: return winicons::FileShellIcon(shelltrash::PathOf(last.Text), Size, Open);
     case Kind::Network: {
       QIcon i = ThemeIcon({"network-workgroup", "network-server"}, Size);
       return i.isNull() ? StyleIcon(QStyle::SP_DriveNetIcon, Size) : i;

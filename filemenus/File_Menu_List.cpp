@@ -1,0 +1,224 @@
+// The lines of a file menu: sorted insertion, selection, the selected files,
+// and the reading of a folder into the lines.
+#include <memory>
+
+#include "File_Menu.h"
+#include "FileMenuOptions.h"
+#include "QelLibrary.h"
+#include "SysUtils.h"
+
+// ---- TFileMenuItem
+
+void TFileMenuItem::FullName(std::string& AName) { AName = Name + Extension + HiddenExtension; }
+
+// ---- TFileMenuList
+
+TFileMenuList::TFileMenuList(TSortFlags ASortFlags) : SortFlags(ASortFlags) {}
+
+TFileMenuList::~TFileMenuList() { Clear(); }
+
+void TFileMenuList::Clear() {
+  for (TFileMenuItem* p = First; p;) {
+    TFileMenuItem* n = p->next;
+    delete p;
+    p = n;
+  }
+  FIndex.clear();
+  FIndexed = false;
+  First = Top = FLast = nullptr;
+  Count = SelectedCount = 0;
+}
+
+std::string TFileMenuList::KeyOf(TFileMenuItem* Item) const {
+  return (SortFlags & sfByName) ? Item->Name + Item->Extension : Item->Extension + Item->Name;
+}
+
+// A sorts after B, before any reversal.
+bool TFileMenuList::BaseAfter(TFileMenuItem* A, const std::string& AKey, TFileMenuItem* B,
+                              const std::string& BKey) const {
+  if (A->ItemKind != B->ItemKind) return A->ItemKind > B->ItemKind;
+  if (A->ItemKind == ikDrive || A->ItemKind == ikLinkToDrive)
+    return static_cast<unsigned char>(A->Drive) > static_cast<unsigned char>(B->Drive);
+  return FileNameCompare(AKey, BKey) > 0;
+}
+
+bool TFileMenuList::SortsAfter(TFileMenuItem* New, const std::string& NewKey, TFileMenuItem* Current,
+                               const std::string& CurrentKey) const {
+  bool after = !(SortFlags & sfSorted) || BaseAfter(New, NewKey, Current, CurrentKey);
+  return (SortFlags & sfReverse) ? !after : after;
+}
+
+// List order: ascending, or descending with sfReverse.
+bool TFileMenuList::Before::operator()(const Key& A, const Key& B) const {
+  return (List->FIndexFlags & sfReverse) ? List->BaseAfter(A.Item, A.Text, B.Item, B.Text)
+                                         : List->BaseAfter(B.Item, B.Text, A.Item, A.Text);
+}
+
+void TFileMenuList::LinkBefore(TFileMenuItem* Item, TFileMenuItem* Stop) {
+  TFileMenuItem* before = Stop ? Stop->prev : FLast;
+  Item->prev = before;
+  Item->next = Stop;
+  if (before)
+    before->next = Item;
+  else
+    First = Item;
+  if (Stop)
+    Stop->prev = Item;
+  else
+    FLast = Item;
+  ++Count;
+}
+
+void TFileMenuList::Add(TFileMenuItem* Item) {
+  Item->prev = Item->next = nullptr;
+  if (!(SortFlags & sfSorted)) {
+    // Nothing sorts: each item goes to the end, or to the front when reversed.
+    LinkBefore(Item, (SortFlags & sfReverse) ? First : nullptr);
+    return;
+  }
+  std::string key = KeyOf(Item);
+  if (Count == 0) {
+    FIndex.clear();
+    FIndexed = true;
+    FIndexFlags = SortFlags;
+    FIndexCompare = FileNameCompare;
+  }
+  if (FIndexed && FIndexFlags == SortFlags && FIndexCompare == FileNameCompare) {
+    // The walk stops at the first line the new one does not sort after: the
+    // first of its equals, or past them when reversed.
+    Key k{std::move(key), Item};
+    auto at = (SortFlags & sfReverse) ? FIndex.upper_bound(k) : FIndex.lower_bound(k);
+    auto it = FIndex.insert(at, std::move(k));
+    auto stop = std::next(it);
+    LinkBefore(Item, stop == FIndex.end() ? nullptr : stop->Item);
+    return;
+  }
+  // The order changed under the lines: they are walked as they stand.
+  FIndexed = false;
+  FIndex.clear();
+  TFileMenuItem* p = First;
+  while (p && SortsAfter(Item, key, p, KeyOf(p))) p = p->next;
+  LinkBefore(Item, p);
+}
+
+void TFileMenuList::Renumber() {
+  int i = 0;
+  for (TFileMenuItem* p = First; p; p = p->next) p->Index = i++;
+}
+
+void TFileMenuList::Select(TFileMenuItem* Item) {
+  if (Item && !Item->Selected) {
+    Item->Selected = true;
+    ++SelectedCount;
+  }
+}
+
+void TFileMenuList::Deselect(TFileMenuItem* Item) {
+  if (Item && Item->Selected) {
+    Item->Selected = false;
+    --SelectedCount;
+  }
+}
+
+void TFileMenuList::ToggleSelect(TFileMenuItem* Item) {
+  if (!Item) return;
+  Item->Selected = !Item->Selected;
+  SelectedCount += Item->Selected ? 1 : -1;
+}
+
+void TFileMenuList::SetAllSelected(bool Value) {
+  for (TFileMenuItem* p = First; p; p = p->next) p->Selected = Value;
+  SelectedCount = Value ? Count : 0;
+}
+
+void TFileMenuList::InvertSelection() {
+  for (TFileMenuItem* p = First; p; p = p->next) ToggleSelect(p);
+}
+
+void TFileMenuList::GetSelectedFiles(const std::string& Folder, std::string& Files) {
+  Files.clear();
+  // Bare names would be taken relative to wherever the program stands.
+  if (Folder.empty()) return;
+  const std::string dir = Folder.back() == '\\' ? Folder : Folder + "\\";
+  std::string name;
+  for (TFileMenuItem* p = First; p; p = p->next)
+    if (p->Selected) {
+      p->FullName(name);
+      Files += dir + name;
+      Files += '\0';
+    }
+}
+
+// ---- Filters, names and the fill
+
+void ParseFilter(const std::string& Filter, TStringList*& FilterList) {
+  FilterList = new TStringList;
+  FilterList->SetSorted(true);
+  const std::string text = UpperCase(Filter);
+  size_t start = 0;
+  for (;;) {
+    size_t end = text.find(';', start);
+    std::string entry = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (entry.empty()) break;
+    size_t a = entry.find_first_not_of(' ');
+    size_t b = entry.find_last_not_of(' ');
+    if (a != std::string::npos && entry.substr(a, b - a + 1) == "*.*") {
+      FilterList->Add("*");  // every file
+    } else {
+      for (char& c : entry)
+        if (c == '*') c = ' ';
+      size_t first = entry.find_first_not_of(' ');
+      FilterList->Add(first == std::string::npos ? std::string() : entry.substr(first));
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
+bool FilterAccepts(TStringList* FilterList, const std::string& Extension) {
+  if (!FilterList) return true;
+  int i = 0;
+  return FilterList->Find("*", i) || FilterList->Find(UpperCase(Extension), i);
+}
+
+void SplitItemName(TFileMenuItem* Item, bool HideShortcutExtensions) {
+  std::string name = Item->Name, base, ext;
+  Item->Extension.clear();
+  Item->HiddenExtension.clear();
+  const TItemKind k = Item->ItemKind;
+  if (HideShortcutExtensions) {
+    const bool shortcut = k == ikLinkToVirtualFolder || k == ikLinkToVirtualItem || k == ikLinkToDrive ||
+                          k == ikLinkToFolder || k == ikBrokenLink;
+    if (shortcut || IsShortcutFile(name)) {
+      SplitExt(name, base, ext);
+      name = base;
+      Item->HiddenExtension = ext;
+    }
+    if (k == ikDrive || k == ikBrokenLink || k == ikFile) {
+      SplitExt(name, base, ext);
+      name = base;
+      Item->Extension = ext;
+    }
+  } else if (k != ikFolder) {
+    SplitExt(name, base, ext);
+    name = base;
+    Item->Extension = ext;
+  }
+  Item->Name = name;
+}
+
+bool FillFileMenuList(TWinFolder* Folder, TFileMenuList* Items, TStringList* FilterList, bool FilterActive,
+                      bool LargeIcons) {
+  if (!Folder->FindFirst()) return false;
+  const bool hide = FileMenuOptions && FileMenuOptions->HideShortcutExtensions;
+  for (;;) {
+    auto item = std::make_unique<TFileMenuItem>();
+    if (!Folder->FindNext(item.get(), LargeIcons)) break;
+    SplitItemName(item.get(), hide);
+    if (FilterActive && item->ItemKind == ikFile && FilterList && !FilterAccepts(FilterList, item->Extension))
+      continue;
+    Items->Add(item.release());
+  }
+  Items->Renumber();
+  return true;
+}
