@@ -76,6 +76,7 @@ TUD_About::TUD_About(TComponent* AOwner) : TForm(AOwner) {
   pnPortrait->SetBevelWidth(4);
 
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+  DoCreate();
 }
 
 void TUD_About::FormCreate(TObject*) {

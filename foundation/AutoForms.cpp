@@ -144,19 +144,25 @@ void TAutoForm::DefaultActivate::operator()(TObject*) const {
   Form->Show();
 }
 
-TAutoForm::TAutoForm(TComponent* AOwner, TObject* AData) : TAutoHelpForm(AOwner ? AOwner : Application), Data(AData) {}
+TAutoForm::TAutoForm(TComponent* AOwner, TObject* AData) : TAutoHelpForm(AOwner ? AOwner : Application), Data(AData) {
+  // The page's own construction assigns its events after this: a default stays
+  // only where the page left the event empty.
+  OnActivate = DefaultActivate{this};
+  OnClose = [this](TObject*, TCloseAction& Action) {
+    DownLoadData(PageModalResult() != mrOk);
+    Action = caFree;
+  };
+}
+
+TAutoForm::~TAutoForm() {
+  // The edits tell ActiveEdit when they lose the focus, also while they go.
+  DestroyContents();
+}
 
 void TAutoForm::AfterConstruction() {
   TAutoHelpForm::AfterConstruction();
   if (!Data)
     for (int i = 0; i < ControlCount(); ++i) Controls(i)->SetEnabled(false);
-  CloseOnModalResult = true;
-  if (!OnActivate) OnActivate = DefaultActivate{this};
-  if (!OnClose)
-    OnClose = [this](TObject*, TCloseAction& Action) {
-      DownLoadData(PageModalResult() != mrOk);
-      Action = caFree;
-    };
   for (int i = 0; i < ComponentCount(); ++i) {
     auto* e = dynamic_cast<TEdit*>(Components(i));
     if (!e) continue;

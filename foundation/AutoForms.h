@@ -36,7 +36,10 @@ protected:
 class TAutoForm : public TAutoHelpForm {
 public:
   // AOwner nil: the application. Data nil disables every control of the page.
+  // A page's construction routine ends with DoCreate(): the disabled controls
+  // and the edits' handlers are there from then on, however the page was made.
   TAutoForm(TComponent* AOwner, TObject* AData);
+  ~TAutoForm() override;
 
   TObject* Data;
   bool PageActive = false;
@@ -67,8 +70,8 @@ public:
   // For a host that embeds the page: cancel buttons hidden; a default button of
   // height 0 and no tab stop (it still answers Enter).
   void HideDialogButtons();
-  // Once the layout is there: controls disabled without data, and the default
-  // handlers where the layout left an event empty.
+  // Once the layout is there: controls disabled without data, and the edits'
+  // handlers where the layout left them empty.
   void AfterConstruction() override;
 
 private:

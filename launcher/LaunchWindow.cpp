@@ -79,6 +79,9 @@ TLaunchWindow::~TLaunchWindow() {
     Remnant->Release();
     Remnant = nullptr;
   }
+  // The buttons and the clock tell the window when they go: they go while its
+  // fields are still there.
+  DestroyContents();
 }
 
 bool TLaunchWindow::IsPrimary() const { return PrimaryWindow == this || PrimaryWindow == nullptr; }

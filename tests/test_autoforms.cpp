@@ -82,6 +82,18 @@ public:
   TButton* Cancel;
 };
 
+// A page as the program's pages are written: its construction ends with the
+// creation work, so new and CreateForm make the same page.
+class TUD_Made : public TAutoForm {
+public:
+  explicit TUD_Made(TComponent* AOwner) : TAutoForm(AOwner, nullptr) {
+    Edit = new TEdit(this);
+    Edit->SetParent(this);
+    DoCreate();
+  }
+  TEdit* Edit;
+};
+
 class TUD_Special : public TUD_Page {
 public:
   using TUD_Page::TUD_Page;
@@ -213,6 +225,34 @@ TEST_F(AutoForms_, PagesWithoutDataAreDisabledAndDefaultsFillOnlyEmptyEvents) {
   EXPECT_EQ(page->ActiveEdit, page->First);
   page->Second->SetFocus();
   EXPECT_EQ(page->ActiveEdit, page->Second);
+}
+
+TEST_F(AutoForms_, CreationWorkAtConstructionNotAtTheFirstShow) {
+  // A page made with new has the default handlers before it was ever shown.
+  auto* p = new TUD_Page(nullptr, &gModel);
+  p->SetName("N");
+  ASSERT_TRUE(p->OnActivate);
+  ASSERT_TRUE(p->OnClose);
+  // What the page is told after its construction outlives its first show.
+  p->CloseOnModalResult = false;
+  gLog.clear();
+  p->OnActivate(p);
+  EXPECT_TRUE(p->Visible());
+  EXPECT_TRUE(p->PageActive);
+  EXPECT_FALSE(p->CloseOnModalResult);
+  p->SetPageModalResult(mrOk);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"N up load"}));
+  delete p;
+
+  auto* made = new TUD_Made(nullptr);
+  TUD_Made* created = nullptr;
+  Application->CreateForm(created);
+  for (TUD_Made* m : {made, created}) {
+    EXPECT_FALSE(m->Visible());
+    EXPECT_FALSE(m->Edit->Enabled());
+    EXPECT_TRUE(m->Edit->OnEnter);
+    EXPECT_TRUE(m->Edit->OnExit);
+  }
 }
 
 TEST_F(AutoForms_, PageModalResultTable) {

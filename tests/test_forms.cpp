@@ -103,6 +103,44 @@ public:
   TComponent* FWatch;
 };
 
+// Notes, when it goes, what its parent (or owner) still is.
+template <class Base>
+class TWitness : public Base {
+public:
+  explicit TWitness(TComponent* AOwner) : Base(AOwner) {}
+  ~TWitness() override;
+};
+
+// A form whose controls reach its own fields while they go.
+class TfmHolder : public TForm {
+public:
+  explicit TfmHolder(TComponent* AOwner, bool Frees) : TForm(AOwner), FFrees(Frees) {}
+  ~TfmHolder() override {
+    if (FFrees) DestroyContents();
+  }
+  std::vector<std::string> Notes{"holder"};
+  bool FFrees;
+};
+
+template <class Base>
+TWitness<Base>::~TWitness() {
+  TComponent* where = this->Parent() ? static_cast<TComponent*>(this->Parent()) : this->Owner();
+  if (auto* h = dynamic_cast<TfmHolder*>(where))
+    gLog.push_back("in " + h->Notes.front());
+  else if (dynamic_cast<TForm*>(where))
+    gLog.push_back("in a form");
+  else
+    gLog.push_back("in what is left");
+}
+
+class TWitnessComponent : public TComponent {
+public:
+  explicit TWitnessComponent(TComponent* AOwner) : TComponent(AOwner) {}
+  ~TWitnessComponent() override {
+    gLog.push_back(dynamic_cast<TForm*>(Owner()) ? "owned by a form" : "owned by what is left");
+  }
+};
+
 // X and Y in the control's client area (a form's frame lies before it).
 void SendMouse(TWinControl* C, QEvent::Type Type, Qt::MouseButton Button, int X, int Y) {
   Qt::MouseButtons held = Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Button);
@@ -189,6 +227,30 @@ TEST_F(Forms, ApplicationFreesItsComponentsLastCreatedFirst) {
   new TLogged(Application, "D", first);  // freed first, while A is already marked
   DoneApplication();
   EXPECT_EQ(gLog, (std::vector<std::string>{"D (others marked)", "freed C", "B", "freed A"}));
+}
+
+// A form's controls and components go before its own fields, the last first:
+// the derived form's fields when it frees them at the end of its destructor,
+// the TForm part's otherwise.
+TEST_F(Forms, ControlsGoBeforeTheFormsOwnFields) {
+  struct Row {
+    bool Frees;
+    std::vector<std::string> Log;
+  } rows[] = {
+      {true, {"in holder", "in holder", "owned by a form"}},
+      {false, {"in a form", "in a form", "owned by a form"}},
+  };
+  for (const Row& r : rows) {
+    gLog.clear();
+    auto* f = new TfmHolder(Application, r.Frees);
+    new TWitnessComponent(f);
+    auto* windowed = new TWitness<TCustomControl>(f);
+    windowed->SetParent(f);
+    auto* graphic = new TWitness<TGraphicControl>(f);
+    graphic->SetParent(f);
+    delete f;
+    EXPECT_EQ(gLog, r.Log) << r.Frees;
+  }
 }
 
 TEST_F(Forms, MessagesReachMessageMethodsAndDefaultHandler) {

@@ -60,6 +60,8 @@ TForm::~TForm() {
   Destroying();
   if (FModalLoop) static_cast<QEventLoop*>(FModalLoop)->exit(kModalWake);
   if (FCreated && OnDestroy) Quietly([this] { OnDestroy(this); });
+  // What the form holds goes while the form is still a form.
+  DestroyContents();
   // No message reaches the form once it goes, and the window search stops seeing it.
   DestroyHandle();
   if (Widget()) {
@@ -75,6 +77,12 @@ TForm::~TForm() {
 }
 
 void TForm::CreateParams(TCreateParams& Params) { Params.WndParent = 0; }
+
+void TForm::DestroyContents() {
+  Destroying();
+  while (ControlCount() > 0) delete Controls(ControlCount() - 1);
+  DestroyComponents();
+}
 
 void TForm::DoCreate() {
   if (FCreated) return;

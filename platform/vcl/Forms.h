@@ -47,9 +47,15 @@ using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 // the help context of the focused control, else of its parents).
 //
 // AfterConstruction and then OnCreate run once, when the form's construction is
-// over: at the end of Application->CreateForm, or else when it is first shown. The handle (and so the
-// class name the window search sees) is made on first use; CreateForm makes it. A derived form cleans up in its destructor; OnDestroy runs when
-// the TForm part goes.
+// over: a form's construction routine ends with DoCreate(), so that a form made
+// with new is the same as one made by Application->CreateForm; CreateForm and the
+// first show run it for a form that has not. The handle (and so the class name
+// the window search sees) is made on first use; CreateForm makes it.
+//
+// A form's child controls and owned components go before its own fields, as in
+// the class library: a derived form whose controls reach its fields while they
+// go (their destruction handlers) ends its destructor with DestroyContents();
+// the TForm part does it otherwise, after OnDestroy.
 class TForm : public TCustomControl {
 public:
   explicit TForm(TComponent* AOwner);
@@ -113,6 +119,9 @@ public:
 
   // Runs AfterConstruction, then OnCreate, if they have not run yet.
   void DoCreate();
+  // Frees the child controls, the last first, then the owned components; the
+  // form is marked as being destroyed first.
+  void DestroyContents();
   // What a form does once every constructor has run (its controls are there).
   virtual void AfterConstruction() {}
   // Where a screen point lies on the window: HTCLIENT, HTCAPTION, a border or
