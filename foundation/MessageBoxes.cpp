@@ -266,11 +266,12 @@ TMessageBoxSpecial::TMessageBoxSpecial(HWND AOwner, const std::string& AText, co
 
 int ShowSpecialMessageBox(HWND Owner, const std::string& Text, const std::string& Title, int Flags, bool Silent) {
   if (Owner == 0 && Application) Owner = Application->Handle();
-  // While the session ends no box opens; the answer is the box's safest.
-  if (SessionEnding()) return MessageBoxEscapeAnswer(static_cast<UINT>(Flags));
   // Tests that answer the platform's boxes answer this one as well.
   if (MessageBoxResponderSetForTest()) return MessageBox(Owner, Text.c_str(), Title.c_str(), static_cast<UINT>(Flags));
   TraceLine("MessageBox", Title + ": " + Text);
+  // While the session ends no box opens; the answer is the box's safest. What
+  // it said stays in the trace.
+  if (SessionEnding()) return MessageBoxEscapeAnswer(static_cast<UINT>(Flags));
   auto* box = new TMessageBoxSpecial(Owner, Text, Title, Flags);
   ReleaseScope release{box};
   box->SetAnimated(Animate());

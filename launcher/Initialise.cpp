@@ -1,5 +1,8 @@
 #include "Initialise.h"
 
+#include <exception>
+#include <string>
+
 #include "LaunchButton.h"
 
 #include "AlarmClock.h"
@@ -178,7 +181,48 @@ void VersionText(WORD Version, std::string& S) {
   if (S.size() >= 5 && S[4] == '0') S = S.substr(0, 4);
 }
 
+namespace {
+
+// The text of the exception being handled.
+std::string CurrentExceptionText() {
+  try {
+    throw;
+  } catch (Exception& E) {
+    return E.Message();
+  } catch (std::exception& E) {
+    return E.what();
+  } catch (...) {
+    return "Unknown exception";
+  }
+}
+
+// One step of the shut-down: its failure is shown (a silent abort has shown
+// its own box) and the next step runs.
+template <class Fn>
+void ShutDownStep(Fn&& Step) {
+  try {
+    Step();
+  } catch (...) {
+    try {
+      ShowExceptionUnlessAbort();
+    } catch (...) {
+    }
+  }
+}
+
+}  // namespace
+
 TInitialise_QZ::TInitialise_QZ(TComponent* AOwner) : TComponent(AOwner) {
+  // A start-up that fails is fatal; the component stays with its owner, so
+  // the shut-down still runs at the end (and writes no settings).
+  try {
+    StartUp();
+  } catch (...) {
+    FatalError(CurrentExceptionText());
+  }
+}
+
+void TInitialise_QZ::StartUp() {
   std::string help = ChangeFileExt(Application->ExeName(), ".HLP");
   Application->HelpFile = help;
   HelpFileCopy.clear();
@@ -211,25 +255,34 @@ TInitialise_QZ::TInitialise_QZ(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TInitialise_QZ::~TInitialise_QZ() {
+  // Nothing may leave a destructor: a step that fails (a full disk) is
+  // reported and the others still run.
   bool loadedSettings = StartMode == smNormal || StartMode == smMultiple || StartMode == smShell;
   if (!FatalErrorFlag) {
-    if (Options) Options->Save(false);
+    ShutDownStep([] {
+      if (Options) Options->Save(false);
+    });
     if (loadedSettings) {
-      if (FileMenuOptions) FileMenuOptions->Save(false);
-      if (NetworkServerMode)
-        ExportRegistryHive();
-      else if (!IsLocalRegistry())
-        RegUnLoadKey(RegistryRoot, RegistryKeyName().c_str());
+      ShutDownStep([] {
+        if (FileMenuOptions) FileMenuOptions->Save(false);
+      });
+      ShutDownStep([] {
+        if (NetworkServerMode)
+          ExportRegistryHive();
+        else if (!IsLocalRegistry())
+          RegUnLoadKey(RegistryRoot, RegistryKeyName().c_str());
+      });
     }
   }
-  if (!HelpFileCopy.empty()) {
+  ShutDownStep([] {
+    if (HelpFileCopy.empty()) return;
     std::string dir, temp;
     dir = ExtractFileDir(Application->HelpFile);
     TempDirNoSlash(temp);
     if (SameText(dir, temp)) DeleteFile(HelpFileCopy.c_str());
     HelpFileCopy.clear();
-  }
-  DoneLibrary();
+  });
+  ShutDownStep([] { DoneLibrary(); });
   delete AlarmTimer;
   AlarmTimer = nullptr;
 }

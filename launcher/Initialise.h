@@ -18,6 +18,9 @@ class TInitialise_QZ : public TComponent {
 public:
   explicit TInitialise_QZ(TComponent* AOwner);
   ~TInitialise_QZ() override;
+
+private:
+  void StartUp();
 };
 
 // The units' initialisations, run first by the main program: the fixed date and

@@ -44,7 +44,7 @@ static void CreateMainForm() {
     fmPopups->OnCloseQuery = [](TObject* Sender, bool& CanClose) {
       if (PrimaryWindow) PrimaryWindow->FormCloseQuery(Sender, CanClose);
     };
-  Application->OnMessage = [](MSG& Msg, bool& Handled) { fmPopups->AppMessage(Msg, Handled); };
+  Application->OnMessage = MainFormAppMessage;
 }
 
 int main(int argc, char** argv) {
@@ -63,10 +63,13 @@ int main(int argc, char** argv) {
     Application->HintPause = 100;
     Application->HintHidePause = 4000;
     Application->UpdateFormatSettings = false;
-    try {
-      CreateMainForm();
-    } catch (...) {
-      Application->HandleException(nullptr);
+    // A fatal start-up has ended the application already: no form, no loop.
+    if (!Application->Terminated()) {
+      try {
+        CreateMainForm();
+      } catch (...) {
+        Application->HandleException(nullptr);
+      }
     }
     Application->Run();
   }

@@ -152,6 +152,9 @@ TfmPopups::TfmPopups(TComponent* AOwner) : TForm(AOwner) {
 }
 
 TfmPopups::~TfmPopups() {
+  // Nobody reaches the form through the global while it goes (the message hook
+  // outlives it).
+  if (fmPopups == this) fmPopups = nullptr;
   FormDestroy(this);
   // The rainbows go with the form; nobody may paint with them afterwards.
   if (TopRainbow && DefaultEdgeBitmaps[0] == TopRainbow->Picture()->Bitmap()) DefaultEdgeBitmaps[0] = nullptr;
@@ -162,7 +165,8 @@ TfmPopups::~TfmPopups() {
   for (TPopupMenuEx** g : globals)
     for (TPopupMenuEx* m : own)
       if (*g == m) *g = nullptr;
-  if (fmPopups == this) fmPopups = nullptr;
+  // The splash content, the menus and the timer go while the form is whole.
+  DestroyContents();
 }
 
 void TfmPopups::FormCreate(TObject*) {
@@ -299,6 +303,11 @@ void TfmPopups::ShowHintOfTheDay() {
 
 void TfmPopups::ShowCurrentWindow() {
   if (CurrentWindow && !CurrentWindow->Visible()) ShowLaunchWindow(CurrentWindow);
+}
+
+void MainFormAppMessage(MSG& Msg, bool& Handled) {
+  Handled = false;
+  if (fmPopups) fmPopups->AppMessage(Msg, Handled);
 }
 
 void TfmPopups::AppMessage(MSG& Msg, bool& Handled) {

@@ -79,6 +79,10 @@ extern TPopupMenuEx* ppButtons;
 extern TPopupMenuEx* ppClock;
 extern TPopupMenuEx* ppShutDown;
 
+// The main program's message hook: the main form's AppMessage while the form
+// exists (the hook stays until the application goes).
+void MainFormAppMessage(MSG& Msg, bool& Handled);
+
 // The registered message by which a second start hands over ("QRBActivate").
 extern UINT ActivateMessage;
 extern HWND RunningInstanceWindow;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Forms.h"
 #include "Initialise.h"
 #include "MessageBoxes.h"
 #include "Options.h"
@@ -85,6 +86,38 @@ TEST(Initialise, MissingServerHiveFallsBackToLocal) {
   EXPECT_EQ(RegistryBaseKey, "\\DravelinQZ");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "Failed to import registry data from network server.\r\rThe local registry will be used instead.");
+  ResetRegistryLocationForTest();
+}
+
+// A start-up that fails does not end the process on the spot: the fatal error
+// box names the failure, the application ends, and the component stays with
+// the application, whose end runs the shut-down (which writes nothing then).
+TEST(Initialise, FailingStartUpIsAFatalError) {
+  static int argc = 1;
+  static char name[] = "test_initialise";
+  static char* argv[] = {name, nullptr};
+  InitApplication(argc, argv);
+  ResetRegistryLocationForTest();
+  SetArgs({"/NetTestServer"});
+  std::vector<std::string> boxes;
+  SetMessageBoxResponderForTest([&](const std::string& Text, const std::string& Caption, UINT) -> int {
+    boxes.push_back(Caption + ": " + Text);
+    if (Text.rfind("Failed to import", 0) == 0) throw Exception("The network went away");
+    return IDOK;
+  });
+  TInitialise_QZ* init = nullptr;
+  EXPECT_NO_THROW(init = new TInitialise_QZ(Application));
+  EXPECT_TRUE(FatalErrorFlag);
+  EXPECT_TRUE(Application->Terminated());
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1], "Fatal Error: A fatal error has occured within the Lumorra.\r\rThe network went away");
+  ASSERT_NE(init, nullptr);
+  EXPECT_EQ(init->Owner(), Application);
+  DoneApplication();
+  EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(Options, nullptr);
+  SetMessageBoxResponderForTest(nullptr);
+  FatalErrorFlag = false;
   ResetRegistryLocationForTest();
 }
 

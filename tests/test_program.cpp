@@ -2,7 +2,12 @@
 // its own, stopped with SIGTERM, its registry read back with REGEDIT.EXE.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <pwd.h>
@@ -240,6 +245,107 @@ TEST_F(ProgramTest, StoredWindowsAndButtonsComeBackAndAreWrittenBackUnchanged) {
     EXPECT_EQ(p.Stop(SIGTERM), 0) << p.Output();
   }
   EXPECT_EQ(Export("HKEY_CURRENT_USER\\DravelinQZ\\Windows"), first);
+}
+
+// A program directory and a prefix on a small file system of their own that
+// the test fills; skipped where mounting is not allowed.
+class FullDiskTest : public ProgramTest {
+protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    Disk = Root + "/disk";
+    std::filesystem::create_directories(Disk);
+  }
+  void TearDown() override {
+    if (Mounted) umount2(Disk.c_str(), MNT_DETACH);
+  }
+  // A tmpfs of Bytes at Disk; false when this machine does not allow it.
+  bool Mount(std::uintmax_t Bytes) {
+    std::string options = "size=" + std::to_string(Bytes) + ",mode=0700";
+    Mounted = mount("tmpfs", Disk.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    return Mounted;
+  }
+  static std::uintmax_t SizeOf(const std::string& Dir) {
+    std::uintmax_t n = 0;
+    for (auto& e : std::filesystem::recursive_directory_iterator(Dir))
+      if (e.is_regular_file()) n += e.file_size();
+    return n;
+  }
+  // Writes until the file system refuses.
+  void Fill() const {
+    FILE* f = std::fopen((Disk + "/fill").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+    }
+    std::fclose(f);
+  }
+  void Unfill() const { std::filesystem::remove(Disk + "/fill"); }
+  std::string Integrity() const {
+    ProcessResult r = RunProcess({"/usr/bin/sqlite3", Prefix + "/registry.db", "PRAGMA integrity_check"}, Env());
+    return r.Output;
+  }
+  // One run: shown, the disk filled, SIGTERM; the exit code.
+  int RunAndFill(const std::vector<std::string>& Args) {
+    Process p(Cmd(Args), Env());
+    EXPECT_TRUE(WaitFor([] { return FindWindow("TfmPopups", nullptr) != 0; }, 15000)) << p.Output();
+    Fill();
+    int code = p.Stop(SIGTERM);
+    EXPECT_EQ(p.Output().find("terminate called"), std::string::npos) << p.Output();
+    return code;
+  }
+
+  std::string Disk;
+  bool Mounted = false;
+};
+
+// A disk that fills while the program runs: the exit's writes fail, each
+// failure is reported (the boxes, answered at once while the session ends, are
+// in the trace), the process ends normally and the registry is whole.
+TEST_F(FullDiskTest, ExitOnAFullDiskReportsAndLeavesTheRegistryWhole) {
+  if (!Mount(2 * 1024 * 1024)) GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+  Prefix = Disk + "/prefix";
+  {
+    Process p(Cmd({}), Env());
+    ASSERT_TRUE(WaitForMainForm()) << p.Output();
+    ASSERT_EQ(p.Stop(SIGTERM), 0) << p.Output();
+  }
+  std::string before = Export("HKEY_CURRENT_USER\\DravelinQZ");
+  ASSERT_NE(before.find("\"SaveSettings\"=\"Yes\""), std::string::npos) << before;
+
+  EXPECT_EQ(RunAndFill({}), 0);
+  std::string trace = ReadFile(Trace);
+  EXPECT_NE(trace.find("Failed to save options correctly."), std::string::npos) << trace;
+  EXPECT_NE(trace.find("Settings not saved correctly."), std::string::npos) << trace;
+  Unfill();
+  EXPECT_EQ(Integrity(), "ok\n");
+  EXPECT_EQ(Export("HKEY_CURRENT_USER\\DravelinQZ"), before);
+}
+
+// The network server's export of its settings into the hive file on a full
+// disk says so, and the hive file stays as the last export left it.
+TEST_F(FullDiskTest, ServerExportOnAFullDiskSaysSo) {
+  std::uintmax_t size = SizeOf(ProgDir);
+  if (!Mount(size + 2 * 1024 * 1024)) GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+  std::string dir = Disk + "/Lumorra";
+  std::filesystem::copy(ProgDir, dir, std::filesystem::copy_options::recursive);
+  ProgDir = dir;
+  Prefix = Disk + "/prefix";
+  {
+    Process p(Cmd({"/NetServer"}), Env());
+    ASSERT_TRUE(WaitFor([] { return FindWindow("TfmPopups", "Lumorra Server") != 0; }, 15000)) << p.Output();
+    ASSERT_EQ(p.Stop(SIGTERM), 0) << p.Output();
+  }
+  std::string hive = ReadFile(ProgDir + "/REG_DATA");
+  ASSERT_FALSE(hive.empty());
+
+  EXPECT_EQ(RunAndFill({"/NetServer"}), 0);
+  std::string trace = ReadFile(Trace);
+  EXPECT_NE(trace.find("Failed to export registry data."), std::string::npos) << trace;
+  Unfill();
+  EXPECT_EQ(ReadFile(ProgDir + "/REG_DATA"), hive);
+  EXPECT_EQ(Integrity(), "ok\n");
+  EXPECT_NE(Export("HKEY_CURRENT_USER\\DravelinQZ_NET\\Options").find("\"SaveSettings\"=\"Yes\""), std::string::npos);
 }
 
 }  // namespace
