@@ -1,0 +1,200 @@
+// Starts a program and times, from its exec, the top-level windows it maps:
+//   bench_mapwatch [--title PREFIX] [--count N] [--timeout S] [--settle S] -- CMD ARGS...
+// Prints one line:
+//   first_map_ms=... first_ms=... all_ms=... mapped=... pss_kb=...
+// first_map_ms: the program's first window of any title (a splash); first_ms
+// and all_ms: the first and the N-th window whose title begins with PREFIX;
+// pss_kb: the program's proportional set size, SETTLE seconds after the last of
+// them (or after the time-out). The program is then ended with SIGTERM.
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+xcb_connection_t* gConn = nullptr;
+xcb_atom_t gPid = 0, gNetName = 0, gUtf8 = 0;
+
+double NowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+xcb_atom_t Intern(const char* Name) {
+  auto* r = xcb_intern_atom_reply(gConn, xcb_intern_atom(gConn, 0, static_cast<uint16_t>(std::strlen(Name)), Name),
+                                  nullptr);
+  xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  std::free(r);
+  return a;
+}
+
+std::string Property(xcb_window_t W, xcb_atom_t Prop, xcb_atom_t Type) {
+  auto* r = xcb_get_property_reply(gConn, xcb_get_property(gConn, 0, W, Prop, Type, 0, 256), nullptr);
+  std::string s;
+  if (r && r->type != XCB_ATOM_NONE)
+    s.assign(static_cast<const char*>(xcb_get_property_value(r)), static_cast<size_t>(xcb_get_property_value_length(r)));
+  std::free(r);
+  return s;
+}
+
+long PidOf(xcb_window_t W) {
+  std::string v = Property(W, gPid, XCB_ATOM_CARDINAL);
+  if (v.size() < 4) return -1;
+  uint32_t pid;
+  std::memcpy(&pid, v.data(), 4);
+  return pid;
+}
+
+std::string TitleOf(xcb_window_t W) {
+  std::string t = Property(W, gNetName, gUtf8);
+  return t.empty() ? Property(W, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY) : t;
+}
+
+long PssKb(pid_t Pid) {
+  std::ifstream in("/proc/" + std::to_string(Pid) + "/smaps_rollup");
+  std::string key;
+  long value;
+  while (in >> key) {
+    if (key == "Pss:" && in >> value) return value;
+    in.ignore(1 << 20, '\n');
+  }
+  return -1;
+}
+
+void Select(xcb_window_t W, uint32_t Mask) { xcb_change_window_attributes(gConn, W, XCB_CW_EVENT_MASK, &Mask); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string prefix;
+  int count = 1;
+  double timeoutS = 60, settleS = 5;
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--" ) { ++i; break; }
+    if (i + 1 >= argc) return 2;
+    if (a == "--title") prefix = argv[++i];
+    else if (a == "--count") count = std::atoi(argv[++i]);
+    else if (a == "--timeout") timeoutS = std::atof(argv[++i]);
+    else if (a == "--settle") settleS = std::atof(argv[++i]);
+    else return 2;
+  }
+  if (i >= argc) {
+    std::fprintf(stderr, "usage: bench_mapwatch [--title P] [--count N] [--timeout S] [--settle S] -- CMD...\n");
+    return 2;
+  }
+  int screenNo = 0;
+  gConn = xcb_connect(nullptr, &screenNo);
+  if (xcb_connection_has_error(gConn)) {
+    std::fprintf(stderr, "bench_mapwatch: no X display\n");
+    return 1;
+  }
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(gConn));
+  for (int s = 0; s < screenNo && it.rem > 1; ++s) xcb_screen_next(&it);
+  xcb_window_t root = it.data->root;
+  gPid = Intern("_NET_WM_PID");
+  gNetName = Intern("_NET_WM_NAME");
+  gUtf8 = Intern("UTF8_STRING");
+  Select(root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+  xcb_flush(gConn);
+
+  double t0 = NowMs();
+  pid_t child = fork();
+  if (child == 0) {
+    execvp(argv[i], argv + i);
+    _exit(127);
+  }
+  if (child < 0) return 1;
+
+  std::set<xcb_window_t> tracked, counted, mappedOnce;
+  double firstMap = -1, first = -1, all = -1, end = -1;
+  int n = 0;
+  auto onMapped = [&](xcb_window_t W, double T) {
+    if (PidOf(W) != child) return;
+    if (firstMap < 0) firstMap = T - t0;
+    mappedOnce.insert(W);
+    if (counted.count(W) || TitleOf(W).compare(0, prefix.size(), prefix) != 0) return;
+    counted.insert(W);
+    ++n;
+    if (first < 0) first = T - t0;
+    if (n == count && all < 0) all = T - t0;
+  };
+  int fd = xcb_get_file_descriptor(gConn);
+  for (;;) {
+    double now = NowMs();
+    if (all >= 0 && end < 0) end = now + settleS * 1000;
+    if (end < 0 && now - t0 > timeoutS * 1000) end = now + settleS * 1000;
+    if (end >= 0 && now >= end) break;
+    int st;
+    if (waitpid(child, &st, WNOHANG) == child) {
+      std::fprintf(stderr, "bench_mapwatch: the program ended early\n");
+      child = -1;
+      break;
+    }
+    pollfd p{fd, POLLIN, 0};
+    double wait = (end >= 0 ? end : t0 + timeoutS * 1000) - now;
+    poll(&p, 1, static_cast<int>(std::min(wait, 100.0)) + 1);
+    while (xcb_generic_event_t* e = xcb_poll_for_event(gConn)) {
+      double t = NowMs();
+      switch (e->response_type & 0x7F) {
+        case XCB_CREATE_NOTIFY: {
+          auto* c = reinterpret_cast<xcb_create_notify_event_t*>(e);
+          if (c->parent != root) break;
+          tracked.insert(c->window);
+          Select(c->window, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
+          // It may have been mapped before it was watched.
+          auto* a = xcb_get_window_attributes_reply(gConn, xcb_get_window_attributes(gConn, c->window), nullptr);
+          if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) onMapped(c->window, t);
+          std::free(a);
+          break;
+        }
+        case XCB_MAP_NOTIFY: {
+          auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
+          if (m->window == m->event && tracked.count(m->window)) onMapped(m->window, t);
+          break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+          auto* pn = reinterpret_cast<xcb_property_notify_event_t*>(e);
+          // A title set after the map.
+          if (mappedOnce.count(pn->window) && !counted.count(pn->window) &&
+              (pn->atom == gNetName || pn->atom == XCB_ATOM_WM_NAME))
+            onMapped(pn->window, t);
+          break;
+        }
+        default: break;
+      }
+      std::free(e);
+    }
+    if (xcb_connection_has_error(gConn)) break;
+  }
+  long pss = child > 0 ? PssKb(child) : -1;
+  if (child > 0) {
+    kill(child, SIGTERM);
+    int st;
+    for (int k = 0; k < 100 && waitpid(child, &st, WNOHANG) != child; ++k) usleep(100000);
+    if (waitpid(child, &st, WNOHANG) == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &st, 0);
+    }
+  }
+  std::printf("first_map_ms=%.1f first_ms=%.1f all_ms=%.1f mapped=%d pss_kb=%ld\n", firstMap, first, all, n, pss);
+  xcb_disconnect(gConn);
+  return all >= 0 ? 0 : 3;
+}

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Start-up benchmark (its own command, not part of the tests): on a private Xvfb
+# display with openbox, for registries of 1 x 5, 5 x 40 and 20 x 100 (launch
+# windows x buttons, every window open), the time from exec to the first launch
+# window mapped and to all of them, and the memory (PSS) 5 s later; each the
+# median of RUNS starts (5 unless set), beside the smallest Qt window measured
+# in the same runs, with the ratios.
+#   scripts/bench-startup.sh [FIXTURE ...]    FIXTURE: WINDOWSxBUTTONS, e.g. 5x40
+# BUILD_DIR (default build/) is where the program was built; NO_BUILD=1 runs
+# what is there without building it first.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$top/build}
+runs=${RUNS:-5}
+fixtures=("$@")
+[ ${#fixtures[@]} -gt 0 ] || fixtures=(1x5 5x40 20x100)
+
+[ -n "${NO_BUILD:-}" ] || cmake --build "$build" -j3 --target Lumorra REGEDIT bench_qtwindow bench_mapwatch >/dev/null
+
+work=$(mktemp -d)
+xvfb= wm=
+cleanup() {
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+unset QT_QPA_PLATFORM
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm=$!
+for _ in $(seq 1 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+
+cp -a "$build/Lumorra" "$work/Lumorra"
+watch="$build/bench/bench_mapwatch"
+qtwin="$build/bench/bench_qtwindow"
+regedit="$build/windows/REGEDIT.EXE"
+
+# A sandbox of its own for each start: home, runtime folder, no reachable bus.
+run_env() {
+  local sb=$1
+  rm -rf "$sb"
+  mkdir -p "$sb/home" "$sb/data" "$sb/run"
+  chmod 700 "$sb/run"
+  echo "HOME=$sb/home XDG_DATA_HOME=$sb/data XDG_CONFIG_HOME=$sb/home/.config XDG_CACHE_HOME=$sb/home/.cache"
+  echo "XDG_RUNTIME_DIR=$sb/run DBUS_SESSION_BUS_ADDRESS=unix:path=$sb/nobus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$sb/nobus"
+}
+
+# The registry of a fixture, in REGEDIT4 form: W windows of B buttons with four
+# distinct targets, every window opening at start and shown.
+make_reg() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+w, b = int(sys.argv[1]), int(sys.argv[2])
+base = "HKEY_CURRENT_USER\\DravelinQZ"
+out = ["REGEDIT4", "", "[%s\\Options]" % base,
+       '"LW_OneVisibleWindow"="No"', '"ShowHintForToday"="No"', '"SaveSettings"="No"',
+       '"ShowInstallDialog"="No"', '"ShowDisplayWarning"="No"', ""]
+targets = [("\\\\NOTEPAD.EXE", "Notepad"), ("\\\\CALC.EXE", "Calculator"),
+           ("\\\\", "Windows"), ("C:\\\\bench\\\\notes.txt", "Notes")]
+cols = 5
+for i in range(w):
+    name = "Primary" if i == 0 else "Bench%02d" % i
+    key = "%s\\Windows\\%s" % (base, name)
+    width, height = 250, 200
+    left, top = 10 + (i % cols) * width, 10 + (i // cols) * height
+    out += ["[%s]" % key, '"Caption"="Bench %02d"' % i, '"Left"="%d"' % left, '"Top"="%d"' % top,
+            '"Width"="%d"' % width, '"Height"="%d"' % height, '"AutoOpen"="Yes"', ""]
+    out += ["[%s\\Launch Buttons]" % key, '"Count"="%d"' % b, ""]
+    for j in range(b):
+        cmd, cap = targets[j % len(targets)]
+        out += ["[%s\\Launch Buttons\\%s]" % (key, "%02d" % j if j < 10 else str(j)),
+                '"Left"="%d"' % ((j % 3) * 80), '"Top"="%d"' % ((j // 3) * 36), '"Width"="80"', '"Height"="36"',
+                '"CaptionPos"="1"', '"Command"="%s"' % cmd, '"Caption"="%s %d"' % (cap, j), ""]
+sys.stdout.write("\r\n".join(out) + "\r\n")
+PY
+}
+
+median() { python3 -c 'import sys,statistics; v=[float(x) for x in sys.argv[1:] if float(x)>=0]; print("%.1f" % statistics.median(v) if v else "-")' "$@"; }
+ratio() { python3 -c 'import sys; a,b=sys.argv[1:]; print("%.2f" % (float(a)/float(b)) if a!="-" and b!="-" and float(b)>0 else "-")' "$1" "$2"; }
+field() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p" <<<"$2"; }
+
+printf '%-8s %-22s %10s %10s %10s %10s\n' fixture program splash_ms first_ms all_ms pss_kb
+for fx in "${fixtures[@]}"; do
+  nw=${fx%x*} nb=${fx#*x}
+  pristine="$work/prefix-$fx"
+  sb="$work/sb"
+  make_reg "$nw" "$nb" >"$work/fixture.reg"
+  # shellcheck disable=SC2046
+  env $(run_env "$sb") LUMORRA_PREFIX="$pristine" "$regedit" /S "$work/fixture.reg"
+  mkdir -p "$pristine/drive_c/bench"
+  echo "notes" >"$pristine/drive_c/bench/notes.txt"
+  declare -a qs=() qf=() qp=() ls=() lf=() la=() lp=()
+  for r in $(seq 1 "$runs"); do
+    out=$(env $(run_env "$sb") "$watch" --title "Bench Qt Window" --count 1 -- "$qtwin")
+    qs+=("$(field first_map_ms "$out")") qf+=("$(field first_ms "$out")") qp+=("$(field pss_kb "$out")")
+    rm -rf "$work/prefix-run"
+    cp -a "$pristine" "$work/prefix-run"
+    out=$(env $(run_env "$sb") LUMORRA_PREFIX="$work/prefix-run" "$watch" --title "Bench " --count "$nw" \
+      -- "$work/Lumorra/Lumorra.EXE" || true)
+    [ "$(field mapped "$out")" = "$nw" ] || echo "run $r of $fx: $out" >&2
+    ls+=("$(field first_map_ms "$out")") lf+=("$(field first_ms "$out")") la+=("$(field all_ms "$out")")
+    lp+=("$(field pss_kb "$out")")
+  done
+  mq_s=$(median "${qs[@]}") mq_f=$(median "${qf[@]}") mq_p=$(median "${qp[@]}")
+  ml_s=$(median "${ls[@]}") ml_f=$(median "${lf[@]}") ml_a=$(median "${la[@]}") ml_p=$(median "${lp[@]}")
+  printf '%-8s %-22s %10s %10s %10s %10s\n' "$fx" "minimal Qt window" "$mq_s" "$mq_f" "$mq_f" "$mq_p"
+  printf '%-8s %-22s %10s %10s %10s %10s\n' "$fx" "Lumorra" "$ml_s" "$ml_f" "$ml_a" "$ml_p"
+  printf '%-8s %-22s %10s %10s %10s %10s\n' "$fx" "ratio" "$(ratio "$ml_s" "$mq_f")" "$(ratio "$ml_f" "$mq_f")" \
+    "$(ratio "$ml_a" "$mq_f")" "$(ratio "$ml_p" "$mq_p")"
+  rm -rf "$pristine" "$work/prefix-run"
+done
