@@ -2,6 +2,7 @@
 // button's icon by file and index.
 #include "QelLibrary.h"
 
+#include "ShellAPI.h"
 #include "ShlObj.h"
 #include "SysUtils.h"
 #include "WinIcons.h"
@@ -12,8 +13,16 @@ TIconCache* LargeIconCache = nullptr;
 
 namespace {
 
-// Programs, shortcuts, screen savers, icons and cursors have icons of their own.
-const std::vector<std::string> NeverCached = {".EXE", ".PIF", ".LNK", ".SCR", ".ICO", ".CUR", ".ANI"};
+// Programs, shortcuts, screen savers, icons, cursors and desktop entries have
+// icons of their own.
+const std::vector<std::string> NeverCached = {".EXE", ".PIF", ".LNK", ".SCR", ".ICO", ".CUR", ".ANI", ".DESKTOP"};
+
+// A program of this platform, whatever its name ends in (it reports itself as
+// a program made for Windows 4.0).
+bool IsNativeProgram(const std::string& FileName) {
+  std::uintptr_t type = GetExeType(FileName.c_str());
+  return LOWORD(type) == 0x4550 && HIWORD(type) >= 0x0400;
+}
 
 TObject* AsObject(HICON Icon) { return reinterpret_cast<TObject*>(Icon); }
 HICON AsIcon(TObject* Object) { return reinterpret_cast<HICON>(Object); }
@@ -75,6 +84,7 @@ HICON GetFileIcon(const std::string& FileName, BYTE Kind) {
   TIconCache*& cache = Kind == ikSmall ? SmallIconCache : LargeIconCache;
   if (!cache) cache = new TIconCache(NeverCached);
   HICON r = cache->GetIcon(FileName);
+  if (r != 0 && IsNativeProgram(FileName)) r = 0;
   if (r == 0) return GetShellIcon(FileName, Kind);
   if (r == IconNotCached) {
     HICON icon = GetShellIcon(FileName, Kind);

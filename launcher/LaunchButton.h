@@ -34,6 +34,9 @@ public:
   PItemIDList IDList = nullptr;
   const std::string& Command() const { return FCommand; }
   void SetCommand(const std::string& Value);
+  // The command alone, for the loader, whose own RefreshIcon makes the icons
+  // once everything they depend on has been read.
+  void SetCommandWithoutIcons(const std::string& Value) { FCommand = Value; }
   int CSIDL = 0;
   // Also serves files dropped into the button's folder.
   TNotifyEvent OnMenuDropFiles;

@@ -195,7 +195,7 @@ static void ReadButtonValues(TLaunchButton* B, TRegistryEx* R) {
   if (B->IDList != stored.PIDL) FreePIDL(B->IDList);
   B->IDList = stored.PIDL;
   stored.PIDL = nullptr;
-  B->SetCommand(command);
+  B->SetCommandWithoutIcons(command);
 }
 
 void LoadButton(TLaunchButton* Button, TRegistryEx* Registry, const std::string& Key) {

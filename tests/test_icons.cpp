@@ -12,8 +12,11 @@
 #include <map>
 #include <random>
 
+#include "Forms.h"
+#include "LaunchButton.h"
 #include "Prefix.h"
 #include "QelLibrary.h"
+#include "RegistryEx.h"
 #include "ShellLink.h"
 #include "ShlObj.h"
 #include "TestSupport.h"
@@ -607,6 +610,38 @@ TEST_F(Icons, ProgramsShortcutsAndIconsAreFetchedFileByFile) {
   }
 }
 
+// Desktop entries and Linux programs show icons of their own, whatever their
+// names end in; documents of the same extension still share one.
+TEST_F(Icons, DesktopEntriesAndProgramsAreFetchedFileByFile) {
+  std::string apps = std::string(getenv("XDG_DATA_HOME")) + "/applications";
+  std::filesystem::create_directories(apps);
+  std::string trash = Make("trash.desktop", "[Desktop Entry]\nType=Application\nName=T\nIcon=user-trash\nExec=t\n");
+  std::string folder = Make("folder.desktop", "[Desktop Entry]\nType=Application\nName=F\nIcon=folder\nExec=f\n");
+  std::filesystem::copy_file("/bin/true", Dir + "/one.run");
+  std::filesystem::copy_file("/bin/true", Dir + "/two.run");
+  WriteFile(apps + "/lumorra-one.desktop", "[Desktop Entry]\nType=Application\nName=One\nExec=one.run\nIcon=user-trash\n");
+  WriteFile(apps + "/lumorra-two.desktop", "[Desktop Entry]\nType=Application\nName=Two\nExec=two.run\nIcon=folder\n");
+  struct Row {
+    std::string File;
+    const char* Theme;
+  } rows[] = {
+      {trash, "user-trash"},
+      {folder, "folder"},
+      {LinuxToWin(Dir + "/one.run"), "user-trash"},
+      {LinuxToWin(Dir + "/two.run"), "folder"},
+  };
+  for (const Row& r : rows) {
+    HICON h = GetFileIcon(r.File, ikSmall);
+    ASSERT_NE(h, 0u) << r.File;
+    EXPECT_EQ(ImageOf(h, 16), ThemeImage(r.Theme, 16)) << r.File;
+    EXPECT_FALSE(SmallIconCache->Cached(h)) << r.File;
+    FreeIcon(h);
+  }
+  HICON doc = GetFileIcon(Make("three.run", "not a program"), ikSmall);
+  EXPECT_TRUE(SmallIconCache->Cached(doc));
+  EXPECT_EQ(GetFileIcon(Make("four.run", "nor this"), ikSmall), doc);
+}
+
 TEST_F(Icons, ResetFetchesAgainAndKeepsTheNeverCachedExtensions) {
   std::string txt = Make("c.txt", "c"), exe = Make("c.exe", BuildPE(TwoGroups()).Bytes);
   HICON before = GetFileIcon(txt, ikSmall);
@@ -700,6 +735,38 @@ TEST_F(Icons, LaunchButtonIconByFileAndIndex) {
   for (HICON h : {own, first, second, fallback}) FreeIcon(h);
   RegDeleteKey(HKEY_CLASSES_ROOT, ".qqd");
   RegDeleteKey(HKEY_CLASSES_ROOT, "QqdFile");
+}
+
+// A stored button gets its icons once while it is loaded, as one RefreshIcon
+// makes them.
+TEST_F(Icons, ALoadedButtonMakesItsIconsOnce) {
+  static int argc = 1;
+  static char name[] = "test_icons";
+  static char* argv[] = {name, nullptr};
+  InitApplication(argc, argv);
+  std::string doc = Make("letter.txt", "x");
+  {
+    TRegistryEx reg;
+    ASSERT_TRUE(reg.OpenKey("\\IconLoadTest\\00", true));
+    reg.WriteString("Command", doc);
+    reg.OpenParentKey();
+    auto* b = new TLaunchButton(nullptr);
+    long before = IconRequestCountForTest();
+    LoadButton(b, &reg, "00");
+    long load = IconRequestCountForTest() - before;
+    EXPECT_EQ(b->Command(), doc);
+    EXPECT_NE(b->LargeIcon(), 0u);
+    EXPECT_NE(b->SmallIcon(), 0u);
+    before = IconRequestCountForTest();
+    b->RefreshIcon();
+    EXPECT_GT(IconRequestCountForTest(), before);
+    EXPECT_EQ(load, IconRequestCountForTest() - before);
+    delete b;
+    reg.CloseKey();
+  }
+  TRegistry raw;
+  raw.DeleteKey("\\IconLoadTest");
+  DoneApplication();
 }
 
 }  // namespace

@@ -17,8 +17,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <list>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Prefix.h"
@@ -339,6 +342,21 @@ FileKind KindOf(const unsigned char* D, size_t N) {
   return FileKind::Other;
 }
 
+// The kind of a regular file by its first bytes, read without mapping it
+// (programs are large, and unmapping them is dear); None for what cannot be
+// read, like MappedFile.
+FileKind KindOfFile(const std::string& LinuxPath) {
+  struct stat st;
+  if (stat(LinuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return FileKind::None;
+  int fd = open(LinuxPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return FileKind::None;
+  unsigned char head[4] = {};
+  ssize_t got = pread(fd, head, sizeof head, 0);
+  close(fd);
+  if (got <= 0) return FileKind::None;
+  return KindOf(head, static_cast<size_t>(got));
+}
+
 std::string LowerExt(const std::string& Path) {
   size_t slash = Path.find_last_of('/');
   size_t dot = Path.find_last_of('.');
@@ -422,6 +440,12 @@ public:
     if (auto it = FByName.find(name); it != FByName.end()) return it->second;
     return QString();
   }
+  // Counts the readings of the folders: a program's icon found before holds
+  // while it is unchanged.
+  long long Generation() {
+    Refresh();
+    return FGeneration;
+  }
 
 private:
   void Refresh() {
@@ -437,6 +461,7 @@ private:
     if (FRead && stamps == FStamps) return;
     FStamps = stamps;
     FRead = true;
+    ++FGeneration;
     FByPath.clear();
     FByName.clear();
     // The user's folder comes first and wins.
@@ -459,6 +484,7 @@ private:
   }
 
   bool FRead = false;
+  long long FGeneration = 0;
   std::vector<std::pair<QString, long long>> FStamps;
   std::map<QString, QString> FByPath, FByName;
 };
@@ -529,6 +555,11 @@ int FileIcons(const std::string& LinuxPath, int Index, bool Count, int Size, QIc
     if (!Count && Index == 0) Out = icon;
     return 1;
   }
+  FileKind kind = KindOfFile(LinuxPath);
+  if (kind == FileKind::None) return 0;
+  if (kind == FileKind::Other)
+    // Linux programs hold no icons, but they are programs.
+    return IsProgramFile(LinuxPath) ? 0 : -1;
   MappedFile f(LinuxPath);
   switch (KindOf(f.Data(), f.Size())) {
     case FileKind::Ico: {
@@ -615,9 +646,14 @@ QIcon IconByName(const QString& Name) {
   return QIcon();
 }
 
-QIcon FileShellIcon(const std::string& LinuxPath, int Size, bool Open) {
-  struct stat st;
-  if (LinuxPath.empty() || stat(LinuxPath.c_str(), &st) != 0) return QIcon();
+}  // namespace winicons
+
+namespace {
+
+QIcon FileShellIconOf(const std::string& LinuxPath, const struct stat& st, int Size, bool Open) {
+  using winicons::EnsureIconTheme;
+  using winicons::IconByName;
+  using winicons::ThemeIcon;
   QIcon icon;
   if (S_ISDIR(st.st_mode)) {
     icon = Open ? ThemeIcon({"folder-open", "folder"}, Size) : ThemeIcon({"folder"}, Size);
@@ -633,7 +669,7 @@ QIcon FileShellIcon(const std::string& LinuxPath, int Size, bool Open) {
       ++depth;
       if (!info.IconFile.empty() && FileIcons(WinToLinux(info.IconFile), info.IconIndex, false, Size, icon) <= 0)
         icon = QIcon();
-      if (icon.isNull() && !info.Target.empty()) icon = FileShellIcon(WinToLinux(info.Target), Size);
+      if (icon.isNull() && !info.Target.empty()) icon = winicons::FileShellIcon(WinToLinux(info.Target), Size);
       if (icon.isNull() && info.HasItems) icon = ObjectIcon(info.TargetItems, Size, false);
       --depth;
       if (!icon.isNull()) return Fixed(icon, Size);
@@ -643,10 +679,10 @@ QIcon FileShellIcon(const std::string& LinuxPath, int Size, bool Open) {
     if (ext == ".desktop" || ext == ".ico" || ext == ".cur") {
       if (FileIcons(LinuxPath, 0, false, Size, icon) > 0 && !icon.isNull()) return Fixed(icon, Size);
     }
-    MappedFile f(LinuxPath);
-    FileKind kind = KindOf(f.Data(), std::min<size_t>(f.Size(), 4));
+    FileKind kind = KindOfFile(LinuxPath);
     if (kind == FileKind::Ico && FileIcons(LinuxPath, 0, false, Size, icon) > 0) return Fixed(icon, Size);
     if (kind == FileKind::PE) {
+      MappedFile f(LinuxPath);
       winicons::PEIcons pe;
       if (pe.Read(f.Data(), f.Size()) && pe.GroupCount() > 0) {
         icon = Fixed(IconOfImages(pe.Images(0), Size), Size);
@@ -675,6 +711,74 @@ QIcon FileShellIcon(const std::string& LinuxPath, int Size, bool Open) {
   }
   icon = ThemeIcon({"text-x-generic", "application-x-generic", "unknown"}, Size);
   return icon.isNull() ? StyleIcon(QStyle::SP_FileIcon, Size) : icon;
+}
+
+// The shell's icons of files worked out before, as the shell keeps an icon
+// cache of its own: one per file, size and open state, good while the file is
+// the same one, unchanged. Shortcuts are worked out each time (their targets
+// may change); programs hold while the desktop entries are unchanged.
+class ShellIconCache {
+public:
+  QIcon Get(const std::string& LinuxPath, const struct stat& St, int Size, bool Open) {
+    std::string key = LinuxPath + '\n' + std::to_string(Size) + (Open ? "o" : "");
+    bool program = S_ISREG(St.st_mode) && (St.st_mode & 0111);
+    long long generation = program ? Desktops().Generation() : 0;
+    auto it = FEntries.find(key);
+    if (it != FEntries.end()) {
+      Entry& e = it->second;
+      if (Same(e, St) && e.Generation == generation) {
+        FAge.splice(FAge.begin(), FAge, e.Age);
+        return e.Icon;
+      }
+      FAge.erase(e.Age);
+      FEntries.erase(it);
+    }
+    QIcon icon = FileShellIconOf(LinuxPath, St, Size, Open);
+    FAge.push_front(key);
+    Entry e{St.st_dev, St.st_ino, St.st_size, St.st_mode, St.st_mtim, St.st_ctim, generation, icon, FAge.begin()};
+    FEntries.emplace(key, e);
+    while (FEntries.size() > kLimit) {
+      FEntries.erase(FAge.back());
+      FAge.pop_back();
+    }
+    return icon;
+  }
+
+private:
+  static constexpr size_t kLimit = 256;
+  struct Entry {
+    dev_t Dev;
+    ino_t Ino;
+    off_t Size;
+    mode_t Mode;
+    timespec MTime, CTime;
+    long long Generation;
+    QIcon Icon;
+    std::list<std::string>::iterator Age;
+  };
+  static bool SameTime(const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; }
+  static bool Same(const Entry& E, const struct stat& St) {
+    return E.Dev == St.st_dev && E.Ino == St.st_ino && E.Size == St.st_size && E.Mode == St.st_mode &&
+           SameTime(E.MTime, St.st_mtim) && SameTime(E.CTime, St.st_ctim);
+  }
+  std::map<std::string, Entry> FEntries;
+  std::list<std::string> FAge;  // the last used first
+};
+
+ShellIconCache& ShellIcons() {
+  static ShellIconCache c;
+  return c;
+}
+
+}  // namespace
+
+namespace winicons {
+
+QIcon FileShellIcon(const std::string& LinuxPath, int Size, bool Open) {
+  struct stat st;
+  if (LinuxPath.empty() || stat(LinuxPath.c_str(), &st) != 0) return QIcon();
+  if (LowerExt(LinuxPath) == ".lnk") return FileShellIconOf(LinuxPath, st, Size, Open);
+  return ShellIcons().Get(LinuxPath, st, Size, Open);
 }
 
 }  // namespace winicons
@@ -746,7 +850,10 @@ QIcon ObjectIcon(const Items& A, int Size, bool Open) {
   return QIcon();
 }
 
+long gIconRequests = 0;  // SHGetFileInfo icons and ExtractIcon calls, for tests
+
 HICON ShellIcon(LPCITEMIDLIST List, UINT Flags) {
+  ++gIconRequests;
   Items a;
   if (!shellids::DecodeAbsolute(List, a)) return 0;
   int size = (Flags & SHGFI_SMALLICON) ? winicons::SmallSize : winicons::ShellSize;
@@ -767,6 +874,7 @@ void InstallShellIcons() {
 // ---- The Windows calls.
 
 HICON ExtractIcon(HINSTANCE, const char* FileName, UINT Index) {
+  ++gIconRequests;
   if (!FileName || !*FileName) return 0;
   std::string lin = WinToLinux(FileName);
   if (lin.empty()) return 0;
@@ -811,4 +919,5 @@ HICON ExtractAssociatedIcon(HINSTANCE Instance, char* Path, WORD* Index) {
 }
 
 long IconLiveCountForTest() { return winicons::LiveIcons(); }
+long IconRequestCountForTest() { return gIconRequests; }
 int IconSizeForTest(HICON Icon) { return winicons::IconSize(Icon); }

@@ -23,5 +23,8 @@ HICON CopyIcon(HICON Icon);
 // Tests: icons of the table that DestroyIcon would free (shared resource
 // icons are not counted).
 long IconLiveCountForTest();
+// Tests: how many icons were asked of the shell (SHGetFileInfo) and of files
+// (ExtractIcon) so far.
+long IconRequestCountForTest();
 // Tests: the natural size of an icon (16 or 32 for shell icons; 0 when unknown).
 int IconSizeForTest(HICON Icon);
