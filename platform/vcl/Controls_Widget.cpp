@@ -178,7 +178,8 @@ void TWidgetHost::Input(TControl* Target, UINT Msg, WPARAM WParam, LPARAM LParam
   m.wParam = WParam;
   m.lParam = LParam;
   m.time = GetTickCount();
-  GetCursorPos(&m.pt);
+  // Mouse input has noted where it happened; other input carries the last place.
+  m.pt = winpriv::LastPointer();
   if (RunMessageHook(m)) return;
   // The hook may have freed the control.
   if (!FControl) return;
@@ -199,6 +200,7 @@ void TWidgetHost::Mouse(QMouseEvent* E, int Kind) {
     if (!FControl) return;
     QPoint pos = E->position().toPoint();
     QPoint g = E->globalPosition().toPoint();
+    winpriv::NotePointer(g.x(), g.y());
     Qt::MouseButton button = Kind == kMove ? Qt::NoButton : E->button();
     WPARAM keys = MouseKeys(E->buttons(), E->modifiers());
     auto* form = dynamic_cast<TForm*>(FControl);
@@ -245,6 +247,7 @@ void TWidgetHost::wheelEvent(QWheelEvent* E) {
   Guard([&] {
     if (!FControl) return;
     QPoint g = E->globalPosition().toPoint();
+    winpriv::NotePointer(g.x(), g.y());
     WPARAM keys = MouseKeys(E->buttons(), E->modifiers());
     int delta = E->angleDelta().y();
     Input(FControl, WM_MOUSEWHEEL, MAKELONG(static_cast<WORD>(keys), static_cast<WORD>(static_cast<short>(delta))),
@@ -252,7 +255,9 @@ void TWidgetHost::wheelEvent(QWheelEvent* E) {
   });
 }
 
-void TWidgetHost::enterEvent(QEnterEvent*) {
+void TWidgetHost::enterEvent(QEnterEvent* E) {
+  QPoint g = E->globalPosition().toPoint();
+  winpriv::NotePointer(g.x(), g.y());
   Guard([&] {
     if (FControl) FControl->Perform(CM_MOUSEENTER, 0, 0);
   });

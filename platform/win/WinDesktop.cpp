@@ -373,16 +373,45 @@ void XClientMessage(xcb_window_t W, xcb_atom_t Type, std::uint32_t D0, std::uint
                  reinterpret_cast<const char*>(&ev));
 }
 
+// The active window as the window manager last announced it: asked once, then
+// kept until the root window says that it changed (a splash asks every second).
+struct ActiveWindowState {
+  xcb_connection_t* Watched = nullptr;
+  bool HandlerAdded = false;
+  bool Known = false;
+  xcb_window_t Window = 0;
+};
+ActiveWindowState gActive;
+
 xcb_window_t XActive() {
   const x11::Display* d = x11::Get();
   if (!d) return 0;
+  if (gActive.Watched != d->Conn) {
+    gActive.Watched = d->Conn;
+    gActive.Known = false;
+    if (!gActive.HandlerAdded) {
+      gActive.HandlerAdded = true;
+      x11::AddEventHandler([](xcb_generic_event_t* E) {
+        if ((E->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+        auto* e = reinterpret_cast<xcb_property_notify_event_t*>(E);
+        const x11::Display* now = x11::Get();
+        if (now && e->window == now->Root && e->atom == x11::Atom("_NET_ACTIVE_WINDOW")) gActive.Known = false;
+        return false;
+      });
+    }
+    x11::SelectEvents(d->Root, XCB_EVENT_MASK_PROPERTY_CHANGE);
+  }
+  if (gActive.Known) return gActive.Window;
   auto r = Prop(d->Root, x11::Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
   std::vector<std::uint32_t> v = PropLongs(r.get());
-  return v.empty() ? 0 : v[0];
+  gActive.Window = v.empty() ? 0 : v[0];
+  gActive.Known = true;
+  return gActive.Window;
 }
 
 void XActivate(xcb_window_t W) {
   const x11::Display* d = x11::Get();
+  gActive.Known = false;
   if (d->Ewmh && WindowManagerRuns()) {
     // As a pager asks: window managers grant it without a user time.
     xcb_ewmh_request_change_active_window(d->Ewmh, d->ScreenNumber, W, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,

@@ -3,8 +3,11 @@
 #include <QGuiApplication>
 
 #include "WinUser.h"
+#include "private/WinInternal.h"
 
 namespace {
+
+POINT gLastPointer{};
 
 short StateOf(int VirtKey, Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons) {
   bool down = false;
@@ -44,8 +47,13 @@ BOOL GetCursorPos(POINT* Point) {
   QPoint p = QCursor::pos();
   Point->x = p.x();
   Point->y = p.y();
+  gLastPointer = *Point;
   return TRUE;
 }
+
+void winpriv::NotePointer(int X, int Y) { gLastPointer = POINT{X, Y}; }
+
+POINT winpriv::LastPointer() { return gLastPointer; }
 
 BOOL SetCursorPos(int X, int Y) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return FALSE;

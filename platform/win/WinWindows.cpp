@@ -169,7 +169,7 @@ void PostLocalChecked(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, std::fun
   m.wParam = WParam;
   m.lParam = LParam;
   m.time = GetTickCount();
-  GetCursorPos(&m.pt);
+  m.pt = winpriv::LastPointer();
   auto* e = new PostedEvent(m);
   e->Valid = std::move(Valid);
   QCoreApplication::postEvent(d, e);

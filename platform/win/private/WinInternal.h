@@ -52,6 +52,11 @@ int GuardedDepth();
 // Forgets a quit posted while no main loop ran (the application that posted it has gone).
 void DiscardQuitMessage();
 
+// The pointer as of the last input event or GetCursorPos, for the messages that
+// carry no position of their own (asking the X server costs a round trip).
+void NotePointer(int X, int Y);
+POINT LastPointer();
+
 // Frees the timers of a window that goes.
 void KillWindowTimers(HWND Wnd);
 
