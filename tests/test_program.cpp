@@ -304,22 +304,32 @@ protected:
 // in the trace), the process ends normally and the registry is whole.
 TEST_F(FullDiskTest, ExitOnAFullDiskReportsAndLeavesTheRegistryWhole) {
   if (!Mount(2 * 1024 * 1024)) GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
-  Prefix = Disk + "/prefix";
-  {
-    Process p(Cmd({}), Env());
-    ASSERT_TRUE(WaitForMainForm()) << p.Output();
-    ASSERT_EQ(p.Stop(SIGTERM), 0) << p.Output();
-  }
-  std::string before = Export("HKEY_CURRENT_USER\\DravelinQZ");
-  ASSERT_NE(before.find("\"SaveSettings\"=\"Yes\""), std::string::npos) << before;
+  struct Row {
+    bool StoredBefore;  // a run before stored the settings: their writes fail, not their keys
+    std::vector<std::string> Reported;
+  } rows[] = {
+      {true, {"Failed to save options correctly.", "Settings not saved correctly.", "Failed to set data for"}},
+      {false, {"Failed to create Registry Key", "Failed to save options correctly.", "Settings not saved correctly."}},
+  };
+  for (const Row& r : rows) {
+    Prefix = Disk + "/prefix";
+    std::filesystem::remove_all(Prefix);
+    std::filesystem::remove(Trace);
+    if (r.StoredBefore) {
+      Process p(Cmd({}), Env());
+      ASSERT_TRUE(WaitForMainForm()) << p.Output();
+      ASSERT_EQ(p.Stop(SIGTERM), 0) << p.Output();
+    }
+    std::string before = Export("HKEY_CURRENT_USER\\DravelinQZ");
+    EXPECT_EQ(before.find("\"SaveSettings\"=\"Yes\"") != std::string::npos, r.StoredBefore) << before;
 
-  EXPECT_EQ(RunAndFill({}), 0);
-  std::string trace = ReadFile(Trace);
-  EXPECT_NE(trace.find("Failed to save options correctly."), std::string::npos) << trace;
-  EXPECT_NE(trace.find("Settings not saved correctly."), std::string::npos) << trace;
-  Unfill();
-  EXPECT_EQ(Integrity(), "ok\n");
-  EXPECT_EQ(Export("HKEY_CURRENT_USER\\DravelinQZ"), before);
+    EXPECT_EQ(RunAndFill({}), 0);
+    std::string trace = ReadFile(Trace);
+    for (const std::string& text : r.Reported) EXPECT_NE(trace.find(text), std::string::npos) << text << "\n" << trace;
+    Unfill();
+    EXPECT_EQ(Integrity(), "ok\n");
+    EXPECT_EQ(Export("HKEY_CURRENT_USER\\DravelinQZ"), before);
+  }
 }
 
 // The network server's export of its settings into the hive file on a full
