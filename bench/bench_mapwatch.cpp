@@ -1,11 +1,12 @@
 // Starts a program and times, from its exec, the top-level windows it maps:
 //   bench_mapwatch [--title PREFIX] [--count N] [--timeout S] [--settle S] -- CMD ARGS...
 // Prints one line:
-//   first_map_ms=... first_ms=... all_ms=... mapped=... pss_kb=...
+//   first_map_ms=... first_ms=... all_ms=... mapped=... pss_kb=... private_kb=...
 // first_map_ms: the program's first window of any title (a splash); first_ms
 // and all_ms: the first and the N-th window whose title begins with PREFIX;
-// pss_kb: the program's proportional set size, SETTLE seconds after the last of
-// them (or after the time-out). The program is then ended with SIGTERM.
+// pss_kb and private_kb: the program's proportional and private set sizes,
+// SETTLE seconds after the last of them (or after the time-out). The program is
+// then ended with SIGTERM.
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -66,15 +67,18 @@ std::string TitleOf(xcb_window_t W) {
   return t.empty() ? Property(W, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY) : t;
 }
 
-long PssKb(pid_t Pid) {
+// The proportional set size and the private one (what this process alone
+// holds: shared libraries count whatever other programs map them).
+void MemoryKb(pid_t Pid, long& Pss, long& Private) {
   std::ifstream in("/proc/" + std::to_string(Pid) + "/smaps_rollup");
   std::string key;
   long value;
+  Pss = Private = -1;
   while (in >> key) {
-    if (key == "Pss:" && in >> value) return value;
+    if (key == "Pss:" && in >> value) Pss = value;
+    if ((key == "Private_Clean:" || key == "Private_Dirty:") && in >> value) Private = (Private < 0 ? 0 : Private) + value;
     in.ignore(1 << 20, '\n');
   }
-  return -1;
 }
 
 void Select(xcb_window_t W, uint32_t Mask) { xcb_change_window_attributes(gConn, W, XCB_CW_EVENT_MASK, &Mask); }
@@ -184,7 +188,8 @@ int main(int argc, char** argv) {
     }
     if (xcb_connection_has_error(gConn)) break;
   }
-  long pss = child > 0 ? PssKb(child) : -1;
+  long pss = -1, priv = -1;
+  if (child > 0) MemoryKb(child, pss, priv);
   if (child > 0) {
     kill(child, SIGTERM);
     int st;
@@ -194,7 +199,8 @@ int main(int argc, char** argv) {
       waitpid(child, &st, 0);
     }
   }
-  std::printf("first_map_ms=%.1f first_ms=%.1f all_ms=%.1f mapped=%d pss_kb=%ld\n", firstMap, first, all, n, pss);
+  std::printf("first_map_ms=%.1f first_ms=%.1f all_ms=%.1f mapped=%d pss_kb=%ld private_kb=%ld\n", firstMap, first, all, n,
+              pss, priv);
   xcb_disconnect(gConn);
   return all >= 0 ? 0 : 3;
 }

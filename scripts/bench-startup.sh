@@ -2,9 +2,10 @@
 # Start-up benchmark (its own command, not part of the tests): on a private Xvfb
 # display with openbox, for registries of 1 x 5, 5 x 40 and 20 x 100 (launch
 # windows x buttons, every window open), the time from exec to the first launch
-# window mapped and to all of them, and the memory (PSS) 5 s later; each the
-# median of RUNS starts (5 unless set), beside the smallest Qt window measured
-# in the same runs, with the ratios.
+# window mapped and to all of them, and the memory 5 s later (PSS, and the
+# private part, which the sharing of libraries with other programs does not
+# change); each the median of RUNS starts (5 unless set), beside the smallest
+# Qt window measured in the same runs, with the ratios.
 #   scripts/bench-startup.sh [FIXTURE ...]    FIXTURE: WINDOWSxBUTTONS, e.g. 5x40
 # BUILD_DIR (default build/) is where the program was built; NO_BUILD=1 runs
 # what is there without building it first.
@@ -89,7 +90,7 @@ median() { python3 -c 'import sys,statistics; v=[float(x) for x in sys.argv[1:] 
 ratio() { python3 -c 'import sys; a,b=sys.argv[1:]; print("%.2f" % (float(a)/float(b)) if a!="-" and b!="-" and float(b)>0 else "-")' "$1" "$2"; }
 field() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p" <<<"$2"; }
 
-printf '%-8s %-22s %10s %10s %10s %10s\n' fixture program splash_ms first_ms all_ms pss_kb
+printf '%-8s %-22s %10s %10s %10s %10s %10s\n' fixture program splash_ms first_ms all_ms pss_kb private_kb
 for fx in "${fixtures[@]}"; do
   nw=${fx%x*} nb=${fx#*x}
   pristine="$work/prefix-$fx"
@@ -99,23 +100,24 @@ for fx in "${fixtures[@]}"; do
   env $(run_env "$sb") LUMORRA_PREFIX="$pristine" "$regedit" /S "$work/fixture.reg"
   mkdir -p "$pristine/drive_c/bench"
   echo "notes" >"$pristine/drive_c/bench/notes.txt"
-  declare -a qs=() qf=() qp=() ls=() lf=() la=() lp=()
+  declare -a qs=() qf=() qp=() qu=() ls=() lf=() la=() lp=() lu=()
   for r in $(seq 1 "$runs"); do
     out=$(env $(run_env "$sb") "$watch" --title "Bench Qt Window" --count 1 -- "$qtwin")
-    qs+=("$(field first_map_ms "$out")") qf+=("$(field first_ms "$out")") qp+=("$(field pss_kb "$out")")
+    qs+=("$(field first_map_ms "$out")") qf+=("$(field first_ms "$out")") qp+=("$(field pss_kb "$out")") qu+=("$(field private_kb "$out")")
     rm -rf "$work/prefix-run"
     cp -a "$pristine" "$work/prefix-run"
     out=$(env $(run_env "$sb") LUMORRA_PREFIX="$work/prefix-run" "$watch" --title "Bench " --count "$nw" \
       -- "$work/Lumorra/Lumorra.EXE" || true)
     [ "$(field mapped "$out")" = "$nw" ] || echo "run $r of $fx: $out" >&2
     ls+=("$(field first_map_ms "$out")") lf+=("$(field first_ms "$out")") la+=("$(field all_ms "$out")")
-    lp+=("$(field pss_kb "$out")")
+    lp+=("$(field pss_kb "$out")") lu+=("$(field private_kb "$out")")
   done
-  mq_s=$(median "${qs[@]}") mq_f=$(median "${qf[@]}") mq_p=$(median "${qp[@]}")
+  mq_s=$(median "${qs[@]}") mq_f=$(median "${qf[@]}") mq_p=$(median "${qp[@]}") mq_u=$(median "${qu[@]}")
   ml_s=$(median "${ls[@]}") ml_f=$(median "${lf[@]}") ml_a=$(median "${la[@]}") ml_p=$(median "${lp[@]}")
-  printf '%-8s %-22s %10s %10s %10s %10s\n' "$fx" "minimal Qt window" "$mq_s" "$mq_f" "$mq_f" "$mq_p"
-  printf '%-8s %-22s %10s %10s %10s %10s\n' "$fx" "Lumorra" "$ml_s" "$ml_f" "$ml_a" "$ml_p"
-  printf '%-8s %-22s %10s %10s %10s %10s\n' "$fx" "ratio" "$(ratio "$ml_s" "$mq_f")" "$(ratio "$ml_f" "$mq_f")" \
-    "$(ratio "$ml_a" "$mq_f")" "$(ratio "$ml_p" "$mq_p")"
+  ml_u=$(median "${lu[@]}")
+  printf '%-8s %-22s %10s %10s %10s %10s %10s\n' "$fx" "minimal Qt window" "$mq_s" "$mq_f" "$mq_f" "$mq_p" "$mq_u"
+  printf '%-8s %-22s %10s %10s %10s %10s %10s\n' "$fx" "Lumorra" "$ml_s" "$ml_f" "$ml_a" "$ml_p" "$ml_u"
+  printf '%-8s %-22s %10s %10s %10s %10s %10s\n' "$fx" "ratio" "$(ratio "$ml_s" "$mq_f")" "$(ratio "$ml_f" "$mq_f")" \
+    "$(ratio "$ml_a" "$mq_f")" "$(ratio "$ml_p" "$mq_p")" "$(ratio "$ml_u" "$mq_u")"
   rm -rf "$pristine" "$work/prefix-run"
 done
