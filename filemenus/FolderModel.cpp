@@ -89,6 +89,15 @@ TWinFolder::~TWinFolder() {
   FreePIDL(ParentIDList);
 }
 
+HICON TWinFolder::ItemIcon(TFileItem* Item) {
+  if (!Item) return 0;
+  if (!Item->IconAsked) {
+    Item->IconAsked = true;
+    Item->Icon = LoadIcon(Item);
+  }
+  return Item->Icon;
+}
+
 void TWinFolder::GetName(std::string& AName) {
   std::string p;
   GetPath(p);
@@ -153,11 +162,7 @@ bool TFileFolder::FindNext(TFileItem* Item, bool LargeIcon) {
     More = FindNextFile(FindHandle, &FindData);
   }
   const std::string full = PathSlash + Item->Name;
-  const BYTE size = LargeIcon ? 1 : 0;
-  if (Item->Attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN))
-    Item->Icon = GetShellIcon(full, size);
-  else
-    Item->Icon = GetFileIcon(full, size);
+  Item->IconLarge = LargeIcon;
   if (Item->Attributes & FILE_ATTRIBUTE_DIRECTORY) {
     Item->ItemKind = ikFolder;
   } else if (IsLinkFile(Item->Name)) {
@@ -169,6 +174,16 @@ bool TFileFolder::FindNext(TFileItem* Item, bool LargeIcon) {
   }
   More = FindNextFile(FindHandle, &FindData);
   return true;
+}
+
+// Folders and hidden entries have icons of their own; other files share
+// their extension's icon through the cache.
+HICON TFileFolder::LoadIcon(TFileItem* Item) {
+  std::string full;
+  GetItemPath(Item, full);
+  const BYTE size = Item->IconLarge ? 1 : 0;
+  if (Item->Attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN)) return GetShellIcon(full, size);
+  return GetFileIcon(full, size);
 }
 
 bool TFileFolder::CanRename(TFileItem* Item) {
@@ -329,7 +344,7 @@ bool TVirtualFolder::FindNext(TFileItem* Item, bool LargeIcon) {
     break;
   }
   TPIDLHolder abs(GetItemIDList(Item));
-  Item->Icon = LargeIcon ? GetPIDLIcon(abs.PIDL) : GetPIDLSmallIcon(abs.PIDL);
+  Item->IconLarge = LargeIcon;
   const bool folder = Item->TestAttributes(SFGAO_FOLDER), fileSystem = Item->TestAttributes(SFGAO_FILESYSTEM);
   if (folder && fileSystem) {
     Item->ItemKind = InMyComputer ? ikDrive : ikFolder;
@@ -345,6 +360,11 @@ bool TVirtualFolder::FindNext(TFileItem* Item, bool LargeIcon) {
     Item->ItemKind = ikFile;
   }
   return true;
+}
+
+HICON TVirtualFolder::LoadIcon(TFileItem* Item) {
+  TPIDLHolder abs(GetItemIDList(Item));
+  return Item->IconLarge ? GetPIDLIcon(abs.PIDL) : GetPIDLSmallIcon(abs.PIDL);
 }
 
 bool TVirtualFolder::CanRename(TFileItem* Item) {

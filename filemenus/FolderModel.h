@@ -33,11 +33,17 @@ public:
   PItemIDList IDList = nullptr;  // relative to the folder; nil for entries of a TFileFolder
   DWORD Attributes = 0;          // file attributes, or SFGAO_ bits in a TVirtualFolder
   TItemKind ItemKind = ikFile;
+  // Filled by the folder's ItemIcon when first asked for, in the size FindNext was asked for.
   HICON Icon = 0;
   char Drive = 0;  // upper case for ikDrive; 0 when none
+  bool IconLarge = false;
+  bool IconAsked = false;
 };
 
 class TWinFolder : public TObject {
+protected:
+  virtual HICON LoadIcon(TFileItem* Item) = 0;
+
 public:
   ~TWinFolder() override;
   virtual void GetName(std::string& AName);
@@ -51,6 +57,9 @@ public:
   virtual PItemIDList GetItemIDList(TFileItem* Item) = 0;
   virtual bool Rename(TFileItem* Item, const std::string& NewName) = 0;
   virtual bool Delete(TFileItem* Item) = 0;
+  // The item's icon (the item keeps it). Icons are asked for when a line is
+  // shown, not when the folder is read: most lines of a large folder are never seen.
+  HICON ItemIcon(TFileItem* Item);
 
   PItemIDList IDList = nullptr;
   PItemIDList ParentIDList = nullptr;  // nil for the desktop and its direct children
@@ -81,6 +90,9 @@ public:
   WIN32_FIND_DATA FindData;
   bool More = false;
   bool Writable = false;
+
+protected:
+  HICON LoadIcon(TFileItem* Item) override;
 
 private:
   explicit TFileFolder(const std::string& APath);
@@ -113,6 +125,9 @@ public:
   IShellFolder* ShellFolder = nullptr;
   IEnumIDList* Enumerator = nullptr;
   bool InMyComputer = false;
+
+protected:
+  HICON LoadIcon(TFileItem* Item) override;
 
 private:
   void Release();

@@ -57,6 +57,9 @@ void Model(benchmark::State& State) {
     TFileFolder* f = TFileFolder::CreateFromPath(win);
     TFileMenuList list(sfSorted);
     FillFileMenuList(f, &list, nullptr, false, false);
+    // The icons of the lines a menu shows at first.
+    int shown = 0;
+    for (TFileMenuItem* p = list.First; p && shown < 40; p = p->next, ++shown) benchmark::DoNotOptimize(f->ItemIcon(p));
     benchmark::DoNotOptimize(list.Count);
     delete f;
   }

@@ -514,3 +514,45 @@ TEST_F(FolderModelTest, TheControlPanelHoldsTheStandInsApplets) {
   }
   EXPECT_EQ(parsing, (std::vector<std::string>{"TimeDate.cpl", "Desk.Cpl"}));  // Date/Time, Display
 }
+
+TEST_F(FolderModelTest, HiddenAndSystemBitsLiveInTheExtendedAttribute) {
+  Touch("plain.txt");
+  Touch(".dotted");
+  Touch("text.txt");
+  Touch("server.txt");
+  const std::string text = LinuxDir + "/text.txt", server = LinuxDir + "/server.txt";
+  if (setxattr(text.c_str(), "user.DOSATTRIB", "0x2", 3, 0) != 0) GTEST_SKIP() << "no user extended attributes here";
+  // The binary form file servers write: version 4, then the bits at offset 12.
+  const unsigned char blob[] = {0, 0, 4, 0, 4, 0, 0, 0, 0x11, 0, 0, 0, 0x24, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(setxattr(server.c_str(), "user.DOSATTRIB", blob, sizeof blob, 0), 0);
+  struct {
+    const char* Name;
+    DWORD Bits;
+  } cases[] = {{"plain.txt", 0},
+               {".dotted", FILE_ATTRIBUTE_HIDDEN},
+               {"text.txt", FILE_ATTRIBUTE_HIDDEN},
+               {"server.txt", FILE_ATTRIBUTE_SYSTEM}};
+  std::unique_ptr<TFileFolder> folder(TFileFolder::CreateFromPath(WinDir));
+  auto list = Read(folder.get(), sfSorted);
+  for (auto& c : cases) {
+    const DWORD mask = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    EXPECT_EQ(GetFileAttributes((WinDir + "\\" + c.Name).c_str()) & mask, c.Bits) << c.Name;
+    ASSERT_NE(Find(list.get(), c.Name), nullptr) << c.Name;
+    EXPECT_EQ(Find(list.get(), c.Name)->TestAttributes(mask), c.Bits) << c.Name;
+  }
+  // Written back and cleared again; the dot stays hidden whatever is stored.
+  ASSERT_TRUE(SetFileAttributes((WinDir + "\\plain.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  char value[16] = {};
+  EXPECT_EQ(getxattr((LinuxDir + "/plain.txt").c_str(), "user.DOSATTRIB", value, sizeof value), 3);
+  EXPECT_STREQ(value, "0x2");
+  ASSERT_TRUE(SetFileAttributes((WinDir + "\\plain.txt").c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_FALSE(GetFileAttributes((WinDir + "\\plain.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  ASSERT_TRUE(SetFileAttributes((WinDir + "\\.dotted").c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(GetFileAttributes((WinDir + "\\.dotted").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  // Icons come when a line asks for them, and once.
+  TFileMenuItem* p = Find(list.get(), "plain.txt");
+  EXPECT_FALSE(p->IconAsked);
+  HICON icon = folder->ItemIcon(p);
+  EXPECT_TRUE(p->IconAsked);
+  EXPECT_EQ(folder->ItemIcon(p), icon);
+}

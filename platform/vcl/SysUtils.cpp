@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -114,7 +115,17 @@ int CompareStr(const std::string& A, const std::string& B) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-int CompareText(const std::string& A, const std::string& B) { return CompareStr(UpperCase(A), UpperCase(B)); }
+// ASCII letters folded, bytes otherwise: the same as comparing the upper-cased
+// copies, without making them (sorting large folders compares a lot).
+int CompareText(const std::string& A, const std::string& B) {
+  auto up = [](char C) { return static_cast<unsigned char>(C >= 'a' && C <= 'z' ? C - 32 : C); };
+  const size_t n = std::min(A.size(), B.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char a = up(A[i]), b = up(B[i]);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return A.size() < B.size() ? -1 : (A.size() > B.size() ? 1 : 0);
+}
 bool SameText(const std::string& A, const std::string& B) { return CompareText(A, B) == 0; }
 
 static QString Q(const std::string& S) { return QString::fromUtf8(S.data(), static_cast<qsizetype>(S.size())); }

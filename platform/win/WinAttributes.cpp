@@ -2,10 +2,13 @@
 // read: the text form "0x22" and the binary form of file servers (a version
 // word, then the attribute bits at offset 12); the text form is written.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include "private/DosAttributes.h"
 
@@ -32,7 +35,50 @@ bool Parse(const unsigned char* V, size_t N, DWORD& Bits) {
   }
   return false;
 }
+bool FromValue(const unsigned char* Buf, ssize_t N, DWORD& Bits) {
+  DWORD v = 0;
+  if (N <= 0 || !Parse(Buf, static_cast<size_t>(N), v)) return false;
+  Bits = v & StoredBits;
+  return true;
+}
+
+#if defined(__x86_64__) || defined(__aarch64__)
+constexpr long GetXattrAt = 464;  // getxattrat, since Linux 6.13
+struct XattrArgs {
+  std::uint64_t Value;
+  std::uint32_t Size;
+  std::uint32_t Flags;
+};
+bool gNoGetXattrAt = false;
+#else
+bool gNoGetXattrAt = true;
+#endif
+
 }  // namespace
+
+bool ReadAt(int DirFd, const std::string& Dir, const std::string& Name, DWORD& Bits) {
+#if defined(__x86_64__) || defined(__aarch64__)
+  if (!gNoGetXattrAt && DirFd >= 0) {
+    unsigned char buf[256];
+    XattrArgs args{reinterpret_cast<std::uint64_t>(buf), sizeof buf, 0};
+    long n = syscall(GetXattrAt, DirFd, Name.c_str(), 0u, XattrName, &args, sizeof args);
+    if (n >= 0) return FromValue(buf, n, Bits);
+    if (errno != ENOSYS && errno != EINVAL) return false;
+    gNoGetXattrAt = true;  // an older kernel: whole paths from now on
+  }
+#else
+  (void)DirFd;
+  (void)Name;
+#endif
+  return Read(Dir + "/" + Name, Bits);
+}
+
+DWORD MergeAt(int DirFd, const std::string& Dir, const std::string& Name, DWORD Attributes) {
+  DWORD bits = 0;
+  if (!ReadAt(DirFd, Dir, Name, bits)) return Attributes;
+  DWORD a = (Attributes & ~(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL)) | bits;
+  return a ? a : FILE_ATTRIBUTE_NORMAL;
+}
 
 bool Read(const std::string& Linux, DWORD& Bits) {
   unsigned char buf[256];

@@ -1,8 +1,10 @@
 #include "WinFind.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +22,23 @@ struct Search {
   std::string Dir;
   std::vector<std::string> Names;
   size_t Next = 0;
+  int DirFd = -1;  // entries are looked at relative to it: no walk of the whole path each time
+  bool ReadOnlyMount = false;
+  uid_t Uid = 0;
+  gid_t Gid = 0;
+  std::vector<gid_t> Groups;
 };
+
+// Write permission as access() would tell it (short of access lists), from the
+// entry's mode: one system call less per entry of a large folder.
+bool Writable(const Search& S, const struct stat& St) {
+  if (S.ReadOnlyMount) return false;
+  if (S.Uid == 0) return true;
+  if (St.st_uid == S.Uid) return St.st_mode & S_IWUSR;
+  if (St.st_gid == S.Gid || std::find(S.Groups.begin(), S.Groups.end(), St.st_gid) != S.Groups.end())
+    return St.st_mode & S_IWGRP;
+  return St.st_mode & S_IWOTH;
+}
 
 std::map<HANDLE, Search>& Searches() {
   static std::map<HANDLE, Search> s;
@@ -42,17 +60,21 @@ FILETIME ToFileTime(const timespec& T) {
   return f;
 }
 
-bool Fill(const std::string& Dir, const std::string& Name, WIN32_FIND_DATA* Data) {
+bool Fill(const Search& S, const std::string& Name, WIN32_FIND_DATA* Data) {
+  const std::string& Dir = S.Dir;
+  const int DirFd = S.DirFd;
+  // A name that does not fit is never handed out cut down to another name.
+  if (Name.size() >= MAX_PATH) return false;
   *Data = WIN32_FIND_DATA();
   struct stat st;
-  std::string full = Dir + "/" + Name;
-  if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0) return false;
+  if (fstatat(DirFd, Name.c_str(), &st, 0) != 0 && fstatat(DirFd, Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
   DWORD attr = 0;
   if (S_ISDIR(st.st_mode)) attr |= FILE_ATTRIBUTE_DIRECTORY;
   if (!Name.empty() && Name[0] == '.' && Name != "." && Name != "..") attr |= FILE_ATTRIBUTE_HIDDEN;
-  if (access(full.c_str(), W_OK) != 0 && !S_ISDIR(st.st_mode)) attr |= FILE_ATTRIBUTE_READONLY;
+  if (!S_ISDIR(st.st_mode) && !Writable(S, st)) attr |= FILE_ATTRIBUTE_READONLY;
   if (!S_ISDIR(st.st_mode)) attr |= FILE_ATTRIBUTE_ARCHIVE;
-  Data->dwFileAttributes = dosattr::Merge(full, attr ? attr : FILE_ATTRIBUTE_NORMAL);
+  Data->dwFileAttributes = dosattr::MergeAt(DirFd, Dir, Name, attr ? attr : FILE_ATTRIBUTE_NORMAL);
   Data->ftCreationTime = ToFileTime(st.st_ctim);
   Data->ftLastAccessTime = ToFileTime(st.st_atim);
   Data->ftLastWriteTime = ToFileTime(st.st_mtim);
@@ -65,8 +87,11 @@ bool Fill(const std::string& Dir, const std::string& Name, WIN32_FIND_DATA* Data
 
 bool FillNext(Search& S, WIN32_FIND_DATA* Data) {
   while (S.Next < S.Names.size()) {
-    if (Fill(S.Dir, S.Names[S.Next++], Data)) return true;
+    if (Fill(S, S.Names[S.Next++], Data)) return true;
   }
+  // Nothing more to look at: the folder is let go even before FindClose.
+  if (S.DirFd >= 0) close(S.DirFd);
+  S.DirFd = -1;
   return false;
 }
 }  // namespace
@@ -85,6 +110,16 @@ HANDLE FindFirstFile(const char* FileName, WIN32_FIND_DATA* FindData) {
   }
   Search s;
   s.Dir = dir;
+  s.DirFd = dup(dirfd(d));
+  struct statvfs vfs;
+  s.Uid = geteuid();
+  s.Gid = getegid();
+  s.ReadOnlyMount = s.DirFd >= 0 && fstatvfs(s.DirFd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
+  int groups = getgroups(0, nullptr);
+  if (groups > 0) {
+    s.Groups.resize(static_cast<size_t>(groups));
+    s.Groups.resize(static_cast<size_t>(std::max(0, getgroups(groups, s.Groups.data()))));
+  }
   bool all = mask == "*.*" || mask == "*";
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
@@ -92,7 +127,7 @@ HANDLE FindFirstFile(const char* FileName, WIN32_FIND_DATA* FindData) {
   }
   closedir(d);
   std::sort(s.Names.begin(), s.Names.end());
-  if (!FillNext(s, FindData)) {
+  if (s.DirFd < 0 || !FillNext(s, FindData)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
@@ -114,4 +149,10 @@ BOOL FindNextFile(HANDLE FindFile, WIN32_FIND_DATA* FindData) {
   return TRUE;
 }
 
-BOOL FindClose(HANDLE FindFile) { return Searches().erase(FindFile) ? TRUE : FALSE; }
+BOOL FindClose(HANDLE FindFile) {
+  auto it = Searches().find(FindFile);
+  if (it == Searches().end()) return FALSE;
+  if (it->second.DirFd >= 0) close(it->second.DirFd);
+  Searches().erase(it);
+  return TRUE;
+}

@@ -13,6 +13,10 @@ constexpr DWORD StoredBits = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FIL
 // The bits stored for a Linux path; false when it has none (or the file
 // system keeps no extended attributes).
 bool Read(const std::string& Linux, DWORD& Bits);
+// The same for an entry of an open folder (read relative to it where the
+// kernel can, which saves walking the whole path for each entry).
+bool ReadAt(int DirFd, const std::string& Dir, const std::string& Name, DWORD& Bits);
+DWORD MergeAt(int DirFd, const std::string& Dir, const std::string& Name, DWORD Attributes);
 // Stores the bits (StoredBits of Attributes); false when the file system
 // cannot keep them.
 bool Write(const std::string& Linux, DWORD Attributes);
