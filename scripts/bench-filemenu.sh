@@ -18,4 +18,4 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j3 --target bench_filemenu
 export TMPDIR=$(mktemp -d)
 trap 'rm -rf "$TMPDIR"' EXIT
-"$build/tests/bench_filemenu" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "$@"
+"$build/bench/bench_filemenu" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "$@"

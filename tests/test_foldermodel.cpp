@@ -25,6 +25,8 @@
 #include "TestSupport.h"
 #include "WinBase.h"
 #include "WinUser.h"
+#include "private/ShellIDList.h"
+#include "private/ShellTrash.h"
 
 namespace fs = std::filesystem;
 using testsupport::WriteFile;
@@ -555,4 +557,39 @@ TEST_F(FolderModelTest, HiddenAndSystemBitsLiveInTheExtendedAttribute) {
   HICON icon = folder->ItemIcon(p);
   EXPECT_TRUE(p->IconAsked);
   EXPECT_EQ(folder->ItemIcon(p), icon);
+}
+
+TEST_F(FolderModelTest, TheRecycleBinHoldsTheTrashesOfOtherFileSystemsAndNothingElse) {
+  // Another file system's top folder, with the two trash layouts: the user's
+  // own .Trash-UID, and the user's part of a shared sticky .Trash.
+  const std::string top = testsupport::MakeTempDir("othertop");
+  const std::string uid = std::to_string(getuid());
+  const std::string own = top + "/.Trash-" + uid, shared = top + "/.Trash";
+  fs::create_directories(own + "/files");
+  fs::create_directories(own + "/info");
+  WriteFile(own + "/files/x.txt", "x");
+  WriteFile(own + "/info/x.txt.trashinfo", "[Trash Info]\nPath=docs/first%20x.txt\nDeletionDate=2026-12-01T10:00:00\n");
+  fs::create_directories(shared + "/" + uid + "/files");
+  chmod(shared.c_str(), 01777);
+  WriteFile(shared + "/" + uid + "/files/y.txt", "y");
+  shelltrash::SetOtherTopsForTest({top});
+  PItemIDList bin = Special(CSIDL_BITBUCKET);
+  TVirtualFolder folder(bin);
+  FreePIDL(bin);
+  auto list = Read(&folder, sfSorted | sfByName);
+  EXPECT_EQ(Names(list.get()), (std::vector<std::string>{"first x.txt", "y.txt"}));
+  // A shared .Trash that is not sticky is nobody's trash.
+  chmod(shared.c_str(), 0777);
+  list = Read(&folder, sfSorted | sfByName);
+  EXPECT_EQ(Names(list.get()), (std::vector<std::string>{"first x.txt"}));
+  // A list naming a file outside every trash is no item of the bin.
+  for (const std::string& key : {std::string("/etc/passwd"), own + "/files/../info/x.txt.trashinfo", std::string("../x")}) {
+    EXPECT_EQ(shelltrash::PathOf(key), "") << key;
+    shellids::Items items{shellids::Item::Of(shellids::Kind::RecycleBin), shellids::Item::Of(shellids::Kind::RecycledItem, key)};
+    LPITEMIDLIST l = shellids::Encode(items);
+    EXPECT_EQ(GetPIDLAttributes(l), -1) << key;
+    PItemIDList p = l;
+    FreePIDL(p);
+  }
+  shelltrash::SetOtherTopsForTest({});
 }

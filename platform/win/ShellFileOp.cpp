@@ -16,6 +16,7 @@
 #include "WinBase.h"
 #include "WinUser.h"
 #include "private/Paths.h"
+#include "private/ShellTrash.h"
 
 namespace {
 
@@ -89,12 +90,7 @@ std::string EncodePath(const std::string& Path) {
   return r;
 }
 
-std::string TrashDir() {
-  const char* data = getenv("XDG_DATA_HOME");
-  if (data && *data == '/') return std::string(data) + "/Trash";
-  const char* home = getenv("HOME");
-  return std::string(home ? home : "") + "/.local/share/Trash";
-}
+std::string TrashDir() { return shelltrash::HomeTrash(); }
 
 // Moves one file or folder into the trash: its info file is claimed first
 // (O_EXCL picks a free name), then the entry goes in; across file systems it

@@ -69,11 +69,15 @@ bool IsRealDir(const std::string& P, struct stat* Out = nullptr) {
   return true;
 }
 
+std::vector<std::string> gTestTops;
+
 // The user's trash folders of other file systems (each holds files/ and info/).
 std::vector<std::string> OtherTrashes() {
   std::vector<std::string> r;
   const std::string uid = std::to_string(getuid());
-  for (const std::string& top : MountPoints()) {
+  std::vector<std::string> tops = MountPoints();
+  tops.insert(tops.end(), gTestTops.begin(), gTestTops.end());
+  for (const std::string& top : tops) {
     struct stat st;
     // A shared .Trash counts only when it is sticky; the user's own part inside it
     // must be theirs.
@@ -172,6 +176,8 @@ bool GoodName(const std::string& N) { return !N.empty() && N != "." && N != ".."
 }  // namespace
 
 std::string HomeTrash() { return DataHome() + "/Trash"; }
+
+void SetOtherTopsForTest(const std::vector<std::string>& Tops) { gTestTops = Tops; }
 
 std::vector<Entry> List() {
   std::vector<Entry> r;

@@ -27,5 +27,7 @@ std::string PathOf(const std::string& Key);
 bool Find(const std::string& Key, Entry& Out);
 // The home trash (its "files" and "info" folders lie inside).
 std::string HomeTrash();
+// Tests: folders taken as the top folders of further mounted file systems.
+void SetOtherTopsForTest(const std::vector<std::string>& Tops);
 
 }  // namespace shelltrash
