@@ -5,26 +5,60 @@
 #include "Initialise.h"
 #include "MessageBoxes.h"
 #include "QelLibrary.h"
+#include "Trace.h"
 #include "WinReg.h"
 
-TRegistryEx::TRegistryEx() { SetRootKey(RegistryRoot); }
+TRegistryEx::TRegistryEx() {
+  SetRootKey(RegistryRoot);
+  RegBeginSnapshot();
+  FSnapshot = true;
+}
+
+TRegistryEx::~TRegistryEx() {
+  if (FBatch) EndBatch(false);
+  if (FSnapshot) RegEndSnapshot();
+}
 
 TRegistryEx* TRegistryEx::CreateKey(const std::string& Key, bool CanCreate) {
   auto* reg = new TRegistryEx();
+  if (CanCreate) {
+    // A writer compares what it writes with what is there now, never with a snapshot.
+    RegEndSnapshot();
+    reg->FSnapshot = false;
+  }
   try {
     reg->OpenKey(Key, CanCreate);
   } catch (...) {
     delete reg;
     throw;
   }
+  if (CanCreate) {
+    reg->FWriter = true;
+    reg->FBase = reg->CurrentPath();
+  }
   return reg;
+}
+
+void TRegistryEx::EndBatch(bool Raise) {
+  FBatch = false;
+  LONG rc = RegEndBatch();
+  if (rc == ERROR_SUCCESS) return;
+  // The writes of the batch are lost; the registry keeps what it had before them.
+  std::string message = "Failed to set data for '" + FBase + "' (error " + std::to_string(rc) + ")";
+  if (Raise) throw ERegistryException(message);
+  TraceLine("Registry", message);
 }
 
 bool TRegistryEx::OpenKey(const std::string& Key, bool CanCreate) {
   KeyOpen = TRegistry::OpenKey(Key, CanCreate);
   if (!KeyOpen && CanCreate) {
+    if (FBatch) RegFlushKey(HKEY_CURRENT_USER);  // no box while the registry is held
     std::string path = CurrentPath();
     ErrorAbort("Failed to create Registry Key :-\r" + path + "\\" + Key);
+  }
+  if (KeyOpen && CanCreate && FWriter && !FBatch && !SameText(CurrentPath(), FBase)) {
+    RegBeginBatch();
+    FBatch = true;
   }
   return KeyOpen;
 }
@@ -44,11 +78,13 @@ void TRegistryEx::OpenParentKey() {
       CloseKey();
   }
   KeyOpen = CurrentKey() != 0;
+  if (FBatch && KeyOpen && SameText(CurrentPath(), FBase)) EndBatch(true);
 }
 
 std::string TRegistryEx::ReadString(const std::string& Name, const std::string& Default) {
   std::string s;
-  if (KeyOpen && ValueExists(Name)) {
+  // A missing value reads as '': one look-up answers both whether it is there and what it holds.
+  if (KeyOpen) {
     try {
       s = TRegistry::ReadString(Name);
     } catch (const ERegistryException&) {

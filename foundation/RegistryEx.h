@@ -10,6 +10,7 @@
 class TRegistryEx : public TRegistry {
 public:
   TRegistryEx();
+  ~TRegistryEx() override;
   // Create, then OpenKey; a failed create for writing shows its box, frees the
   // object and raises the silent abort.
   static TRegistryEx* CreateKey(const std::string& Key, bool CanCreate);
@@ -36,6 +37,19 @@ public:
   void WriteIDList(const std::string& Name, PItemIDList IDList);
 
   using TRegistry::WriteString;
+
+private:
+  // An object made by CreateKey for writing writes what lies below its own key in
+  // one batch of the registry's, from the first subkey it opens until it is back
+  // on its own key (OpenParentKey): a save of many keys takes the lock once, and
+  // an interrupted save leaves the registry whole.
+  void EndBatch(bool Raise);
+  // Every other object reads one snapshot of the registry for its short life: its
+  // reads are consistent and cost no lock each.
+  bool FSnapshot = false;
+  bool FWriter = false;
+  bool FBatch = false;
+  std::string FBase;
 };
 
 // The stored text of a colour (".Navy", "$00C8C8FF") and back.

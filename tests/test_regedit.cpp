@@ -303,3 +303,70 @@ TEST(Regedit, ConcurrentImportsLoseNothing) {
       EXPECT_NE(sharedPart.find(line), std::string::npos) << line;
     }
 }
+
+// One line of a script can name a key 30,000 levels deep: it is refused as on
+// Windows, the rest of the script is still imported, and exporting stays whole.
+TEST(Regedit, KeysDeeperThanWindowsAllowsAreRefused) {
+  std::string deep = "HKEY_CURRENT_USER\\Deep";
+  for (int i = 0; i < 30000; ++i) deep += "\\k";
+  std::string dir = MakeTempDir("deep");
+  WriteFile(dir + "/deep.reg", "REGEDIT4\r\n\r\n[" + deep + "]\r\n\"v\"=\"x\"\r\n\r\n[HKEY_CURRENT_USER\\Deep]\r\n"
+                               "\"after\"=\"yes\"\r\n");
+  ProcessResult r = RunProcess({Regedit(), "/S", dir + "/deep.reg"});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Output.find("cannot create"), std::string::npos) << r.Output.substr(0, 200);
+  EXPECT_EQ(GetSz(HKEY_CURRENT_USER, "Deep", "after"), std::string("yes\0", 4));
+  r = RunProcess({Regedit(), "/E", dir + "/all.reg"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Output.substr(0, 200);
+  EXPECT_NE(ReadFile(dir + "/all.reg").find("[HKEY_CURRENT_USER\\Deep]\r\n\"after\"=\"yes\"\r\n"), std::string::npos);
+}
+
+// Exports while other processes import and delete keys: each export succeeds and
+// shows every key of the set either whole or not at all.
+TEST(Regedit, ExportReadsOneSnapshotWhileOthersWrite) {
+  const int writers = 3, keys = 20, values = 10, exports = 15;
+  std::string dir = MakeTempDir("snapshot");
+  for (int p = 0; p < writers; ++p) {
+    std::string text = "REGEDIT4\r\n\r\n";
+    for (int k = 0; k < keys; ++k) {
+      text += "[HKEY_CURRENT_USER\\Snap\\P" + std::to_string(p) + "\\K" + std::to_string(k) + "]\r\n";
+      for (int v = 0; v < values; ++v) text += "\"v" + std::to_string(v) + "\"=\"x\"\r\n";
+      text += "\r\n";
+    }
+    WriteFile(dir + "/add" + std::to_string(p) + ".reg", text);
+    WriteFile(dir + "/del" + std::to_string(p) + ".reg",
+              "REGEDIT4\r\n\r\n[-HKEY_CURRENT_USER\\Snap\\P" + std::to_string(p) + "]\r\n");
+  }
+  // Each writer imports and deletes its keys over and over until told to stop.
+  std::string stop = dir + "/stop";
+  std::vector<std::unique_ptr<Process>> running;
+  for (int p = 0; p < writers; ++p) {
+    std::string loop = "while [ ! -e '" + stop + "' ]; do '" + Regedit() + "' /S '" + dir + "/add" +
+                       std::to_string(p) + ".reg'; '" + Regedit() + "' /S '" + dir + "/del" + std::to_string(p) +
+                       ".reg'; done";
+    running.push_back(std::make_unique<Process>(std::vector<std::string>{"/bin/sh", "-c", loop}));
+  }
+  int failed = 0, torn = 0;
+  for (int e = 0; e < exports; ++e) {
+    std::string file = dir + "/export" + std::to_string(e) + ".reg";
+    ProcessResult r = RunProcess({Regedit(), "/E", file, "HKEY_CURRENT_USER"});
+    if (r.ExitCode != 0) {
+      ++failed;
+      ADD_FAILURE() << r.Output;
+      continue;
+    }
+    std::string text = ReadFile(file);
+    for (size_t at = 0; (at = text.find("[HKEY_CURRENT_USER\\Snap\\P", at)) != std::string::npos; ++at) {
+      size_t end = text.find("\r\n\r\n", at);
+      std::string section = text.substr(at, end - at);
+      size_t lines = 0;
+      for (size_t pos = 0; (pos = section.find("\r\n", pos)) != std::string::npos; pos += 2) ++lines;
+      // A writer's own key has no values; each of its K keys has all of them.
+      if (section.find("\\K") != std::string::npos && lines != static_cast<size_t>(values)) ++torn;
+    }
+  }
+  WriteFile(stop, "");
+  for (auto& p : running) EXPECT_EQ(p->Wait(60000), 0) << p->Output();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(torn, 0);
+}

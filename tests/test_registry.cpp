@@ -271,6 +271,79 @@ TEST(Registry, DeleteKeyTakesTheSubtreeAndOpenHandlesSeeIt) {
   EXPECT_EQ(RegCloseKey(mid), ERROR_SUCCESS);
 }
 
+// As on Windows, keys nest at most 512 levels; a tree that deep is still deleted,
+// saved and walked whole.
+TEST(Registry, KeysNestAtMost512Levels) {
+  // HKEY_CURRENT_USER is one level below HKEY_USERS.
+  std::string path = "RegDepth";
+  for (int level = 2; level < 512; ++level) path += "\\k";
+  HKEY deepest = Create(HKEY_CURRENT_USER, path);
+  SetSz(deepest, "v", "bottom");
+  HKEY k = 0;
+  EXPECT_EQ(RegCreateKeyEx(deepest, "more", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_BADKEY);
+  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, (path + "\\more\\andmore").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                           nullptr, &k, nullptr),
+            ERROR_BADKEY);
+  EXPECT_EQ(Open(HKEY_CURRENT_USER, path + "\\more", k), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(deepest);
+
+  std::string hive = TempLinuxDir() + "/deep.hive";
+  HKEY top = 0;
+  ASSERT_EQ(Open(HKEY_CURRENT_USER, "RegDepth", top), ERROR_SUCCESS);
+  ASSERT_EQ(RegSaveKey(top, hive.c_str(), nullptr), ERROR_SUCCESS);
+  RegCloseKey(top);
+  ASSERT_EQ(RegLoadKey(HKEY_LOCAL_MACHINE, "DeepHive", hive.c_str()), ERROR_SUCCESS);
+  std::string inHive = "DeepHive" + path.substr(std::string("RegDepth").size());
+  ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, inHive, k), ERROR_SUCCESS);
+  EXPECT_EQ(GetSz(k, "v"), "bottom");
+  RegCloseKey(k);
+  EXPECT_EQ(RegUnLoadKey(HKEY_LOCAL_MACHINE, "DeepHive"), ERROR_SUCCESS);
+
+  EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "RegDepth"), ERROR_SUCCESS);
+  EXPECT_EQ(Open(HKEY_CURRENT_USER, "RegDepth", k), ERROR_FILE_NOT_FOUND);
+}
+
+// Writing the value a key already holds changes nothing: the log does not grow.
+TEST(Registry, RewritingTheSameValueWritesNothing) {
+  HKEY k = Create(HKEY_CURRENT_USER, "RegSame");
+  SetSz(k, "v", "steady");
+  std::string wal = PrefixDir() + "/registry.db-wal";
+  struct stat before {}, after {};
+  ASSERT_EQ(stat(wal.c_str(), &before), 0);
+  for (int i = 0; i < 200; ++i) SetSz(k, "v", "steady");
+  ASSERT_EQ(stat(wal.c_str(), &after), 0);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(GetSz(k, "v"), "steady");
+  SetSz(k, "v", "moved");  // a change is still written
+  EXPECT_EQ(GetSz(k, "v"), "moved");
+  RegCloseKey(k);
+}
+
+// A batch's writes reach other processes together, when it ends; a failed write
+// inside it is undone alone.
+TEST(Registry, BatchCommitsItsWritesTogether) {
+  HKEY k = Create(HKEY_CURRENT_USER, "RegBatch");
+  SetSz(k, "a", "old");
+  RegBeginBatch();
+  SetSz(k, "a", "new");
+  SetSz(k, "b", "new");
+  EXPECT_EQ(RegSetValueEx(k, "c", 0, REG_SZ, nullptr, 5), ERROR_INVALID_PARAMETER);
+  HKEY sub = Create(k, "Sub");
+  SetSz(sub, "s", "new");
+  RegCloseKey(sub);
+  EXPECT_EQ(GetSz(k, "a"), "new");  // this process sees its own writes at once
+  std::string file = SandboxDir() + "/batch.reg";
+  ASSERT_EQ(RunProcess({Regedit(), "/E", file, "HKEY_CURRENT_USER\\RegBatch"}).ExitCode, 0);
+  EXPECT_EQ(ReadFile(file), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\RegBatch]\r\n\"a\"=\"old\"\r\n\r\n");
+  EXPECT_EQ(RegEndBatch(), ERROR_SUCCESS);
+  ASSERT_EQ(RunProcess({Regedit(), "/E", file, "HKEY_CURRENT_USER\\RegBatch"}).ExitCode, 0);
+  EXPECT_EQ(ReadFile(file),
+            "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\RegBatch]\r\n\"a\"=\"new\"\r\n\"b\"=\"new\"\r\n\r\n"
+            "[HKEY_CURRENT_USER\\RegBatch\\Sub]\r\n\"s\"=\"new\"\r\n\r\n");
+  EXPECT_EQ(RegEndBatch(), ERROR_INVALID_PARAMETER);  // none open
+  RegCloseKey(k);
+}
+
 TEST(Registry, OtherProcessesChangesAreSeenAtOnce) {
   HKEY k = Create(HKEY_CURRENT_USER, "RegShared\\Victim");
   SetSz(k, "v", "mine");

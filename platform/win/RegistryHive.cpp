@@ -45,9 +45,12 @@ bool SyncPath(const std::string& Path, bool Directory) {
   return ok;
 }
 
-void InsertTree(sqlite3* Db, std::int64_t Id, const Tree& T) {
-  for (const ValueRow& v : T.Values) SetValue(Db, Id, v.Name, v.Type, v.Data.data(), v.Data.size());
-  for (const Tree& c : T.Children) InsertTree(Db, AddChild(Db, Id, c.Name), c);
+void InsertTree(sqlite3* Db, const Tree& T) {
+  std::vector<std::int64_t> ids(T.size());
+  for (size_t i = 0; i < T.size(); ++i) {
+    ids[i] = i == 0 ? kRootId : AddChild(Db, ids[T[i].Parent], T[i].Name);
+    for (const ValueRow& v : T[i].Values) SetValue(Db, ids[i], v.Name, v.Type, v.Data.data(), v.Data.size());
+  }
 }
 
 LONG CodeFromErrno(int Err) {
@@ -152,15 +155,15 @@ LONG WriteHiveFile(const Tree& Root, const std::string& Target) {
     if (orc != SQLITE_OK) FailSqlite(orc);
     Exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON");
     Transaction t(db, true);
-    CreateSchema(db, Root.Name, false);
-    InsertTree(db, kRootId, Root);
+    CreateSchema(db, Root.empty() ? std::string() : Root[0].Name, false);
+    InsertTree(db, Root);
     t.Commit();
   } catch (const RegFailure& f) {
     rc = f.Code;
   } catch (const std::bad_alloc&) {
     rc = ERROR_NOT_ENOUGH_MEMORY;
   }
-  if (db && sqlite3_close(db) != SQLITE_OK && rc == ERROR_SUCCESS) rc = ERROR_CANTWRITE;
+  if (db && CloseDb(db) != SQLITE_OK && rc == ERROR_SUCCESS) rc = ERROR_CANTWRITE;
   if (rc == ERROR_SUCCESS && !SyncPath(temp, false)) rc = ERROR_CANTWRITE;
   if (rc == ERROR_SUCCESS && rename(temp.c_str(), Target.c_str()) != 0) rc = CodeFromErrno(errno);
   if (rc != ERROR_SUCCESS) {
@@ -188,7 +191,7 @@ LONG OpenHiveCopy(const std::string& Source, const std::string& TempDir, sqlite3
   }
   if (rc == ERROR_SUCCESS) rc = CheckHive(db);
   if (rc != ERROR_SUCCESS) {
-    if (db) sqlite3_close(db);
+    CloseDb(db);
     unlink(copy.c_str());
     return rc;
   }

@@ -5,7 +5,10 @@
 
 #include <QString>
 
+#include <map>
+#include <memory>
 #include <new>
+#include <unordered_map>
 
 namespace regpriv {
 
@@ -31,6 +34,19 @@ LONG CodeFromSqlite(int Rc) {
 }
 
 std::string Fold(const std::string& Name) {
+  // Plain ASCII, by far the most common, folds the same without Unicode tables.
+  bool ascii = true;
+  for (char c : Name)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  if (ascii) {
+    std::string out = Name;
+    for (char& c : out)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+  }
   return QString::fromUtf8(Name.data(), static_cast<qsizetype>(Name.size())).toUpper().toStdString();
 }
 
@@ -39,16 +55,63 @@ bool StartsWithNoCase(const std::string& Text, const std::string& Prefix) {
   return t.compare(0, p.size(), p) == 0;
 }
 
+namespace {
+
+struct Cached {
+  sqlite3_stmt* Stmt = nullptr;
+  bool InUse = false;
+};
+
+// Per connection, by the address of the SQL text. Callers hold the registry's lock.
+std::unordered_map<sqlite3*, std::unordered_map<const char*, std::unique_ptr<Cached>>>& Cache() {
+  static auto* cache = new std::unordered_map<sqlite3*, std::unordered_map<const char*, std::unique_ptr<Cached>>>;
+  return *cache;
+}
+
+}  // namespace
+
 Statement::Statement(sqlite3* Db, const char* Sql) : FDb(Db) {
-  int rc = sqlite3_prepare_v2(Db, Sql, -1, &FStmt, nullptr);
+  std::unique_ptr<Cached>& slot = Cache()[Db][Sql];
+  if (!slot) slot = std::make_unique<Cached>();
+  if (slot->Stmt && !slot->InUse) {
+    FStmt = slot->Stmt;
+    FInUse = &slot->InUse;
+    *FInUse = true;
+    return;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v3(Db, Sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
   if (rc != SQLITE_OK) {
-    sqlite3_finalize(FStmt);
-    FStmt = nullptr;
+    sqlite3_finalize(stmt);
     FailSqlite(rc);
+  }
+  FStmt = stmt;
+  if (!slot->Stmt) {
+    slot->Stmt = stmt;
+    FInUse = &slot->InUse;
+    *FInUse = true;
   }
 }
 
-Statement::~Statement() { sqlite3_finalize(FStmt); }
+Statement::~Statement() {
+  if (FInUse) {
+    sqlite3_reset(FStmt);  // ends its read at once: no snapshot is kept between calls
+    sqlite3_clear_bindings(FStmt);
+    *FInUse = false;
+  } else {
+    sqlite3_finalize(FStmt);
+  }
+}
+
+int CloseDb(sqlite3* Db) {
+  if (!Db) return SQLITE_OK;
+  auto it = Cache().find(Db);
+  if (it != Cache().end()) {
+    for (auto& entry : it->second) sqlite3_finalize(entry.second->Stmt);
+    Cache().erase(it);
+  }
+  return sqlite3_close_v2(Db);
+}
 
 Statement& Statement::Bind(int Index, std::int64_t Value) {
   if (sqlite3_bind_int64(FStmt, Index, Value) != SQLITE_OK) Fail(ERROR_REGISTRY_IO_FAILED);
@@ -103,7 +166,8 @@ void Exec(sqlite3* Db, const char* Sql) {
 }
 
 Transaction::Transaction(sqlite3* Db, bool Write) : FDb(Db) {
-  Exec(Db, Write ? "BEGIN IMMEDIATE" : "BEGIN");
+  Statement q(Db, Write ? "BEGIN IMMEDIATE" : "BEGIN");
+  q.Step();
   FOpen = true;
 }
 
@@ -112,7 +176,8 @@ Transaction::~Transaction() {
 }
 
 void Transaction::Commit() {
-  Exec(FDb, "COMMIT");
+  Statement q(FDb, "COMMIT");
+  q.Step();
   FOpen = false;
 }
 
@@ -127,7 +192,11 @@ void CreateSchema(sqlite3* Db, const std::string& RootName, bool Live) {
        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
        " keyid INTEGER NOT NULL REFERENCES regkeys(id) ON DELETE CASCADE,"
        " name TEXT NOT NULL, fold TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
-       " UNIQUE(keyid, fold));");
+       " UNIQUE(keyid, fold));"
+       // Children and values in creation order, straight from an index, so that
+       // walking a key's list costs one step per item.
+       "CREATE INDEX IF NOT EXISTS regkeys_order ON regkeys(parent, id);"
+       "CREATE INDEX IF NOT EXISTS regvalues_order ON regvalues(keyid, id);");
   {
     Statement q(Db, "SELECT count(*) FROM lumorra_registry");
     q.Step();
@@ -166,6 +235,16 @@ bool KeyAlive(sqlite3* Db, std::int64_t Id) {
   return q.Step();
 }
 
+size_t KeyDepth(sqlite3* Db, std::int64_t Id) {
+  Statement q(Db,
+              "WITH RECURSIVE up(id, parent) AS (SELECT id, parent FROM regkeys WHERE id = ?1"
+              " UNION ALL SELECT k.id, k.parent FROM regkeys k JOIN up ON k.id = up.parent)"
+              " SELECT count(*) - 1 FROM up");
+  q.Bind(1, Id);
+  q.Step();
+  return q.Int(0) < 0 ? 0 : static_cast<size_t>(q.Int(0));
+}
+
 std::int64_t FindChild(sqlite3* Db, std::int64_t Parent, const std::string& Name, std::string* StoredName) {
   Statement q(Db, "SELECT id, name FROM regkeys WHERE parent = ?1 AND fold = ?2");
   q.Bind(1, Parent).Bind(2, Fold(Name));
@@ -186,6 +265,65 @@ std::vector<KeyRow> Children(sqlite3* Db, std::int64_t Parent) {
   q.Bind(1, Parent);
   while (q.Step()) out.push_back({q.Int(0), q.Text(1)});
   return out;
+}
+
+bool ChildAt(sqlite3* Db, std::int64_t Parent, std::int64_t AfterId, std::int64_t Index, KeyRow& Out) {
+  if (AfterId) {
+    Statement q(Db, "SELECT id, name FROM regkeys WHERE parent = ?1 AND id > ?2 ORDER BY id LIMIT 1");
+    q.Bind(1, Parent).Bind(2, AfterId);
+    if (!q.Step()) return false;
+    Out = {q.Int(0), q.Text(1)};
+    return true;
+  }
+  Statement q(Db, "SELECT id, name FROM regkeys WHERE parent = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
+  q.Bind(1, Parent).Bind(2, Index);
+  if (!q.Step()) return false;
+  Out = {q.Int(0), q.Text(1)};
+  return true;
+}
+
+KeyCounts CountsOf(sqlite3* Db, std::int64_t Key) {
+  KeyCounts c;
+  {
+    Statement q(Db, "SELECT count(*), ifnull(max(length(CAST(name AS BLOB))), 0) FROM regkeys WHERE parent = ?1");
+    q.Bind(1, Key);
+    q.Step();
+    c.SubKeys = static_cast<DWORD>(q.Int(0));
+    c.MaxSubKeyLen = static_cast<DWORD>(q.Int(1));
+  }
+  // A string's size as a reader gets it, with the #0 it may lack (ReadableData).
+  Statement q(Db,
+              "SELECT count(*), ifnull(max(length(CAST(name AS BLOB))), 0),"
+              " ifnull(max(length(data) + (type IN (1, 2, 7) AND (length(data) = 0 OR substr(data, -1) != x'00'))), 0)"
+              " FROM regvalues WHERE keyid = ?1");
+  q.Bind(1, Key);
+  q.Step();
+  c.Values = static_cast<DWORD>(q.Int(0));
+  c.MaxValueNameLen = static_cast<DWORD>(q.Int(1));
+  c.MaxValueLen = static_cast<DWORD>(q.Int(2));
+  return c;
+}
+
+bool ValueAt(sqlite3* Db, std::int64_t Key, std::int64_t AfterId, std::int64_t Index, ValueRow& Out,
+             std::int64_t* Id) {
+  auto take = [&](Statement& q) {
+    Out.Name = q.Text(1);
+    Out.Type = static_cast<DWORD>(q.Int(2));
+    Out.Data = q.Blob(3);
+    if (Id) *Id = q.Int(0);
+  };
+  if (AfterId) {
+    Statement q(Db, "SELECT id, name, type, data FROM regvalues WHERE keyid = ?1 AND id > ?2 ORDER BY id LIMIT 1");
+    q.Bind(1, Key).Bind(2, AfterId);
+    if (!q.Step()) return false;
+    take(q);
+    return true;
+  }
+  Statement q(Db, "SELECT id, name, type, data FROM regvalues WHERE keyid = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
+  q.Bind(1, Key).Bind(2, Index);
+  if (!q.Step()) return false;
+  take(q);
+  return true;
 }
 
 bool GetValue(sqlite3* Db, std::int64_t Key, const std::string& Name, ValueRow& Out) {
@@ -223,9 +361,21 @@ bool DeleteValue(sqlite3* Db, std::int64_t Key, const std::string& Name) {
 }
 
 void DeleteKey(sqlite3* Db, std::int64_t Id) {
-  Statement q(Db, "DELETE FROM regkeys WHERE id = ?1");
-  q.Bind(1, Id);
-  q.Step();
+  // A child's id is always above its parent's: deleting by falling id takes every
+  // key after its children, so the cascade never recurses, however deep the tree.
+  std::vector<std::int64_t> ids;
+  {
+    Statement q(Db,
+                "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM regkeys k JOIN sub ON k.parent = sub.id)"
+                " SELECT id FROM sub ORDER BY id DESC");
+    q.Bind(1, Id);
+    while (q.Step()) ids.push_back(q.Int(0));
+  }
+  for (std::int64_t id : ids) {
+    Statement q(Db, "DELETE FROM regkeys WHERE id = ?1");
+    q.Bind(1, id);
+    q.Step();
+  }
 }
 
 std::vector<BYTE> ReadableData(DWORD Type, std::vector<BYTE> Data) {
@@ -234,16 +384,17 @@ std::vector<BYTE> ReadableData(DWORD Type, std::vector<BYTE> Data) {
   return Data;
 }
 
-static Tree ReadTreeAt(sqlite3* Db, std::int64_t Id, const std::string& Name, int Depth) {
-  // Far deeper than any real tree; a crafted file must not exhaust the stack.
-  if (Depth > 1024) Fail(ERROR_REGISTRY_CORRUPT);
+Tree ReadTree(sqlite3* Db, std::int64_t Id, const std::string& Name) {
+  // Without recursion: no depth of tree can exhaust the stack.
   Tree t;
-  t.Name = Name;
-  t.Values = Values(Db, Id);
-  for (const KeyRow& k : Children(Db, Id)) t.Children.push_back(ReadTreeAt(Db, k.Id, k.Name, Depth + 1));
+  std::vector<std::int64_t> ids = {Id};
+  t.push_back({0, Name, Values(Db, Id)});
+  for (size_t i = 0; i < t.size(); ++i)
+    for (KeyRow& k : Children(Db, ids[i])) {
+      ids.push_back(k.Id);
+      t.push_back({i, std::move(k.Name), Values(Db, k.Id)});
+    }
   return t;
 }
-
-Tree ReadTree(sqlite3* Db, std::int64_t Id, const std::string& Name) { return ReadTreeAt(Db, Id, Name, 0); }
 
 }  // namespace regpriv

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Trace.h"
+#include "WinReg.h"
 #include "WinUser.h"
 #include "private/WinInternal.h"
 
@@ -61,6 +62,8 @@ int MessageBox(HWND, const char* Text, const char* Caption, UINT Type) {
   std::string text = Text ? Text : "";
   std::string caption = Caption ? Caption : "Error";
   TraceLine("MessageBox", caption + ": " + text);
+  // Other processes must not wait on the registry while a person reads the box.
+  RegFlushKey(HKEY_CURRENT_USER);
   // While the session ends no box opens.
   if (SessionEnding()) return MessageBoxEscapeAnswer(Type);
   if (gResponder) {

@@ -1,6 +1,9 @@
 // The registry API over the shared database. Nothing read from it is kept between
-// calls: another process may change it at any time, so every call looks again, in
-// a transaction of its own. Hives loaded by this process are mounted in memory only.
+// calls: another process may change it at any time, so every call looks again.
+// A read runs in the caller's snapshot when one is open, else as plain statements;
+// a write runs in a transaction of its own (BEGIN IMMEDIATE), or in the open batch.
+// A write that would leave the value as it is changes nothing and takes no lock.
+// Hives loaded by this process are mounted in memory only.
 #include "WinReg.h"
 
 #include <fcntl.h>
@@ -47,6 +50,16 @@ struct Loc {
 struct Handle {
   Loc L;
   DWORD Access;
+  // The generation at which the key was last seen alive (see BaseOf).
+  std::int64_t AliveVersion = -1;
+  std::uint64_t AliveDeletes = 0;
+  // Where the last enumeration stopped, so the next index costs one step.
+  DWORD KeyIndex = ~DWORD(0);
+  std::int64_t KeyId = 0;
+  // The key's values as one look-up read them, while nothing was committed since.
+  std::vector<ValueRow> Values;
+  std::int64_t ValuesVersion = -1;
+  std::uint64_t ValuesWrites = 0;
 };
 
 struct State {
@@ -60,6 +73,14 @@ struct State {
   std::string RefusePrefix;
   bool RefuseCreate = false;
   bool RefuseWrite = false;
+  std::uint64_t OwnDeletes = 0;  // keys deleted by this process: part of the generation
+  std::uint64_t OwnWrites = 0;   // changes made by this process
+  std::int64_t TxnVersion = -1;  // the data version inside the open transaction, once asked
+  int BatchDepth = 0;
+  bool BatchOpen = false;  // the batch's transaction has begun
+  LONG BatchError = ERROR_SUCCESS;
+  int SnapshotDepth = 0;
+  bool SnapshotOpen = false;
 };
 
 State& St() {
@@ -78,19 +99,46 @@ const std::string& UserKeyName() {
   return name;
 }
 
+void Step1(sqlite3* Db, const char* Sql) {
+  Statement q(Db, Sql);
+  q.Step();
+}
+
+// Ends the transaction of a batch or a snapshot, committing what it holds.
+LONG EndOpenTransaction() {
+  State& s = St();
+  if (!s.Db || (!s.BatchOpen && !s.SnapshotOpen)) return ERROR_SUCCESS;
+  s.BatchOpen = s.SnapshotOpen = false;
+  s.TxnVersion = -1;
+  if (sqlite3_get_autocommit(s.Db)) return ERROR_SUCCESS;  // SQLite rolled it back already
+  try {
+    Step1(s.Db, "COMMIT");
+    return ERROR_SUCCESS;
+  } catch (const RegFailure& f) {
+    sqlite3_exec(s.Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return f.Code;
+  }
+}
+
 void CloseMainDb() {
   State& s = St();
-  if (s.Db) sqlite3_close_v2(s.Db);
+  if (s.Db) {
+    EndOpenTransaction();
+    CloseDb(s.Db);
+  }
   s.Db = nullptr;
+  s.BatchDepth = s.SnapshotDepth = 0;
+  s.BatchError = ERROR_SUCCESS;
 }
 
 void UnmountAll() {
   State& s = St();
   for (Mount& m : s.Mounts) {
-    sqlite3_close_v2(m.Db);
+    CloseDb(m.Db);
     unlink(m.CopyPath.c_str());
   }
   s.Mounts.clear();
+  ++s.OwnDeletes;
 }
 
 void AtExit() {
@@ -111,7 +159,23 @@ void SetUpDb(sqlite3* Db, bool Network) {
     Exec(Db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL");
   else
     Exec(Db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
-  Exec(Db, "PRAGMA foreign_keys=ON");
+  // The log is folded back into the file as it fills; afterwards it is cut back,
+  // so a long run does not leave a large log behind.
+  Exec(Db, "PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=1048576");
+  // Set up already (the usual case): no write lock is taken, so a process starts
+  // while another one holds the registry for a batch.
+  if (HasSchema(Db)) {
+    std::int64_t users = FindChild(Db, kUsersId, UserKeyName(), nullptr);
+    std::int64_t software = FindChild(Db, kRootId, "Software", nullptr);
+    if (users && software && FindChild(Db, kUsersId, ".Default", nullptr) &&
+        FindChild(Db, software, "Classes", nullptr)) {
+      Statement q(Db,
+                  "SELECT count(*) FROM sqlite_master"
+                  " WHERE type = 'index' AND name IN ('regkeys_order', 'regvalues_order')");
+      q.Step();
+      if (q.Int(0) == 2) return;
+    }
+  }
   Transaction t(Db, true);
   CreateSchema(Db, "HKEY_LOCAL_MACHINE", true);
   auto ensure = [&](std::int64_t Parent, const std::string& Name) {
@@ -137,7 +201,7 @@ sqlite3* MainDb() {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {
-    sqlite3_close_v2(db);
+    CloseDb(db);
     Fail(CodeFromSqlite(rc));
   }
   sqlite3_busy_timeout(db, 10000);
@@ -151,11 +215,11 @@ sqlite3* MainDb() {
     } catch (const RegFailure& f) {
       int primary = f.Sqlite & 0xFF;
       if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline) {
-        sqlite3_close_v2(db);
+        CloseDb(db);
         throw;
       }
     } catch (...) {
-      sqlite3_close_v2(db);
+      CloseDb(db);
       throw;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5 + std::rand() % 20));
@@ -248,6 +312,18 @@ bool Walk(Loc& L, const std::vector<std::string>& Names, bool Visible, bool Crea
   return true;
 }
 
+std::int64_t DataVersion(sqlite3* Db) {
+  // Inside a transaction nobody else's commit can show: asked once.
+  State& s = St();
+  bool inTxn = (s.BatchOpen || s.SnapshotOpen) && !sqlite3_get_autocommit(Db);
+  if (inTxn && s.TxnVersion >= 0) return s.TxnVersion;
+  Statement q(Db, "PRAGMA data_version");
+  q.Step();
+  std::int64_t v = q.Int(0);
+  s.TxnVersion = inTxn ? v : -1;
+  return v;
+}
+
 // Where Key points: a predefined root (HKEY_CURRENT_USER and HKEY_CLASSES_ROOT
 // through their real keys) or an open handle that must still exist.
 LONG BaseOf(HKEY Key, bool Create, Loc& L, DWORD* Access) {
@@ -265,12 +341,22 @@ LONG BaseOf(HKEY Key, bool Create, Loc& L, DWORD* Access) {
       pre = {"Software", "Classes"};
       break;
     default: {
-      auto it = St().Handles.find(Key);
-      if (it == St().Handles.end()) return ERROR_INVALID_HANDLE;
-      L = it->second.L;
-      if (Access) *Access = it->second.Access;
+      State& s = St();
+      auto it = s.Handles.find(Key);
+      if (it == s.Handles.end()) return ERROR_INVALID_HANDLE;
+      Handle& h = it->second;
+      L = h.L;
+      if (Access) *Access = h.Access;
       sqlite3* db = StoreDb(L.Store);
-      if (!db || !KeyAlive(db, L.Id)) return ERROR_KEY_DELETED;
+      if (!db) return ERROR_KEY_DELETED;  // its hive was unloaded
+      if (L.Store != kMain) return ERROR_SUCCESS;  // a hive is a private read-only copy
+      // Alive when nothing was committed by anyone since it was last seen alive:
+      // the database's data version counts the other processes' commits, OwnDeletes ours.
+      std::int64_t version = DataVersion(db);
+      if (h.AliveVersion == version && h.AliveDeletes == s.OwnDeletes) return ERROR_SUCCESS;
+      if (!KeyAlive(db, L.Id)) return ERROR_KEY_DELETED;
+      h.AliveVersion = version;
+      h.AliveDeletes = s.OwnDeletes;
       return ERROR_SUCCESS;
     }
   }
@@ -290,14 +376,74 @@ bool Refused(const Loc& L, bool Creating) {
   return StartsWithNoCase(L.Path, s.RefusePrefix) || StartsWithNoCase(L.Canon, s.RefusePrefix);
 }
 
-// Runs Fn under the lock and in one transaction of the live registry (BEGIN
-// IMMEDIATE when it may write); anything but ERROR_SUCCESS rolls it back.
+// Undoes one call inside the batch. When SQLite has rolled the whole transaction
+// back itself (a full disk, say), the batch's earlier writes are gone: that is
+// the batch's failure.
+void RollBackCall(sqlite3* Db, LONG Code) {
+  State& s = St();
+  if (sqlite3_get_autocommit(Db)) {
+    s.BatchOpen = false;
+    if (s.BatchError == ERROR_SUCCESS) s.BatchError = Code;
+    return;
+  }
+  sqlite3_exec(Db, "ROLLBACK TO regcall; RELEASE regcall", nullptr, nullptr, nullptr);
+}
+
+enum RunMode {
+  kRead,       // a read
+  kFreshRead,  // the read pass of a write: must see the latest state, never a snapshot's
+  kWrite,
+};
+
+// Runs Fn under the lock. Inside a batch every call runs in the batch's write
+// transaction (begun by its first call), a write in a savepoint of its own. Else a
+// read runs in the open snapshot or with no transaction (each statement sees the
+// latest state), and a write gives up the snapshot and runs in a transaction of
+// its own. Anything but ERROR_SUCCESS undoes what Fn did.
 template <class F>
-LONG Run(bool Write, F Fn) {
+LONG Run(RunMode Mode, F Fn) {
   State& s = St();
   std::lock_guard<std::recursive_mutex> lock(s.Mutex);
   try {
-    Transaction t(MainDb(), Write);
+    sqlite3* db = MainDb();
+    if (s.BatchDepth > 0) {
+      if (!s.BatchOpen || sqlite3_get_autocommit(db)) {
+        if (s.SnapshotOpen) EndOpenTransaction();
+        Step1(db, "BEGIN IMMEDIATE");
+        s.BatchOpen = true;
+        s.TxnVersion = -1;
+      }
+      if (Mode != kWrite) return Fn();
+      ++s.OwnWrites;
+      Step1(db, "SAVEPOINT regcall");
+      LONG rc;
+      try {
+        rc = Fn();
+      } catch (const RegFailure& f) {
+        RollBackCall(db, f.Code);
+        throw;
+      } catch (...) {
+        RollBackCall(db, ERROR_REGISTRY_IO_FAILED);
+        throw;
+      }
+      if (rc == ERROR_SUCCESS)
+        Step1(db, "RELEASE regcall");
+      else
+        RollBackCall(db, rc);
+      return rc;
+    }
+    if (Mode == kRead) {
+      if (s.SnapshotDepth > 0 && !s.SnapshotOpen && sqlite3_get_autocommit(db)) {
+        Step1(db, "BEGIN");
+        s.SnapshotOpen = true;
+        s.TxnVersion = -1;
+      }
+      return Fn();
+    }
+    if (s.SnapshotOpen) EndOpenTransaction();
+    if (Mode == kFreshRead) return Fn();
+    ++s.OwnWrites;
+    Transaction t(db, true);
     LONG rc = Fn();
     if (rc == ERROR_SUCCESS) t.Commit();
     return rc;
@@ -308,6 +454,24 @@ LONG Run(bool Write, F Fn) {
   } catch (...) {
     return ERROR_REGISTRY_IO_FAILED;
   }
+}
+
+// What a read pass found: the write must be made (in a write transaction).
+constexpr LONG kMustWrite = -1;
+
+Handle* FindHandle(HKEY Key) {
+  auto it = St().Handles.find(Key);
+  return it == St().Handles.end() ? nullptr : &it->second;
+}
+
+// Levels below the root of a location's store path (HKEY_USERS\u\A is 2).
+size_t DepthOf(const Loc& L) { return static_cast<size_t>(std::count(L.Canon.begin(), L.Canon.end(), '\\')); }
+
+bool HasMountsBelow(const Loc& L) {
+  if (L.Store != kMain || (L.Id != kRootId && L.Id != kUsersId)) return false;
+  for (const Mount& m : St().Mounts)
+    if (m.Under == L.Id) return true;
+  return false;
 }
 
 // The keys below L: the database's, then hives mounted there.
@@ -330,7 +494,9 @@ std::vector<std::string> SubKeyNames(const Loc& L) {
 HKEY NewHandle(const Loc& L, DWORD Access) {
   State& s = St();
   HKEY h = s.NextHandle++;
-  s.Handles[h] = {L, Access};
+  Handle& handle = s.Handles[h];
+  handle.L = L;
+  handle.Access = Access;
   return h;
 }
 
@@ -388,7 +554,7 @@ LONG RegOpenKeyEx(HKEY Key, const char* SubKey, DWORD, DWORD Desired, HKEY* Resu
   *Result = 0;
   bool rootMissing = false;
   auto open = [&](bool MakeRoot) {
-    return Run(MakeRoot, [&] {
+    return Run(MakeRoot ? kWrite : kRead, [&] {
       Loc l;
       LONG rc = BaseOf(Key, MakeRoot, l, nullptr);
       if (rc == ERROR_FILE_NOT_FOUND) rootMissing = true;
@@ -408,16 +574,31 @@ LONG RegCreateKeyEx(HKEY Key, const char* SubKey, DWORD, char*, DWORD, DWORD Des
                     DWORD* Disposition) {
   if (!Result) return ERROR_INVALID_PARAMETER;
   *Result = 0;
-  return Run(true, [&] {
+  std::vector<std::string> names = SplitPath(SubKey);
+  // An existing key is opened without taking the write lock.
+  LONG rc = Run(kFreshRead, [&] {
+    Loc l;
+    LONG rc = BaseOf(Key, false, l, nullptr);
+    if (rc == ERROR_FILE_NOT_FOUND) return kMustWrite;  // HKEY_CURRENT_USER's own key not made yet
+    if (rc != ERROR_SUCCESS) return rc;
+    if (!Walk(l, names, true, false, nullptr)) return kMustWrite;
+    if (Refused(l, true)) return ERROR_ACCESS_DENIED;
+    *Result = NewHandle(l, Desired);
+    if (Disposition) *Disposition = REG_OPENED_EXISTING_KEY;
+    return ERROR_SUCCESS;
+  });
+  if (rc != kMustWrite) return rc;
+  return Run(kWrite, [&] {
     Loc l;
     DWORD access = 0;
     bool created = false;
     LONG rc = BaseOf(Key, true, l, &access);
     if (rc != ERROR_SUCCESS) return rc;
-    std::vector<std::string> names = SplitPath(SubKey);
     Loc probe = l;
     bool exists = Walk(probe, names, true, false, nullptr);
     if (!exists && !(access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+    // Keys nest at most 512 levels, as on Windows.
+    if (!exists && DepthOf(l) + names.size() > kMaxDepth) return ERROR_BADKEY;
     Walk(l, names, true, true, &created);
     if (Refused(l, true)) return ERROR_ACCESS_DENIED;
     *Result = NewHandle(l, Desired);
@@ -434,16 +615,50 @@ LONG RegCloseKey(HKEY Key) {
 }
 
 LONG RegFlushKey(HKEY Key) {
-  // Every change is committed when its call returns.
-  return Run(false, [&] {
-    Loc l;
-    return BaseOf(Key, false, l, nullptr) == ERROR_INVALID_HANDLE ? ERROR_INVALID_HANDLE : ERROR_SUCCESS;
-  });
+  State& s = St();
+  std::lock_guard<std::recursive_mutex> lock(s.Mutex);
+  // Outside a batch every change is committed when its call returns.
+  LONG rc = EndOpenTransaction();
+  if (rc != ERROR_SUCCESS && s.BatchError == ERROR_SUCCESS) s.BatchError = rc;
+  if (!IsPredefined(Key) && s.Handles.find(Key) == s.Handles.end()) return ERROR_INVALID_HANDLE;
+  return rc;
 }
+
+void RegBeginBatch() {
+  State& s = St();
+  std::lock_guard<std::recursive_mutex> lock(s.Mutex);
+  ++s.BatchDepth;
+}
+
+LONG RegEndBatch() {
+  State& s = St();
+  std::lock_guard<std::recursive_mutex> lock(s.Mutex);
+  if (s.BatchDepth == 0) return ERROR_INVALID_PARAMETER;
+  if (--s.BatchDepth > 0) return ERROR_SUCCESS;
+  LONG rc = s.BatchOpen ? EndOpenTransaction() : ERROR_SUCCESS;
+  if (s.BatchError != ERROR_SUCCESS) rc = s.BatchError;
+  s.BatchError = ERROR_SUCCESS;
+  return rc;
+}
+
+void RegBeginSnapshot() {
+  State& s = St();
+  std::lock_guard<std::recursive_mutex> lock(s.Mutex);
+  ++s.SnapshotDepth;
+}
+
+void RegEndSnapshot() {
+  State& s = St();
+  std::lock_guard<std::recursive_mutex> lock(s.Mutex);
+  if (s.SnapshotDepth == 0) return;
+  if (--s.SnapshotDepth == 0 && s.SnapshotOpen) EndOpenTransaction();
+}
+
+std::string RegCurrentUserName() { return UserKeyName(); }
 
 LONG RegQueryValueEx(HKEY Key, const char* ValueName, DWORD*, DWORD* Type, BYTE* Data, DWORD* DataSize) {
   if (Data && !DataSize) return ERROR_INVALID_PARAMETER;
-  return Run(false, [&] {
+  return Run(kRead, [&] {
     Loc l;
     LONG rc = Locate(Key, nullptr, false, l);
     if (rc != ERROR_SUCCESS) return rc;
@@ -456,37 +671,81 @@ LONG RegQueryValueEx(HKEY Key, const char* ValueName, DWORD*, DWORD* Type, BYTE*
 
 LONG RegSetValueEx(HKEY Key, const char* ValueName, DWORD, DWORD Type, const BYTE* Data, DWORD DataSize) {
   if (!Data && DataSize) return ERROR_INVALID_PARAMETER;
-  return Run(true, [&] {
+  std::string name = ValueName ? ValueName : "";
+  auto allowed = [&](const Loc& l, DWORD access) {
+    return l.Store == kMain && (access & KEY_SET_VALUE) && !Refused(l, false);
+  };
+  // The value it already holds: nothing to write.
+  LONG rc = Run(kFreshRead, [&] {
+    Loc l;
+    DWORD access = 0;
+    LONG rc = Locate(Key, nullptr, false, l, &access);
+    if (rc == ERROR_FILE_NOT_FOUND) return kMustWrite;
+    if (rc != ERROR_SUCCESS) return rc;
+    if (!allowed(l, access)) return ERROR_ACCESS_DENIED;
+    ValueRow v;
+    if (GetValue(MainDb(), l.Id, name, v) && v.Type == Type && v.Data.size() == DataSize &&
+        (DataSize == 0 || std::memcmp(v.Data.data(), Data, DataSize) == 0))
+      return ERROR_SUCCESS;
+    return kMustWrite;
+  });
+  if (rc != kMustWrite) return rc;
+  return Run(kWrite, [&] {
     Loc l;
     DWORD access = 0;
     LONG rc = Locate(Key, nullptr, true, l, &access);
     if (rc != ERROR_SUCCESS) return rc;
-    if (l.Store != kMain || !(access & KEY_SET_VALUE) || Refused(l, false)) return ERROR_ACCESS_DENIED;
-    SetValue(MainDb(), l.Id, ValueName ? ValueName : "", Type, Data, DataSize);
+    if (!allowed(l, access)) return ERROR_ACCESS_DENIED;
+    try {
+      SetValue(MainDb(), l.Id, name, Type, Data, DataSize);
+    } catch (const RegFailure& f) {
+      // The key went between the look and the write.
+      if ((f.Sqlite & 0xFF) == SQLITE_CONSTRAINT) return ERROR_KEY_DELETED;
+      throw;
+    }
     return ERROR_SUCCESS;
   });
 }
 
 LONG RegDeleteValue(HKEY Key, const char* ValueName) {
-  return Run(true, [&] {
+  std::string name = ValueName ? ValueName : "";
+  LONG rc = Run(kFreshRead, [&] {
+    Loc l;
+    DWORD access = 0;
+    LONG rc = Locate(Key, nullptr, false, l, &access);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (l.Store != kMain || !(access & KEY_SET_VALUE) || Refused(l, false)) return ERROR_ACCESS_DENIED;
+    ValueRow v;
+    return GetValue(MainDb(), l.Id, name, v) ? kMustWrite : ERROR_FILE_NOT_FOUND;
+  });
+  if (rc != kMustWrite) return rc;
+  return Run(kWrite, [&] {
     Loc l;
     DWORD access = 0;
     LONG rc = Locate(Key, nullptr, true, l, &access);
     if (rc != ERROR_SUCCESS) return rc;
     if (l.Store != kMain || !(access & KEY_SET_VALUE) || Refused(l, false)) return ERROR_ACCESS_DENIED;
-    return DeleteValue(MainDb(), l.Id, ValueName ? ValueName : "") ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    return DeleteValue(MainDb(), l.Id, name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
 }
 
 LONG RegDeleteKey(HKEY Key, const char* SubKey) {
   if (!SubKey) return ERROR_INVALID_PARAMETER;
   if (IsPredefined(Key) && SplitPath(SubKey).empty()) return ERROR_ACCESS_DENIED;
-  return Run(true, [&] {
+  // A key that is not there is answered without the write lock.
+  LONG rc = Run(kFreshRead, [&] {
+    Loc l;
+    LONG rc = Locate(Key, SubKey, false, l);
+    return rc == ERROR_SUCCESS ? kMustWrite : rc;
+  });
+  if (rc != kMustWrite) return rc;
+  return Run(kWrite, [&] {
     Loc l;
     LONG rc = Locate(Key, SubKey, false, l);
     if (rc != ERROR_SUCCESS) return rc;
     // Roots stay; hives are read-only (their own root included).
     if (l.Store != kMain || l.Id == kRootId || l.Id == kUsersId || Refused(l, false)) return ERROR_ACCESS_DENIED;
+    ++St().OwnDeletes;
     DeleteKey(MainDb(), l.Id);
     return ERROR_SUCCESS;
   });
@@ -494,65 +753,100 @@ LONG RegDeleteKey(HKEY Key, const char* SubKey) {
 
 LONG RegEnumKeyEx(HKEY Key, DWORD Index, char* Name, DWORD* NameSize, DWORD*, char* Class, DWORD* ClassSize,
                   void*) {
-  return Run(false, [&] {
+  return Run(kRead, [&] {
     Loc l;
     LONG rc = Locate(Key, nullptr, false, l);
     if (rc == ERROR_FILE_NOT_FOUND) return ERROR_NO_MORE_ITEMS;  // a root's key not made yet
     if (rc != ERROR_SUCCESS) return rc;
-    std::vector<std::string> names = SubKeyNames(l);
-    if (Index >= names.size()) return ERROR_NO_MORE_ITEMS;
+    std::string name;
+    Handle* h = FindHandle(Key);
+    std::int64_t id = 0;
+    if (HasMountsBelow(l)) {
+      std::vector<std::string> names = SubKeyNames(l);
+      if (Index >= names.size()) return ERROR_NO_MORE_ITEMS;
+      name = names[Index];
+    } else {
+      // The next index goes on from the key the last call gave.
+      std::int64_t after = h && h->KeyIndex != ~DWORD(0) && Index == h->KeyIndex + 1 ? h->KeyId : 0;
+      KeyRow k;
+      if (!ChildAt(StoreDb(l.Store), l.Id, after, Index, k)) return ERROR_NO_MORE_ITEMS;
+      name = std::move(k.Name);
+      id = k.Id;
+    }
     if (Class && ClassSize && *ClassSize) Class[0] = 0;
     if (ClassSize) *ClassSize = 0;
-    return CopyName(names[Index], Name, NameSize);
+    rc = CopyName(name, Name, NameSize);
+    if (rc == ERROR_SUCCESS && h && id) {
+      h->KeyIndex = Index;
+      h->KeyId = id;
+    }
+    return rc;
   });
 }
 
 LONG RegEnumValue(HKEY Key, DWORD Index, char* ValueName, DWORD* ValueNameSize, DWORD*, DWORD* Type, BYTE* Data,
                   DWORD* DataSize) {
   if (Data && !DataSize) return ERROR_INVALID_PARAMETER;
-  return Run(false, [&] {
+  return Run(kRead, [&] {
     Loc l;
     LONG rc = Locate(Key, nullptr, false, l);
     if (rc == ERROR_FILE_NOT_FOUND) return ERROR_NO_MORE_ITEMS;
     if (rc != ERROR_SUCCESS) return rc;
-    std::vector<ValueRow> values = Values(StoreDb(l.Store), l.Id);
-    if (Index >= values.size()) return ERROR_NO_MORE_ITEMS;
-    ValueRow& v = values[Index];
-    rc = CopyName(v.Name, ValueName, ValueNameSize);
+    sqlite3* db = StoreDb(l.Store);
+    Handle* h = FindHandle(Key);
+    ValueRow one;
+    const ValueRow* v = nullptr;
+    if (h) {
+      // An open key's values are read at its first index and served from there
+      // while nothing changed: walking them all is one look-up.
+      std::int64_t version = l.Store == kMain ? DataVersion(db) : 0;
+      if (Index == 0 || h->ValuesVersion != version || h->ValuesWrites != St().OwnWrites) {
+        h->Values = Values(db, l.Id);
+        h->ValuesVersion = version;
+        h->ValuesWrites = St().OwnWrites;
+      }
+      if (Index >= h->Values.size()) {
+        h->Values = {};  // walked to the end: the copy is not kept
+        h->ValuesVersion = -1;
+        return ERROR_NO_MORE_ITEMS;
+      }
+      v = &h->Values[Index];
+    } else {
+      if (!ValueAt(db, l.Id, 0, Index, one, nullptr)) return ERROR_NO_MORE_ITEMS;
+      v = &one;
+    }
+    rc = CopyName(v->Name, ValueName, ValueNameSize);
     if (rc != ERROR_SUCCESS) return rc;
-    if (Type) *Type = v.Type;
-    return CopyOut(ReadableData(v.Type, std::move(v.Data)), Data, DataSize);
+    if (Type) *Type = v->Type;
+    return CopyOut(ReadableData(v->Type, v->Data), Data, DataSize);
   });
 }
 
 LONG RegQueryInfoKey(HKEY Key, char* Class, DWORD* ClassSize, DWORD*, DWORD* SubKeys, DWORD* MaxSubKeyLen,
                      DWORD* MaxClassLen, DWORD* ValuesOut, DWORD* MaxValueNameLen, DWORD* MaxValueLen,
                      DWORD* SecurityDescriptor, void*) {
-  return Run(false, [&] {
+  return Run(kRead, [&] {
     Loc l;
     LONG rc = Locate(Key, nullptr, false, l);
-    std::vector<std::string> names;
-    std::vector<ValueRow> values;
+    KeyCounts c;
     if (rc == ERROR_SUCCESS) {
-      names = SubKeyNames(l);
-      values = Values(StoreDb(l.Store), l.Id);
+      c = CountsOf(StoreDb(l.Store), l.Id);
+      if (HasMountsBelow(l)) {
+        std::vector<std::string> names = SubKeyNames(l);
+        c.SubKeys = static_cast<DWORD>(names.size());
+        for (const std::string& n : names) c.MaxSubKeyLen = std::max(c.MaxSubKeyLen, static_cast<DWORD>(n.size()));
+      }
     } else if (rc != ERROR_FILE_NOT_FOUND) {
       return rc;
     }
-    DWORD maxKey = 0, maxName = 0, maxData = 0;
-    for (const std::string& n : names) maxKey = std::max(maxKey, static_cast<DWORD>(n.size()));
-    for (ValueRow& v : values) {
-      maxName = std::max(maxName, static_cast<DWORD>(v.Name.size()));
-      maxData = std::max(maxData, static_cast<DWORD>(ReadableData(v.Type, std::move(v.Data)).size()));
-    }
     if (Class && ClassSize && *ClassSize) Class[0] = 0;
     if (ClassSize) *ClassSize = 0;
-    if (SubKeys) *SubKeys = static_cast<DWORD>(names.size());
-    if (MaxSubKeyLen) *MaxSubKeyLen = maxKey;
+    if (SubKeys) *SubKeys = c.SubKeys;
+    if (MaxSubKeyLen) *MaxSubKeyLen = c.MaxSubKeyLen;
     if (MaxClassLen) *MaxClassLen = 0;
-    if (ValuesOut) *ValuesOut = static_cast<DWORD>(values.size());
-    if (MaxValueNameLen) *MaxValueNameLen = maxName;
-    if (MaxValueLen) *MaxValueLen = maxData;
+    if (ValuesOut) *ValuesOut = c.Values;
+    if (MaxValueNameLen) *MaxValueNameLen = c.MaxValueNameLen;
+    if (MaxValueLen) *MaxValueLen = c.MaxValueLen;
     if (SecurityDescriptor) *SecurityDescriptor = 0;
     return ERROR_SUCCESS;
   });
@@ -560,7 +854,9 @@ LONG RegQueryInfoKey(HKEY Key, char* Class, DWORD* ClassSize, DWORD*, DWORD* Sub
 
 LONG RegSaveKey(HKEY Key, const char* FileName, void*) {
   if (!FileName || !*FileName) return ERROR_INVALID_PARAMETER;
-  return Run(false, [&] {
+  // The subtree as one snapshot: no other process's change comes halfway.
+  RegBeginSnapshot();
+  LONG result = Run(kRead, [&] {
     Loc l;
     LONG rc = Locate(Key, nullptr, false, l);
     if (rc != ERROR_SUCCESS) return rc;
@@ -571,6 +867,8 @@ LONG RegSaveKey(HKEY Key, const char* FileName, void*) {
     if (IsLiveDatabase(target)) return ERROR_ACCESS_DENIED;
     return WriteHiveFile(t, target);
   });
+  RegEndSnapshot();
+  return result;
 }
 
 LONG RegLoadKey(HKEY Key, const char* SubKey, const char* FileName) {
@@ -578,7 +876,7 @@ LONG RegLoadKey(HKEY Key, const char* SubKey, const char* FileName) {
   std::vector<std::string> names = SplitPath(SubKey);
   if (names.size() != 1 || !FileName || !*FileName) return ERROR_INVALID_PARAMETER;
   std::int64_t under = Key == HKEY_LOCAL_MACHINE ? kRootId : kUsersId;
-  return Run(false, [&] {
+  return Run(kRead, [&] {
     if (FindMount(under, names[0]) || FindChild(MainDb(), under, names[0], nullptr)) return ERROR_ALREADY_EXISTS;
     std::string source = ArgToLinux(FileName);
     if (source.empty()) return ERROR_FILE_NOT_FOUND;
@@ -609,7 +907,8 @@ LONG RegUnLoadKey(HKEY Key, const char* SubKey) {
   if (!m) return ERROR_FILE_NOT_FOUND;
   // Handles still open into the hive now answer ERROR_KEY_DELETED.
   auto it = s.Mounts.begin() + (m - s.Mounts.data());
-  sqlite3_close_v2(it->Db);
+  CloseDb(it->Db);
+  ++s.OwnDeletes;
   unlink(it->CopyPath.c_str());
   s.Mounts.erase(it);
   return ERROR_SUCCESS;

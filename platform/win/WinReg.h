@@ -12,11 +12,14 @@ LONG RegOpenKeyEx(HKEY Key, const char* SubKey, DWORD Options, DWORD Desired, HK
 LONG RegCreateKeyEx(HKEY Key, const char* SubKey, DWORD Reserved, char* Class, DWORD Options, DWORD Desired,
                     void* SecurityAttributes, HKEY* Result, DWORD* Disposition);
 LONG RegCloseKey(HKEY Key);
+// Commits what the open batch holds so far (the batch goes on) and ends an open
+// snapshot; its result is the commit's.
 LONG RegFlushKey(HKEY Key);
 LONG RegQueryValueEx(HKEY Key, const char* ValueName, DWORD* Reserved, DWORD* Type, BYTE* Data, DWORD* DataSize);
 LONG RegSetValueEx(HKEY Key, const char* ValueName, DWORD Reserved, DWORD Type, const BYTE* Data, DWORD DataSize);
 LONG RegDeleteValue(HKEY Key, const char* ValueName);
 // Deletes the key with everything below it (as Windows 95 does).
+// Keys nest at most 512 levels: creating a deeper one fails with ERROR_BADKEY.
 LONG RegDeleteKey(HKEY Key, const char* SubKey);
 // Subkeys and values in a stable order: the order of their creation.
 LONG RegEnumKeyEx(HKEY Key, DWORD Index, char* Name, DWORD* NameSize, DWORD* Reserved, char* Class,
@@ -34,6 +37,24 @@ LONG RegQueryInfoKey(HKEY Key, char* Class, DWORD* ClassSize, DWORD* Reserved, D
 LONG RegSaveKey(HKEY Key, const char* FileName, void* SecurityAttributes);
 LONG RegLoadKey(HKEY Key, const char* SubKey, const char* FileName);
 LONG RegUnLoadKey(HKEY Key, const char* SubKey);
+
+// The stand-in's own scopes over a series of calls of this process (they nest):
+// - a batch: the writes between RegBeginBatch and RegEndBatch go into one
+//   transaction, begun by the first write that changes something and committed
+//   by RegEndBatch, whose result is the first failure of the batch (a write that
+//   failed was undone on its own; a commit that failed loses the batch's writes).
+//   Other processes wait for the registry while the transaction is open: keep a
+//   batch short and show nothing inside it (RegFlushKey first).
+// - a snapshot: the reads between RegBeginSnapshot and RegEndSnapshot see the
+//   registry as it was at the first of them (one read transaction), whatever other
+//   processes do meanwhile. A write of this process ends the snapshot's view.
+void RegBeginBatch();
+LONG RegEndBatch();
+void RegBeginSnapshot();
+void RegEndSnapshot();
+
+// The name of HKEY_CURRENT_USER's key below HKEY_USERS.
+std::string RegCurrentUserName();
 
 // The full path of an open key ("HKEY_CURRENT_USER\DravelinQZ\Options"), "" when not open.
 std::string RegKeyPath(HKEY Key);

@@ -24,6 +24,9 @@ LONG CodeFromSqlite(int Rc);
 std::string Fold(const std::string& Name);
 bool StartsWithNoCase(const std::string& Text, const std::string& Prefix);
 
+// A statement of fixed SQL text, prepared once per connection and kept for the
+// next use (Sql must be a literal: its address is the key). A statement still in
+// use when the same text is asked for again gets a fresh one of its own.
 class Statement {
 public:
   Statement(sqlite3* Db, const char* Sql);
@@ -43,10 +46,17 @@ public:
 private:
   sqlite3* FDb;
   sqlite3_stmt* FStmt = nullptr;
+  bool* FInUse = nullptr;  // the cache's flag; null for a statement of its own
 };
+
+// Closes a connection with the statements kept for it.
+int CloseDb(sqlite3* Db);
 
 // Fixed SQL text without parameters (pragmas, schema, transaction control).
 void Exec(sqlite3* Db, const char* Sql);
+
+// Keys nest at most this many levels below their root.
+constexpr size_t kMaxDepth = 512;
 
 // BEGIN IMMEDIATE for a transaction that may write, a deferred BEGIN otherwise;
 // rolled back unless committed.
@@ -82,24 +92,38 @@ void CreateSchema(sqlite3* Db, const std::string& RootName, bool Live);
 bool HasSchema(sqlite3* Db);
 
 bool KeyAlive(sqlite3* Db, std::int64_t Id);
+// Levels of Id below the root of its store.
+size_t KeyDepth(sqlite3* Db, std::int64_t Id);
 std::int64_t FindChild(sqlite3* Db, std::int64_t Parent, const std::string& Name, std::string* StoredName);
 std::int64_t AddChild(sqlite3* Db, std::int64_t Parent, const std::string& Name);
 std::vector<KeyRow> Children(sqlite3* Db, std::int64_t Parent);  // creation order
+// The Index-th child (creation order) or the first after the child AfterId when
+// AfterId is not 0: enumeration by index stays linear.
+bool ChildAt(sqlite3* Db, std::int64_t Parent, std::int64_t AfterId, std::int64_t Index, KeyRow& Out);
+struct KeyCounts {
+  DWORD SubKeys = 0, MaxSubKeyLen = 0, Values = 0, MaxValueNameLen = 0, MaxValueLen = 0;
+};
+KeyCounts CountsOf(sqlite3* Db, std::int64_t Key);
 bool GetValue(sqlite3* Db, std::int64_t Key, const std::string& Name, ValueRow& Out);
+// As ChildAt, for values; *Id is the row's id.
+bool ValueAt(sqlite3* Db, std::int64_t Key, std::int64_t AfterId, std::int64_t Index, ValueRow& Out,
+             std::int64_t* Id);
 std::vector<ValueRow> Values(sqlite3* Db, std::int64_t Key);  // creation order
 void SetValue(sqlite3* Db, std::int64_t Key, const std::string& Name, DWORD Type, const BYTE* Data, size_t Size);
 bool DeleteValue(sqlite3* Db, std::int64_t Key, const std::string& Name);
-void DeleteKey(sqlite3* Db, std::int64_t Id);  // with everything below it
+void DeleteKey(sqlite3* Db, std::int64_t Id);  // with everything below it, deepest first
 
 // A string value as a reader gets it: always ending with #0.
 std::vector<BYTE> ReadableData(DWORD Type, std::vector<BYTE> Data);
 
-// A subtree in memory, for saving hives.
-struct Tree {
+// A subtree in memory, for saving hives: its keys in breadth-first order, each
+// after its parent and with its siblings in creation order; the root first.
+struct TreeNode {
+  size_t Parent;  // index of the parent node (0 for the root itself)
   std::string Name;
   std::vector<ValueRow> Values;
-  std::vector<Tree> Children;
 };
+using Tree = std::vector<TreeNode>;
 Tree ReadTree(sqlite3* Db, std::int64_t Id, const std::string& Name);
 
 // Writes Tree as a hive file: a temporary file beside Target, synced, renamed over it.

@@ -104,63 +104,137 @@ std::string ValueLine(const std::string& Name, DWORD Type, const std::vector<BYT
   return HexData(head + buf, Data);
 }
 
-bool ExportKey(HKEY Key, bool WriteEmpty, std::string& Out, std::string& Error) {
-  DWORD subKeys = 0, maxKeyLen = 0, values = 0, maxNameLen = 0, maxDataLen = 0;
-  LONG rc = RegQueryInfoKey(Key, nullptr, nullptr, nullptr, &subKeys, &maxKeyLen, nullptr, &values, &maxNameLen,
-                            &maxDataLen, nullptr, nullptr);
-  if (rc != ERROR_SUCCESS) {
-    Error = "cannot read " + RegKeyPath(Key) + " (error " + std::to_string(rc) + ")";
-    return false;
-  }
+std::string ReadError(HKEY Key, LONG Rc) {
+  return "cannot read " + RegKeyPath(Key) + " (error " + std::to_string(Rc) + ")";
+}
+
+// The section of one key: its path and its values (nothing when it has none and
+// WriteEmpty is off).
+// The buffers grow when a name or a value does not fit (ERROR_MORE_DATA): asking
+// for the largest sizes first would read every value twice.
+bool ExportValues(HKEY Key, bool WriteEmpty, std::string& Out, std::string& Error, std::vector<char>& name,
+                  std::vector<BYTE>& data) {
   std::string section;
-  std::vector<char> name(maxNameLen + 1);
-  std::vector<BYTE> data(maxDataLen + 1);
+  LONG rc;
   for (DWORD i = 0;; ++i) {
     DWORD nameSize = static_cast<DWORD>(name.size()), dataSize = static_cast<DWORD>(data.size()), type = 0;
     rc = RegEnumValue(Key, i, name.data(), &nameSize, nullptr, &type, data.data(), &dataSize);
     if (rc == ERROR_NO_MORE_ITEMS) break;
-    if (rc == ERROR_MORE_DATA) {  // changed meanwhile by another process
+    if (rc == ERROR_MORE_DATA) {
       name.resize(name.size() * 2 + 256);
       data.resize(std::max<size_t>(data.size() * 2, dataSize) + 256);
       --i;
       continue;
     }
     if (rc != ERROR_SUCCESS) {
-      Error = "cannot read " + RegKeyPath(Key) + " (error " + std::to_string(rc) + ")";
+      Error = ReadError(Key, rc);
       return false;
     }
     section += ValueLine(std::string(name.data(), nameSize), type,
                          std::vector<BYTE>(data.begin(), data.begin() + dataSize));
   }
   if (WriteEmpty || !section.empty()) Out += "[" + RegKeyPath(Key) + "]\r\n" + section + "\r\n";
+  return true;
+}
 
-  std::vector<char> keyName(maxKeyLen + 1);
-  for (DWORD i = 0;; ++i) {
-    DWORD size = static_cast<DWORD>(keyName.size());
-    rc = RegEnumKeyEx(Key, i, keyName.data(), &size, nullptr, nullptr, nullptr, nullptr);
-    if (rc == ERROR_NO_MORE_ITEMS) break;
+// The subtree found under HKEY_USERS for the current user, to be written again
+// as HKEY_CURRENT_USER without walking it a second time.
+struct UserPart {
+  std::string Exact, Name;  // as the registry has it, and folded
+  std::string Path;  // as the export wrote it
+  size_t Begin = std::string::npos, End = std::string::npos;
+};
+
+// Key and everything below it, each key after its parent and its subkeys in
+// their order, without recursion: no depth of tree exhausts the stack.
+bool ExportKey(HKEY Key, bool WriteEmpty, std::string& Out, std::string& Error, UserPart* User = nullptr) {
+  struct Frame {
+    HKEY Key;
+    DWORD Next = 0;
+    std::vector<char> Name;
+  };
+  std::vector<Frame> stack;
+  std::vector<char> valueName(256);
+  std::vector<BYTE> valueData(4096);
+  auto enter = [&](HKEY K, bool Empty) {
+    if (!ExportValues(K, Empty, Out, Error, valueName, valueData)) return false;
+    stack.push_back({K, 0, std::vector<char>(256)});
+    return true;
+  };
+  auto closeAll = [&] {
+    for (Frame& f : stack)
+      if (f.Key != Key) RegCloseKey(f.Key);
+    stack.clear();
+  };
+  if (!enter(Key, WriteEmpty)) return false;
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    DWORD size = static_cast<DWORD>(top.Name.size());
+    LONG rc = RegEnumKeyEx(top.Key, top.Next, top.Name.data(), &size, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_NO_MORE_ITEMS) {
+      if (top.Key != Key) RegCloseKey(top.Key);
+      stack.pop_back();
+      if (User && stack.size() == 1 && User->Begin != std::string::npos && User->End == std::string::npos)
+        User->End = Out.size();
+      continue;
+    }
     if (rc == ERROR_MORE_DATA) {
-      keyName.resize(keyName.size() * 2 + 256);
-      --i;
+      top.Name.resize(top.Name.size() * 2 + 256);
       continue;
     }
     if (rc != ERROR_SUCCESS) {
-      Error = "cannot read " + RegKeyPath(Key) + " (error " + std::to_string(rc) + ")";
+      Error = ReadError(top.Key, rc);
+      closeAll();
       return false;
     }
+    ++top.Next;
+    std::string child(top.Name.data(), size);
     HKEY sub = 0;
-    std::string child(keyName.data(), size);
-    rc = RegOpenKeyEx(Key, child.c_str(), 0, KEY_READ, &sub);
+    rc = RegOpenKeyEx(top.Key, child.c_str(), 0, KEY_READ, &sub);
     if (rc == ERROR_FILE_NOT_FOUND) continue;  // deleted meanwhile
     if (rc != ERROR_SUCCESS) {
-      Error = "cannot open " + RegKeyPath(Key) + "\\" + child + " (error " + std::to_string(rc) + ")";
+      Error = "cannot open " + RegKeyPath(top.Key) + "\\" + child + " (error " + std::to_string(rc) + ")";
+      closeAll();
       return false;
     }
-    bool ok = ExportKey(sub, true, Out, Error);
-    RegCloseKey(sub);
-    if (!ok) return false;
+    if (User && stack.size() == 1 && User->Begin == std::string::npos &&
+        (child == User->Exact || Upper(child) == User->Name)) {
+      User->Begin = Out.size();
+      User->Path = RegKeyPath(sub);
+    }
+    if (!enter(sub, true)) {
+      RegCloseKey(sub);
+      closeAll();
+      return false;
+    }
   }
   return true;
+}
+
+// The user's sections again under HKEY_CURRENT_USER; its own key only when it has values.
+std::string AsCurrentUser(const std::string& Text, const UserPart& User) {
+  std::string out;
+  const std::string from = "[" + User.Path, to = "[HKEY_CURRENT_USER";
+  size_t pos = User.Begin;
+  bool first = true;
+  while (pos < User.End) {
+    size_t nl = Text.find("\r\n", pos);
+    size_t next = nl == std::string::npos || nl + 2 > User.End ? User.End : nl + 2;
+    std::string line = Text.substr(pos, next - pos);
+    if (first) {
+      first = false;
+      // "[path]\r\n" directly followed by the blank line: a section without values.
+      if (Text.compare(next, 2, "\r\n") == 0) {
+        pos = next + 2;
+        continue;
+      }
+    }
+    if (line.compare(0, from.size(), from) == 0 && (line[from.size()] == ']' || line[from.size()] == '\\'))
+      line = to + line.substr(from.size());
+    out += line;
+    pos = next;
+  }
+  return out;
 }
 
 bool WriteWholeFile(const std::string& Path, const std::string& Text) {
@@ -173,6 +247,12 @@ bool WriteWholeFile(const std::string& Path, const std::string& Text) {
 
 int Export(const std::string& File, const std::string* KeyPath) {
   std::string out = "REGEDIT4\r\n\r\n", error;
+  // One snapshot: keys that other processes delete or add meanwhile are either
+  // wholly in the file or not at all.
+  RegBeginSnapshot();
+  struct EndSnapshot {
+    ~EndSnapshot() { RegEndSnapshot(); }
+  } endSnapshot;
   if (KeyPath) {
     HKEY root = 0;
     std::string rest;
@@ -194,11 +274,17 @@ int Export(const std::string& File, const std::string* KeyPath) {
     }
   } else {
     // HKEY_CURRENT_USER again under its own name, where a person looks for it.
-    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_USER})
-      if (!ExportKey(root, false, out, error)) {
-        std::fprintf(stderr, "REGEDIT: %s\n", error.c_str());
-        return 1;
-      }
+    UserPart user;
+    user.Exact = RegCurrentUserName();
+    user.Name = Upper(user.Exact);
+    if (!ExportKey(HKEY_LOCAL_MACHINE, false, out, error) || !ExportKey(HKEY_USERS, false, out, error, &user)) {
+      std::fprintf(stderr, "REGEDIT: %s\n", error.c_str());
+      return 1;
+    }
+    if (user.Begin != std::string::npos) {
+      if (user.End == std::string::npos) user.End = out.size();
+      out += AsCurrentUser(out, user);
+    }
   }
   std::string path = ArgToLinux(File);
   if (path.empty() || !WriteWholeFile(path, out)) {
@@ -461,8 +547,17 @@ int Import(const std::string& File) {
     text = raw.substr(3);
   else
     text = raw;
+  // One transaction: other processes see the script's changes all at once, and a
+  // script cut short by a kill leaves nothing half-imported.
+  RegBeginBatch();
   Importer importer;
-  return importer.Run(text) ? 0 : 1;
+  bool ok = importer.Run(text);
+  LONG rc = RegEndBatch();
+  if (rc != ERROR_SUCCESS) {
+    std::fprintf(stderr, "REGEDIT: cannot write the registry (error %d)\n", static_cast<int>(rc));
+    return 1;
+  }
+  return ok ? 0 : 1;
 }
 
 void Usage(FILE* To) {
