@@ -319,6 +319,11 @@ TEST_F(FullDiskTest, ExitOnAFullDiskReportsAndLeavesTheRegistryWhole) {
       Process p(Cmd({}), Env());
       ASSERT_TRUE(WaitForMainForm()) << p.Output();
       ASSERT_EQ(p.Stop(SIGTERM), 0) << p.Output();
+      // Settings the exit must write: a save of values the registry already
+      // holds writes nothing, and nothing fails.
+      Import("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\DravelinQZ\\Options]\r\n\"LW_Granularity\"=-\r\n\r\n"
+             "[HKEY_CURRENT_USER\\DravelinQZ\\Windows\\Primary]\r\n\"Top\"=-\r\n\r\n"
+             "[HKEY_CURRENT_USER\\DravelinQZ\\File Menus]\r\n\"Color\"=-\r\n");
     }
     std::string before = Export("HKEY_CURRENT_USER\\DravelinQZ");
     EXPECT_EQ(before.find("\"SaveSettings\"=\"Yes\"") != std::string::npos, r.StoredBefore) << before;
