@@ -2,6 +2,7 @@
 
 #include "Classes.h"
 #include "FileMenuOptions.h"
+#include "File_Menu_Forms.h"
 #include "Forms.h"
 #include "LaunchWindow.h"
 #include "MessageBoxes.h"
@@ -67,6 +68,12 @@ void TLaunchButton::Init() {
 
 TLaunchButton::~TLaunchButton() {
   if (CurrentButton == this) CurrentButton = nullptr;
+  // The open menu goes first, without telling a button that is no more.
+  if (FileMenuOwner) {
+    FileMenuOwner->OnMenuClosed = nullptr;
+    delete FileMenuOwner;
+    FileMenuOwner = nullptr;
+  }
   FreePIDL(IDList);
   // The icons may be shared ones: released the library's way.
   FreeIcon(FLargeIcon);
@@ -221,9 +228,43 @@ void TLaunchButton::OpenFolderCommand(const std::string& Verb, WORD Hot, bool Cl
 }
 
 void TLaunchButton::ShowFileMenu(bool CloseOthers) {
-  // A folder's file menu opens beside the button once file menus exist; until
-  // then a folder button without the shell's window opens nothing.
-  (void)CloseOthers;
+  if (FileMenuOwner) {
+    FileMenuOwner->BringFrameToFront(true);
+    CurrentFileMenu = FileMenuOwner->FileMenu;
+    return;
+  }
+  auto* form = dynamic_cast<TForm*>(Owner());
+  if (!form) return;
+  PItemIDList list = IDList;
+  TPIDLHolder temporary;
+  if (!list) {
+    temporary.PIDL = IsLinkFile(FCommand) ? GetLinkIDList(FCommand) : GetIDList(FCommand);
+    list = temporary.PIDL;
+    if (!list) return;
+  }
+  TMenuOwner* frame = OpenFileMenu(this, list, sfSorted, Directory);
+  if (!frame) return;
+  FileMenuOwner = frame;
+  Invalidate();
+  if (CloseOthers) {
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+      TComponent* c = form->Components(i);
+      if (auto* b = dynamic_cast<TLaunchButton*>(c)) {
+        if (b != this && b->FileMenuOwner) b->FileMenuOwner->CloseMenu();
+      } else if (auto* m = dynamic_cast<TMenuOwner*>(c)) {
+        if (m != frame) m->CloseMenu();
+      }
+    }
+  }
+  frame->OnMenuClosed = [this](TObject* S) { MenuClosed(S); };
+  frame->OnLaunched = [this](TObject* S) { MenuLaunched(S); };
+  frame->OnLeaveMenu = [this](TObject* S) { MenuLeft(S); };
+  frame->OnDropFiles = OnMenuDropFiles;
+}
+
+void TLaunchButton::MenuLaunched(TObject*) {
+  if (FileMenuOptions && FileMenuOptions->CloseOnLaunch && FileMenuOwner) FileMenuOwner->CloseMenu();
+  if (OnLaunchedApp) OnLaunchedApp(this);
 }
 
 void TLaunchButton::ButtonClick(TObject*) {
@@ -233,7 +274,9 @@ void TLaunchButton::ButtonClick(TObject*) {
 void TLaunchButton::ButtonDblClick(TObject*) { ReturnToMenuStart(); }
 
 void TLaunchButton::ReturnToMenuStart() {
-  // The open file menu goes back to its start folder (with the file menus).
+  if (!FileMenuOwner) return;
+  FileMenuOwner->BringFrameToFront(true);
+  if (FileMenuOwner->FileMenu) FileMenuOwner->FileMenu->BackToStart();
 }
 
 void TLaunchButton::MenuClosed(TObject*) {

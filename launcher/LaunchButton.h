@@ -76,6 +76,7 @@ public:
   // The file menu's end.
   void MenuClosed(TObject* Sender);
   void MenuLeft(TObject* Sender);
+  void MenuLaunched(TObject* Sender);
 
   bool IsSelected() override;
 

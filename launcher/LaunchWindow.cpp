@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "FileMenuOptions.h"
+#include "File_Menu_Forms.h"
 #include "Initialise.h"
 #include "MessageBoxes.h"
 #include "Options.h"
@@ -183,13 +184,33 @@ void ControlOffset(TLaunchWindow* Window, TControl* Control, int& X, int& Y) {
   }
 }
 
+namespace {
+// The file-menu frames of the window: its buttons' and its own.
+std::vector<TMenuOwner*> FileMenuFrames(TLaunchWindow* W) {
+  std::vector<TMenuOwner*> r;
+  for (int i = 0; i < W->ComponentCount(); ++i) {
+    TComponent* c = W->Components(i);
+    if (auto* b = dynamic_cast<TLaunchButton*>(c)) {
+      if (b->FileMenuOwner) r.push_back(b->FileMenuOwner);
+    } else if (auto* m = dynamic_cast<TMenuOwner*>(c)) {
+      r.push_back(m);
+    }
+  }
+  return r;
+}
+}  // namespace
+
 void TLaunchWindow::ShowFileMenus(bool Show) {
-  // The file menus come with the file-menu work; the focus goes back as it will then.
-  (void)Show;
-  if (HandleAllocated() && GetForegroundWindow() == Handle()) SetFocusSafe(this);
+  bool foreground = HandleAllocated() && GetForegroundWindow() == Handle();
+  for (TMenuOwner* m : FileMenuFrames(this)) {
+    m->SetVisible(Show);
+    if (Show && foreground) m->BringFrameToFront(false);
+    if (m->Visible()) m->UpdatePosition(true);
+  }
+  if (foreground) SetFocusSafe(this);
 }
 
-int TLaunchWindow::CountOpenFileMenus() { return 0; }
+int TLaunchWindow::CountOpenFileMenus() { return static_cast<int>(FileMenuFrames(this).size()); }
 
 bool TLaunchWindow::ArrangeIfResized() {
   bool changed = AutoArrange && (ClientWidth() != ArrangedClientWidth || ClientHeight() != ArrangedClientHeight);

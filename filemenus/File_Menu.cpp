@@ -1,0 +1,372 @@
+// A file menu's list: the build of a folder's lines and their measures, the
+// scrolling, and the changes of folder.
+#include <algorithm>
+
+#include "FileMenuOptions.h"
+#include "File_Menu_Forms.h"
+#include "MessageBoxes.h"
+#include "QelLibrary.h"
+#include "ShlObj.h"
+#include "WinBase.h"
+#include "WinNotify.h"
+
+namespace {
+bool IsDirectory(const std::string& Path) {
+  DWORD a = GetFileAttributes(Path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+}  // namespace
+
+TFileMenu* CurrentFileMenu = nullptr;
+TFileMenu* DropTargetFileMenu = nullptr;
+
+TFileMenu::TFileMenu(TMenuOwner* AOwner, LPCITEMIDLIST IDList, TSortFlags SortFlags, const std::string& Filter)
+    : TCustomControl(AOwner), FMenuOwner(AOwner) {
+  StartIDList = CopyPIDL(IDList);
+  SetParent(AOwner);
+  AOwner->FileMenu = this;
+  FilterText = Filter;
+  FilterActive = !Filter.empty();
+  if (FilterActive) ParseFilter(Filter, FilterList);
+  BuildMenu(IDList, SortFlags);
+}
+
+TFileMenu::~TFileMenu() {
+  Destroying();
+  SetNotifyHandle(0);
+  FreePIDL(StartIDList);
+  FreePIDL(HotItemIDList);
+  FreePIDL(DropTargetIDList);
+  delete Folder;
+  Folder = nullptr;
+  delete Items;
+  Items = nullptr;
+  delete FilterList;
+  FilterList = nullptr;
+}
+
+void TFileMenu::ApplyOptions() {
+  TFileMenuOptions* o = FileMenuOptions;
+  if (o) {
+    SetColor(o->Color);
+    ColorBorder = o->ColorBorder;
+    ColorHidden = o->ColorHidden;
+    if (o->Font) {
+      Font()->Assign(o->Font);
+      Canvas()->Font()->Assign(o->Font);
+    }
+  }
+  TextColor = Font()->Color();
+  TMenuOwner* f = FMenuOwner;
+  f->Font()->Assign(Font());
+  f->Canvas()->Font()->Assign(Font());
+  f->pnCurrentFolder->SetParentFont(true);
+  // The caption is red while a filter hides files.
+  f->pnCurrentFolder->Font()->SetColor(FilterActive ? TColor(0x0000FF) : TColor(0));
+  std::string name;
+  Folder->GetName(name);
+  f->pnCurrentFolder->SetCaption(name);
+  int w = f->Canvas()->TextWidth(name);
+  int hc = f->Canvas()->TextHeight(name.empty() ? std::string("Ay") : name);
+  int h = std::max(hc + 2, 20);
+  f->pnCurrentFolder->SetBounds(h + 2, 2, w + 4, h);
+  f->btParent->SetBounds(2, 2, h, h);
+  f->btClose->SetBounds(f->Width() - 2 - h, 2, h, h);
+  IconSize = std::max(16, h - 4) / 4 * 4;
+  LineHeight = std::max(Canvas()->TextHeight("Ay"), IconSize) + 2;
+}
+
+void TFileMenu::FillLines() {
+  if (!Folder->FindFirst()) Abort();
+  bool hide = FileMenuOptions && FileMenuOptions->HideShortcutExtensions;
+  int nameWidth = 0, extWidth = 0;
+  for (;;) {
+    auto* item = new TFileMenuItem;
+    if (!Folder->FindNext(item, IconSize > 20)) {
+      delete item;
+      break;
+    }
+    SplitItemName(item, hide);
+    if (FilterActive && item->ItemKind == ikFile && FilterList &&
+        !FilterAccepts(FilterList, UpperCase(item->Extension))) {
+      delete item;
+      continue;
+    }
+    nameWidth = std::max(nameWidth, Canvas()->TextWidth(item->Name));
+    if (!item->Extension.empty()) extWidth = std::max(extWidth, Canvas()->TextWidth(UpperCase(item->Extension)));
+    Items->Add(item);
+  }
+  if (IsMyComputer(Folder->IDList))
+    extWidth = Canvas()->TextWidth(".WWWWWWWWW");
+  else
+    extWidth = std::min(extWidth, Canvas()->TextWidth(".WWWWWWWW"));
+  Items->Renumber();
+  ExtensionX = IconSize + nameWidth + 12;
+  MenuWidth = ExtensionX + 4 + extWidth;
+  MenuHeight = Items->Count * LineHeight + 8;
+}
+
+void TFileMenu::BuildMenu(LPCITEMIDLIST IDList, TSortFlags SortFlags) {
+  ShowHourglass();
+  delete Folder;
+  Folder = nullptr;
+  std::string path;
+  PathFromIDList(IDList, path);
+  if (path.empty()) {
+    Folder = new TVirtualFolder(IDList);
+  } else {
+    std::string root;
+    DriveRoot(path, root);
+    if (path.rfind("\\\\", 0) == 0 || path == root) {
+      // An unreachable share or a drive without a medium is listed through the shell.
+      if (IsDirectory(path))
+        Folder = new TFileFolder(IDList);
+      else
+        Folder = new TVirtualFolder(IDList);
+    } else {
+      Folder = TFileFolder::CreateFromPath(path);
+    }
+  }
+  if (!Items)
+    Items = new TFileMenuList(SortFlags);
+  else
+    Items->Clear();
+  FolderPath.clear();
+  FolderPathSlash.clear();
+  ApplyOptions();
+  FillLines();
+  HotItem = nullptr;
+  DropTarget = nullptr;
+  FreePIDL(HotItemIDList);
+  FreePIDL(DropTargetIDList);
+
+  // The frame's colour is its 2-pixel border around caption and list.
+  TColor frame;
+  if (path.empty()) {
+    frame = 0xFF0000;
+  } else {
+    DWORD a = GetFileAttributes(path.c_str());
+    frame = (a & FILE_ATTRIBUTE_HIDDEN) ? ColorHidden : ColorBorder;
+    std::string root;
+    DriveRoot(path, root);
+    if (GetDriveType(root.c_str()) == DRIVE_REMOTE) frame |= 0xFF0000;
+  }
+  FMenuOwner->SetColor(frame);
+  FMenuOwner->btParent->SetEnabled(Folder->ParentIDList != nullptr);
+
+  int captionBottom = FMenuOwner->pnCurrentFolder->Height() + 2;
+  SetBounds(2, captionBottom, Width(), Height());
+  FPosition = 0;
+  FMenuOwner->UpdatePosition(false);
+  Show();
+  Invalidate();
+  FMenuOwner->BringFrameToFront(true);
+  NudgeCursor(true);
+
+  std::string watch;
+  if (!IDList)
+    SpecialFolderPath(CSIDL_DESKTOPDIRECTORY, watch);
+  else
+    GetFolderPath(watch);
+  if (!watch.empty()) {
+    HANDLE h = FindFirstChangeNotification(
+        watch.c_str(), FALSE,
+        FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_ATTRIBUTES);
+    SetNotifyHandle(h == INVALID_HANDLE_VALUE ? 0 : h);
+  }
+}
+
+void TFileMenu::OpenFolder(LPCITEMIDLIST IDList, bool CloseOnError) {
+  if (ModalBusy) {
+    BringForwardOtherWindows();
+    MessageBeep(0);
+    return;
+  }
+  // The build frees the folder, whose own list IDList may be.
+  PItemIDList copy = CopyPIDL(IDList);
+  try {
+    SetHotItem(nullptr);
+    BuildMenu(copy, Items ? Items->SortFlags : sfSorted);
+    FreePIDL(copy);
+    Invalidate();
+    FMenuOwner->BringFrameToFront(true);
+  } catch (...) {
+    FreePIDL(copy);
+    ShowError("Failed to change folder.");
+    if (CloseOnError) FMenuOwner->CloseMenu();
+    throw;
+  }
+}
+
+void TFileMenu::RefreshMenu() {
+  int position = FPosition;
+  OpenFolder(Folder ? Folder->IDList : nullptr, true);
+  SetPosition(position);
+}
+
+void TFileMenu::BackToStart() {
+  FMenuOwner->RequestedPos = Point(0, 0);
+  OpenFolder(StartIDList, true);
+}
+
+void TFileMenu::GetFolderPath(std::string& Path) {
+  if (FolderPath.empty() && Folder) PathFromIDList(Folder->IDList, FolderPath);
+  Path = FolderPath;
+}
+
+void TFileMenu::GetFolderPathSlash(std::string& Path) {
+  if (FolderPathSlash.empty()) {
+    GetFolderPath(FolderPathSlash);
+    if (!FolderPathSlash.empty() && FolderPathSlash.back() != ':' && FolderPathSlash.back() != '\\')
+      FolderPathSlash += '\\';
+  }
+  Path = FolderPathSlash;
+}
+
+PItemIDList TFileMenu::GetHotItemIDList() {
+  if (!HotItem || !Folder) return nullptr;
+  if (!HotItemIDList) HotItemIDList = Folder->GetItemIDList(HotItem);
+  return HotItemIDList;
+}
+
+PItemIDList TFileMenu::GetDropTargetIDList() {
+  if (!DropTarget || !Folder) return nullptr;
+  if (!DropTargetIDList) DropTargetIDList = Folder->GetItemIDList(DropTarget);
+  return DropTargetIDList;
+}
+
+void TFileMenu::GetHotItemPath(std::string& Path) {
+  Path.clear();
+  if (PItemIDList p = GetHotItemIDList()) PathFromIDList(p, Path);
+}
+
+void TFileMenu::OpenHotItem(WORD Key) {
+  if (!HotItem) return;
+  PItemIDList p = GetHotItemIDList();
+  std::string path;
+  GetHotItemPath(path);
+  bool opened = false;
+  switch (HotItem->ItemKind) {
+    case ikVirtualFolder:
+    case ikFolder:
+    case ikDrive:
+      if (p) {
+        OpenFolder(p, true);
+        opened = true;
+      }
+      break;
+    case ikLinkToVirtualFolder:
+    case ikLinkToFolder:
+    case ikLinkToDrive: {
+      PItemIDList target = GetLinkIDList(path);
+      if (target) {
+        TPIDLHolder hold(target);
+        OpenFolder(target, true);
+        opened = true;
+      }
+      break;
+    }
+    case ikVirtualItem:
+    case ikLinkToVirtualItem:
+    case ikBrokenLink:
+      if (ExecuteIDList("Open", p, "") > 32 && FMenuOwner->OnLaunched) FMenuOwner->OnLaunched(FMenuOwner);
+      break;
+    case ikFile:
+      if (ExecuteIDList("", p, "") > 32 && FMenuOwner->OnLaunched) FMenuOwner->OnLaunched(FMenuOwner);
+      break;
+    default:
+      MessageBeep(0);
+  }
+  if (opened && Key != 0) SetCursorPosIn(FMenuOwner, 0, 0);
+}
+
+// ---- Scrolling
+
+int TFileMenu::ScrollRange() const { return std::max(0, MenuHeight - ClientHeight()); }
+
+void TFileMenu::SetPosition(int Value) {
+  Value = std::clamp(Value, 0, ScrollRange());
+  if (Value == FPosition) return;
+  FPosition = Value;
+  Invalidate();
+}
+
+void TFileMenu::ScrollBy(int Pixels) { SetPosition(FPosition + Pixels); }
+
+void TFileMenu::BoundsChanged() {
+  TCustomControl::BoundsChanged();
+  SetPosition(FPosition);
+}
+
+TRect TFileMenu::ScrollThumb() const {
+  int h = ClientHeight(), range = ScrollRange();
+  int track = h - 2 * FileMenuScrollBarWidth;
+  int thumb = std::max(8, track * h / std::max(1, MenuHeight));
+  int top = FileMenuScrollBarWidth + (range ? (track - thumb) * FPosition / range : 0);
+  int x = ClientWidth() - FileMenuScrollBarWidth;
+  return Rect(x, top, x + FileMenuScrollBarWidth, top + thumb);
+}
+
+void TFileMenu::Dispatch(TMessage& Message) {
+  if (Message.Msg == WM_MOUSEWHEEL) {
+    int delta = static_cast<short>(HIWORD(Message.WParam));
+    ScrollBy(-delta / 120 * 3 * LineHeight);
+    Message.Result = 0;
+    return;
+  }
+  TCustomControl::Dispatch(Message);
+}
+
+void TFileMenu::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button == mbLeft && HasScrollBar() && X >= ClientWidth() - FileMenuScrollBarWidth) {
+    TRect t = ScrollThumb();
+    int page = std::max(LineHeight, (ClientHeight() / std::max(1, LineHeight) - 1) * LineHeight);
+    if (Y < FileMenuScrollBarWidth)
+      ScrollBy(-LineHeight);
+    else if (Y >= ClientHeight() - FileMenuScrollBarWidth)
+      ScrollBy(LineHeight);
+    else if (Y < t.top)
+      ScrollBy(-page);
+    else if (Y >= t.bottom)
+      ScrollBy(page);
+    else
+      FThumbGrab = Y - t.top;
+    return;
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TFileMenu::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (FThumbGrab >= 0 || (HasScrollBar() && X >= ClientWidth() - FileMenuScrollBarWidth)) {
+    FThumbGrab = -1;
+    FClicked = false;
+    return;
+  }
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (Button == mbLeft && !FileMenuRenaming) {
+    SetHotItem(ItemAtY(Y, Items ? Items->Top : nullptr));
+    if (HotItem && Y < LineTop(HotItem) + LineHeight && Y >= LineTop(HotItem)) {
+      if (FMenuOwner->OwnerForm) SetFocusSafe(FMenuOwner->OwnerForm);
+      OpenHotItem(0);
+    }
+  }
+}
+
+void TFileMenu::MouseMove(TShiftState Shift, int X, int Y) {
+  TCustomControl::MouseMove(Shift, X, Y);
+  if (FThumbGrab >= 0) {
+    int track = ClientHeight() - 2 * FileMenuScrollBarWidth;
+    TRect t = ScrollThumb();
+    int free = std::max(1, track - (t.bottom - t.top));
+    SetPosition((Y - FThumbGrab - FileMenuScrollBarWidth) * ScrollRange() / free);
+    return;
+  }
+  if (FileMenuRenaming) return;
+  CurrentFileMenu = this;
+  TFileMenuItem* item = nullptr;
+  if (!(HasScrollBar() && X >= ClientWidth() - FileMenuScrollBarWidth) && X >= 0 && X < ClientWidth()) {
+    item = ItemAtY(Y, Items ? Items->Top : nullptr);
+    if (item && (Y < LineTop(item) || Y >= LineTop(item) + LineHeight)) item = nullptr;
+  }
+  SetHotItem(item);
+}

@@ -1,0 +1,187 @@
+// The windows of a file menu: the owner-drawn, scrolling list of one folder
+// (TFileMenu) inside its frame (TMenuOwner) with the caption bar, the parent
+// and close buttons, placed beside the launch button or window that opened it.
+#pragma once
+#include <string>
+
+#include "ExtCtrls.h"
+#include "File_Menu.h"
+#include "Forms.h"
+#include "PopupMenuEx.h"
+#include "QelControls.h"
+
+class TMenuOwner;
+class TButton;
+
+// The width of a vertical scroll bar.
+constexpr int FileMenuScrollBarWidth = 16;
+
+class TFileMenu : public TCustomControl, public TMonitoredMenu {
+public:
+  // Only the frame's Build makes a menu.
+  TFileMenu(TMenuOwner* AOwner, LPCITEMIDLIST IDList, TSortFlags SortFlags, const std::string& Filter);
+  ~TFileMenu() override;
+
+  void BuildMenu(LPCITEMIDLIST IDList, TSortFlags SortFlags);
+  void OpenFolder(LPCITEMIDLIST IDList, bool CloseOnError);
+  void RefreshMenu() override;
+  void BackToStart();
+
+  // Lines (geometry and painting).
+  TFileMenuItem* ItemAtLine(int Line, TFileMenuItem* Start);
+  TFileMenuItem* ItemAtY(int Y, TFileMenuItem* Start);
+  // The top of the line in client coordinates.
+  int LineTop(const TFileMenuItem* Item) const;
+  void PaintItem(TFileMenuItem* Item, bool Repaint);
+  void SetHotItem(TFileMenuItem* Item);
+  void SetDropTarget(TFileMenuItem* Item);
+  void Paint() override;
+
+  // The scroll position (pixels of the lines above the window).
+  int Position() const { return FPosition; }
+  void SetPosition(int Value);
+  // The part of the range that scrolls (0: all lines fit).
+  int ScrollRange() const;
+  bool HasScrollBar() const { return ScrollRange() > 0; }
+
+  PItemIDList GetHotItemIDList();
+  PItemIDList GetDropTargetIDList();
+  void GetHotItemPath(std::string& Path);
+  void GetFolderPath(std::string& Path) override;
+  void GetFolderPathSlash(std::string& Path);
+  LPCITEMIDLIST FolderIDList() override { return Folder ? Folder->IDList : nullptr; }
+  TMenuOwner* GetMenuOwner() const { return FMenuOwner; }
+  // Opens the hot item: a folder in the menu, anything else by the shell.
+  void OpenHotItem(WORD Key);
+
+  void Dispatch(TMessage& Message) override;
+
+  PItemIDList StartIDList = nullptr;
+  std::string FolderPath;
+  std::string FolderPathSlash;
+  std::string FilterText;
+  TFileMenuItem* HotItem = nullptr;
+  TFileMenuItem* DropTarget = nullptr;
+  PItemIDList HotItemIDList = nullptr;
+  PItemIDList DropTargetIDList = nullptr;
+  int ExtensionX = 0;
+  int LineHeight = 18;
+  TColor ColorBorder = 0;
+  TColor ColorHidden = 0;
+  TColor TextColor = 0;
+  int IconSize = 16;
+  int ContextY = 0;
+  int MenuWidth = 0;
+  int MenuHeight = 0;
+  TWinFolder* Folder = nullptr;
+  TFileMenuList* Items = nullptr;
+  TStringList* FilterList = nullptr;
+  bool FilterActive = false;
+  bool SkipContextMenu = false;
+
+protected:
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void BoundsChanged() override;
+
+private:
+  void ApplyOptions();
+  void FillLines();
+  void PaintScrollBar();
+  TRect ScrollThumb() const;
+  void ScrollBy(int Pixels);
+
+  TMenuOwner* FMenuOwner;
+  int FPosition = 0;
+  int FThumbGrab = -1;  // where the thumb was taken (pointer y - thumb top), -1: not dragged
+  bool FPainting = false;
+};
+
+// Which side of its owner form a frame takes: 0 inside the (maximised) form,
+// 1 below, 2 above, 3 right, 4 left.
+int FileMenuSide(const TRect& OwnerForm, int ScreenWidth, int ScreenHeight, bool InMaximisedForm);
+
+// What the placement of a frame knows. RequestedY is the requested position's
+// Y, which takes an edge marker when the frame is put against the form's edge.
+struct TFrameFit {
+  int Side = 1;
+  TPoint Anchor;        // the anchor point, screen coordinates
+  TRect OwnerForm;      // the owner form's bounds
+  TRect WorkArea;
+  int Width = 0;        // the frame's size
+  int Height = 0;
+  bool Reset = false;
+  bool Requested = false;
+  // Side 0 only: the owner form's client origin and size, and the bottom of
+  // its lowest visible child (Low(Integer) when none).
+  TPoint ClientOrigin;
+  int ClientWidth = 0;
+  int ClientHeight = 0;
+  int LowestChild = 0;
+};
+// The frame's top-left corner; RequestedY takes an edge marker when the
+// frame is put on the owner's edge.
+TPoint PlaceFileMenuFrame(const TFrameFit& Fit, int& RequestedY);
+
+class TMenuOwner : public TForm {
+public:
+  static TMenuOwner* Build(TControl* AOwner, LPCITEMIDLIST IDList, TSortFlags SortFlags, const std::string& Filter);
+  ~TMenuOwner() override;
+
+  void UpdatePosition(bool Reset);
+  void BringFrameToFront(bool FocusOwner);
+  void FocusMenu(bool MovePointer);
+  void CloseMenu();
+  void FireDragStatus(bool Dragging);
+
+  void ButtonClick(TObject* Sender);
+  void DoubleClick(TObject* Sender);
+  void pnCurrentFolderMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void pnCurrentFolderContextMenu(TObject* Sender);
+  // Moving the frame by its caption.
+  void CaptionMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  // The caption's text fitted to the panel (the path's end when the option asks).
+  void FitCaption();
+
+  TButton* btDoRename = nullptr;
+  TButton* btCancel = nullptr;
+  TColorIconButton* btParent = nullptr;
+  TPanelEx* pnCurrentFolder = nullptr;
+  TCloseButton* btClose = nullptr;
+  TForm* OwnerForm = nullptr;
+  TPoint RequestedPos{0, 0};
+  bool InMaximisedForm = false;
+  bool Placed = false;
+  TNotifyEvent OnMenuClosed;
+  std::function<void(TObject* Sender, bool Dragging)> OnDragStatus;
+  TNotifyEvent OnLaunched;
+  TNotifyEvent OnLeaveMenu;
+  TNotifyEvent OnContextMenu;
+  TNotifyEvent OnDropFiles;
+  TNotifyEvent OnVirtualFolderDrop;
+  TFileMenu* FileMenu = nullptr;
+
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Paint() override;
+
+private:
+  explicit TMenuOwner(TControl* AOwner);
+  TPoint GetAnchorPoint();
+  int ChooseSide();
+  int FitHeight(int Side);
+  int FitWidth(int H);
+  TControl* FAnchorControl;
+};
+
+// Builds a frame for Owner; on failure the box "Cannot Open Folder" (and the
+// failure's message unless it was the silent abort) and nil.
+TMenuOwner* OpenFileMenu(TControl* Owner, LPCITEMIDLIST IDList, TSortFlags SortFlags, const std::string& Filter);
+
+// The menu that keys and the file popup menus act on; the menu dragged files
+// are over.
+extern TFileMenu* CurrentFileMenu;
+extern TFileMenu* DropTargetFileMenu;
