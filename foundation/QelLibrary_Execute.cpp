@@ -22,9 +22,6 @@
 // ---- Units built later. Each defines the routine of the same name, which
 // then takes the place of the one here.
 
-// The file operations delete with the shell's confirmation and undo. Until they
-// exist nothing is deleted: the call gives 0, as a refused deletion does.
-[[gnu::weak]] bool DeleteFiles(const std::string&) { return false; }
 // The printer timer: no switch of the default printer is pending, and a chosen
 // printer is printed on through its own verb.
 [[gnu::weak]] int PrinterTimerSecondsLeft() { return 0; }

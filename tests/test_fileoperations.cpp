@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -13,8 +18,10 @@
 #include "Prefix.h"
 #include "QelLibrary.h"
 #include "ShellAPI.h"
+#include "ShellAPI_Drop.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "WinBase.h"
 #include "WinUser.h"
 
 namespace fs = std::filesystem;
@@ -45,6 +52,7 @@ protected:
     Trash = data && *data ? std::string(data) + "/Trash" : std::string(getenv("HOME")) + "/.local/share/Trash";
   }
   void TearDown() override {
+    for (const std::string& m : Mounts) umount2(m.c_str(), MNT_DETACH);
     SetMessageBoxResponderForTest(nullptr);
     DoneApplication();
   }
@@ -62,7 +70,17 @@ protected:
     return r;
   }
 
+  // A small tmpfs at Rel (another file system inside the same drive); false
+  // where mounting is not allowed.
+  bool Mount(const std::string& Rel, const std::string& Options, unsigned long Flags = 0) {
+    fs::create_directories(Linux(Rel));
+    if (mount("tmpfs", Linux(Rel).c_str(), "tmpfs", Flags, Options.c_str()) != 0) return false;
+    Mounts.push_back(Linux(Rel));
+    return true;
+  }
+
   std::string Name, LinuxDir, Trash;
+  std::vector<std::string> Mounts;
   std::vector<std::string> Boxes;
   std::deque<int> Answers;
 };
@@ -196,6 +214,340 @@ TEST_F(FileOps, ACopyIntoABriefcaseWarnsFirst) {
   EXPECT_NE(Boxes[0].find("The folder brief may require special handling.\r"), std::string::npos) << Boxes[0];
   EXPECT_FALSE(fs::exists(Linux("brief/doc.txt")));
   fs::permissions(Linux("brief"), fs::perms::owner_write, fs::perm_options::add);
+}
+
+// Every file a row starts with, by its text; each text is unique, so a file is
+// found again wherever the operation put it.
+std::map<std::string, std::string> TextsUnder(const std::vector<std::string>& Roots) {
+  std::map<std::string, std::string> r;
+  for (const std::string& root : Roots) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file()) r[ReadFile(it->path().string())] = it->path().string();
+  }
+  return r;
+}
+
+// Copy, move, delete and rename on one file system and across two, with
+// conflicts answered each way, a read-only target, a missing source and a full
+// disk. In every row no source is lost: each file is at its source or, whole,
+// at its target.
+TEST_F(FileOps, OperationMatrix) {
+  bool other = Mount("other", "size=1m");
+  bool tiny = other && Mount("tiny", "size=64k");
+  bool ro = other && Mount("ro", "size=64k", MS_RDONLY);
+  bool few = other && Mount("few", "size=1m,nr_inodes=3");
+  fs::create_directories(Linux("dest"));
+  if (other) fs::create_directories(Linux("other/dest"));
+  struct Row {
+    const char* Title;
+    bool NeedsMounts;
+    std::vector<std::pair<const char*, std::string>> Files;  // made before the operation
+    UINT Func;
+    const char* From;  // names separated by '|'
+    const char* To;
+    WORD Flags;
+    std::vector<int> Answers;
+    int Result;  // 0, or the error
+    bool Aborted;
+    std::vector<std::pair<const char*, const char*>> Expect;  // path and text; nullptr: absent
+    bool Deletes = false;
+  };
+  const std::string big(200 * 1024, 'x');
+  const Row rows[] = {
+      {"copy", false, {{"a.txt", "A"}}, FO_COPY, "a.txt", "dest", 0, {}, 0, false, {{"a.txt", "A"}, {"dest/a.txt", "A"}}},
+      {"copy replace", false, {{"a.txt", "A"}, {"dest/a.txt", "old"}}, FO_COPY, "a.txt", "dest", 0, {IDYES}, 0, false,
+       {{"a.txt", "A"}, {"dest/a.txt", "A"}}},
+      {"copy skip", false, {{"a.txt", "A"}, {"dest/a.txt", "old"}, {"b.txt", "B"}}, FO_COPY, "a.txt|b.txt", "dest", 0,
+       {IDNO}, 0, true, {{"dest/a.txt", "old"}, {"dest/b.txt", "B"}}},
+      {"copy cancel", false, {{"a.txt", "A"}, {"dest/a.txt", "old"}, {"b.txt", "B"}}, FO_COPY, "a.txt|b.txt", "dest", 0,
+       {IDCANCEL}, 0, true, {{"dest/a.txt", "old"}, {"dest/b.txt", nullptr}}},
+      {"copy a folder", false, {{"f/x.txt", "X"}, {"f/g/y.txt", "Y"}}, FO_COPY, "f", "dest", 0, {}, 0, false,
+       {{"dest/f/x.txt", "X"}, {"dest/f/g/y.txt", "Y"}, {"f/g/y.txt", "Y"}}},
+      {"copy a folder into itself", false, {{"f/g/y.txt", "Y"}}, FO_COPY, "f", "f/g", 0, {IDOK}, 0x76, false,
+       {{"f/g/f", nullptr}}},
+      {"copy onto itself", false, {{"a.txt", "A"}}, FO_COPY, "a.txt", ".", 0, {IDOK}, 0x71, false, {{"a.txt", "A"}}},
+      {"move", false, {{"a.txt", "A"}}, FO_MOVE, "a.txt", "dest", 0, {}, 0, false, {{"a.txt", nullptr}, {"dest/a.txt", "A"}}},
+      {"move replace", false, {{"a.txt", "A"}, {"dest/a.txt", "old"}}, FO_MOVE, "a.txt", "dest", 0, {IDYES}, 0, false,
+       {{"a.txt", nullptr}, {"dest/a.txt", "A"}}},
+      {"move skip", false, {{"a.txt", "A"}, {"dest/a.txt", "old"}}, FO_MOVE, "a.txt", "dest", 0, {IDNO}, 0, true,
+       {{"a.txt", "A"}, {"dest/a.txt", "old"}}},
+      {"move a folder merging, one file skipped", false,
+       {{"f/x.txt", "X"}, {"f/y.txt", "Y"}, {"dest/f/y.txt", "old"}}, FO_MOVE, "f", "dest", 0, {IDYES, IDNO}, 0, true,
+       {{"dest/f/x.txt", "X"}, {"f/x.txt", nullptr}, {"f/y.txt", "Y"}, {"dest/f/y.txt", "old"}}},
+      {"move across", true, {{"a.txt", "A"}, {"f/x.txt", "X"}}, FO_MOVE, "a.txt|f", "other/dest", 0, {}, 0, false,
+       {{"a.txt", nullptr}, {"f", nullptr}, {"other/dest/a.txt", "A"}, {"other/dest/f/x.txt", "X"}}},
+      {"move across, skip", true, {{"a.txt", "A"}, {"other/dest/a.txt", "old"}}, FO_MOVE, "a.txt", "other/dest", 0,
+       {IDNO}, 0, true, {{"a.txt", "A"}, {"other/dest/a.txt", "old"}}},
+      {"move across, replace", true, {{"a.txt", "A"}, {"other/dest/a.txt", "old"}}, FO_MOVE, "a.txt", "other/dest", 0,
+       {IDYES}, 0, false, {{"a.txt", nullptr}, {"other/dest/a.txt", "A"}}},
+      {"copy across, cancel", true, {{"a.txt", "A"}, {"other/dest/a.txt", "old"}}, FO_COPY, "a.txt", "other/dest", 0,
+       {IDCANCEL}, 0, true, {{"a.txt", "A"}, {"other/dest/a.txt", "old"}}},
+      {"delete to the Trash", false, {{"a.txt", "A"}}, FO_DELETE, "a.txt", "", FOF_ALLOWUNDO, {IDYES}, 0, false,
+       {{"a.txt", nullptr}}},
+      {"delete from another file system to the Trash", true, {{"other/a.txt", "A"}}, FO_DELETE, "other/a.txt", "",
+       FOF_ALLOWUNDO, {IDYES}, 0, false, {{"other/a.txt", nullptr}}},
+      {"delete refused", false, {{"a.txt", "A"}}, FO_DELETE, "a.txt", "", 0, {IDNO}, 0, true, {{"a.txt", "A"}}},
+      {"delete for good", false, {{"a.txt", "A"}}, FO_DELETE, "a.txt", "", 0, {IDYES}, 0, false, {{"a.txt", nullptr}},
+       true},
+      {"rename", false, {{"a.txt", "A"}}, FO_RENAME, "a.txt", "b.txt", 0, {}, 0, false, {{"a.txt", nullptr}, {"b.txt", "A"}}},
+      {"rename onto an existing name", false, {{"a.txt", "A"}, {"b.txt", "B"}}, FO_RENAME, "a.txt", "b.txt", 0, {IDOK},
+       ERROR_ALREADY_EXISTS, false, {{"a.txt", "A"}, {"b.txt", "B"}}},
+      {"rename across", true, {{"a.txt", "A"}}, FO_RENAME, "a.txt", "other/a.txt", 0, {IDOK}, ERROR_NOT_SAME_DEVICE,
+       false, {{"a.txt", "A"}, {"other/a.txt", nullptr}}},
+      {"copy to a read-only target", true, {{"a.txt", "A"}}, FO_COPY, "a.txt", "ro", 0, {IDOK}, ERROR_WRITE_PROTECT,
+       false, {{"a.txt", "A"}, {"ro/a.txt", nullptr}}},
+      {"move to a read-only target", true, {{"a.txt", "A"}}, FO_MOVE, "a.txt", "ro", 0, {IDOK}, ERROR_WRITE_PROTECT,
+       false, {{"a.txt", "A"}}},
+      {"copy of a missing source", false, {{"a.txt", "A"}}, FO_COPY, "a.txt|missing.txt", "dest", 0, {IDOK},
+       ERROR_FILE_NOT_FOUND, false, {{"dest/a.txt", nullptr}}},
+      {"move of a missing source", false, {{"a.txt", "A"}}, FO_MOVE, "missing.txt|a.txt", "dest", 0, {IDOK},
+       ERROR_FILE_NOT_FOUND, false, {{"a.txt", "A"}, {"dest/a.txt", nullptr}}},
+      {"copy onto a full disk", true, {{"big.txt", big}}, FO_COPY, "big.txt", "tiny", 0, {IDOK}, ERROR_DISK_FULL, false,
+       {{"tiny/big.txt", nullptr}}},
+      {"move onto a full disk", true, {{"a.txt", "A"}, {"big.txt", big}}, FO_MOVE, "a.txt|big.txt", "tiny", 0, {IDOK},
+       ERROR_DISK_FULL, false, {{"a.txt", "A"}, {"tiny/a.txt", nullptr}}},
+      {"move onto a disk that runs out of entries", true, {{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}, {"d.txt", "D"}},
+       FO_MOVE, "a.txt|b.txt|c.txt|d.txt", "few", 0, {IDOK}, ERROR_DISK_FULL, false,
+       {{"few/a.txt", "A"}, {"a.txt", nullptr}, {"d.txt", "D"}}},
+  };
+  bool skipped = false;
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Title);
+    if (row.NeedsMounts && !(other && tiny && ro && few)) {
+      skipped = true;
+      continue;
+    }
+    std::string dir = "m" + std::to_string(++n);
+    // Names on the mounted file systems are given from the drive's folder.
+    auto rel = [&](std::string p) {
+      for (char& c : p)
+        if (c == '\\') c = '/';
+      std::string first = p.substr(0, p.find('/'));
+      return first == "other" || first == "tiny" || first == "ro" || first == "few" ? p : dir + "/" + p;
+    };
+    auto win = [&](const std::string& p) {
+      std::string r = rel(p);
+      for (char& c : r)
+        if (c == '/') c = '\\';
+      return Win(r);
+    };
+    fs::create_directories(Linux(dir + "/dest"));
+    // Each text unique to this row, so a file is recognised wherever it went.
+    std::vector<std::string> texts;
+    for (const auto& f : row.Files) {
+      std::string text = f.second + "#" + dir + "/" + f.first;
+      fs::create_directories(fs::path(Linux(rel(f.first))).parent_path());
+      WriteFile(Linux(rel(f.first)), text);
+      if (std::string(f.first).find("dest/") == std::string::npos) texts.push_back(text);
+    }
+    std::string from;
+    for (const char* p = row.From; *p;) {
+      const char* bar = strchr(p, '|');
+      std::string one = bar ? std::string(p, bar) : std::string(p);
+      from += win(one) + '\0';
+      p = bar ? bar + 1 : p + one.size();
+    }
+    std::string to = *row.To ? win(row.To) : "";
+    Answers.assign(row.Answers.begin(), row.Answers.end());
+    Boxes.clear();
+    BOOL aborted = FALSE;
+    EXPECT_EQ(Run(row.Func, from.substr(0, from.size() - 1), to, row.Flags, &aborted), row.Result);
+    EXPECT_EQ(aborted != FALSE, row.Aborted);
+    EXPECT_TRUE(Answers.empty()) << "unasked";
+    for (const auto& e : row.Expect) {
+      std::string path = Linux(rel(e.first));
+      if (!e.second) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << e.first;
+      } else {
+        EXPECT_EQ(ReadFile(path).substr(0, ReadFile(path).find('#')), e.second) << e.first;
+      }
+    }
+    if (row.Deletes) continue;
+    std::map<std::string, std::string> found = TextsUnder({LinuxDir, Trash});
+    for (const std::string& t : texts) EXPECT_TRUE(found.count(t)) << "lost: " << t.substr(t.find('#') + 1);
+    // Nothing half-made is left behind.
+    for (const auto& f : found) EXPECT_EQ(f.second.find(".~copy-"), std::string::npos) << f.second;
+    for (const char* m : {"other", "tiny", "few"})
+      if (fs::exists(Linux(m)))
+        for (const auto& entry : fs::directory_iterator(Linux(m))) fs::remove_all(entry.path());
+    if (other) fs::create_directories(Linux("other/dest"));
+  }
+  if (skipped) GTEST_SKIP() << "rows across file systems need tmpfs mounts";
+}
+
+// A file's header as SHGFI_EXETYPE reads it: MZ alone is MS-DOS, a PE console
+// program too; a PE program with windows is not.
+std::string ExeHeader(int Subsystem) {
+  std::string h(0x200, '\0');
+  h[0] = 'M';
+  h[1] = 'Z';
+  if (Subsystem) {
+    h[0x3C] = 0x80;
+    h.replace(0x80, 4, std::string("PE\0\0", 4));
+    h[0x80 + 24 + 48] = 4;  // made for Windows 4.0
+    h[0x80 + 24 + 68] = static_cast<char>(Subsystem);
+  }
+  return h;
+}
+
+TEST_F(FileOps, DosProgramsByExtensionAndHeader) {
+  WriteFile(Linux("dos.exe"), ExeHeader(0));
+  WriteFile(Linux("console.exe"), ExeHeader(3));
+  WriteFile(Linux("gui.exe"), ExeHeader(2));
+  WriteFile(Linux("text.exe"), "not a program");
+  struct Case {
+    const char* Name;
+    bool Dos;
+  } cases[] = {{"RUN.BAT", true}, {"run.com", true}, {"dos.exe", true}, {"console.exe", true},
+               {"gui.exe", false}, {"text.exe", true}, {"readme.txt", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsDosProgram(Win(c.Name)), c.Dos) << c.Name;
+  EXPECT_EQ(GetExeType(Win("gui.exe").c_str()), MAKELONG(0x4550, 0x0400));
+  EXPECT_EQ(GetExeType(Win("dos.exe").c_str()), 0x5A4Du);
+}
+
+TEST_F(FileOps, ShortcutFileNames) {
+  std::string name;
+  ShortcutFileName(Application->ExeName(), name);
+  EXPECT_EQ(name, "Dravelin Lumorra.LNK");
+  ShortcutFileName(UpperCase(Application->ExeName()), name);
+  EXPECT_EQ(name, "Dravelin Lumorra.LNK");
+  ShortcutFileName("", name);
+  EXPECT_EQ(name, "");
+  // Made from a file, the name keeps the file's extension before ".LNK".
+  ShortcutFileName("C:\\WINDOWS\\NOTEPAD.EXE", name);
+  EXPECT_EQ(name, "NOTEPAD.EXE.LNK");
+  ShortcutFileName("C:\\Docs\\My Letters\\", name);
+  EXPECT_EQ(name, "My Letters.LNK");
+  ShortcutFileName("C:\\Docs\\a<b>|c.txt", name);
+  EXPECT_EQ(name, "abc.txt.LNK");
+  bool ok = false;
+  std::string desc;
+  DriveDescription("C:\\", false, ok, desc);
+  ShortcutFileName("C:\\", name);
+  EXPECT_EQ(name, ok && !desc.empty() ? "Drive (C) " + desc + ".LNK" : "");
+  ShortcutFileName("c:\\", name);
+  EXPECT_EQ(name.rfind("Drive (C) ", 0) == 0 || name.empty(), true) << name;
+}
+
+TEST_F(FileOps, CreateShortcutAsksBeforeReplacing) {
+  WriteFile(Linux("doc.txt"), "D");
+  WriteFile(Linux("tool.exe"), ExeHeader(0));
+  std::string target;
+
+  Answers = {IDOK};
+  EXPECT_FALSE(CreateShortcut(Win("doc.txt.LNK"), Win("missing.txt")));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("Shortcut Target does not exist :-\r\r\"" + Win("missing.txt") + "\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(Linux("doc.txt.LNK")));
+
+  Boxes.clear();
+  EXPECT_TRUE(CreateShortcut(Win("doc.txt.LNK"), Win("doc.txt")));
+  EXPECT_TRUE(Boxes.empty());
+  GetLinkTarget(Win("doc.txt.LNK"), target);
+  EXPECT_TRUE(SameText(target, Win("doc.txt"))) << target;
+
+  // An existing shortcut: Cancel keeps it, OK overwrites it.
+  WriteFile(Linux("other.txt"), "O");
+  Answers = {IDCANCEL};
+  EXPECT_FALSE(CreateShortcut(Win("doc.txt.LNK"), Win("other.txt")));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("Shortcut already exists : \"" + Win("doc.txt.LNK") + "\""), std::string::npos);
+  GetLinkTarget(Win("doc.txt.LNK"), target);
+  EXPECT_TRUE(SameText(target, Win("doc.txt"))) << target;
+  Answers = {IDOK};
+  EXPECT_TRUE(CreateShortcut(Win("doc.txt.LNK"), Win("other.txt")));
+  GetLinkTarget(Win("doc.txt.LNK"), target);
+  EXPECT_TRUE(SameText(target, Win("other.txt"))) << target;
+
+  // For an MS-DOS program the question is about its .PIF.
+  WriteFile(Linux("tool.PIF"), "old pif");
+  Boxes.clear();
+  Answers = {IDCANCEL};
+  EXPECT_FALSE(CreateShortcut(Win("tool.LNK"), Win("tool.exe")));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("Shortcut already exists : \"" + Win("tool.PIF") + "\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(Linux("tool.LNK")));
+}
+
+TEST_F(FileOps, MakeShortcutsCopiesShortcutsAndLinksTheRest) {
+  WriteFile(Linux("doc.txt"), "D");
+  ASSERT_TRUE(CreateShortcut(Win("old.lnk"), Win("doc.txt")));
+  std::string list = Win("doc.txt") + '\0' + Win("old.lnk") + '\0' + Win("gone.txt") + '\0';
+  Answers = {IDOK};
+  EXPECT_FALSE(MakeShortcuts(list, Win("dest")));  // the missing one fails, the others are made
+  EXPECT_EQ(ReadFile(Linux("dest/old.lnk")), ReadFile(Linux("old.lnk")));
+  std::string target;
+  GetLinkTarget(Win("dest\\doc.txt.LNK"), target);
+  EXPECT_TRUE(SameText(target, Win("doc.txt"))) << target;
+  Answers = {IDOK};
+  EXPECT_FALSE(MakeShortcuts(Win("doc.txt"), Win("nowhere")));
+}
+
+// Names come whole from a drop, however long: a cut name would be another file.
+TEST_F(FileOps, FilesFromDropKeepsLongNames) {
+  std::string longName = "C:\\" + std::string(300, 'n') + ".txt";
+  HDROP drop = NewDropHandle({"C:\\A.TXT", longName}, POINT{0, 0}, true);
+  int count = 0;
+  std::string files;
+  FilesFromDrop(drop, count, files);
+  DragFinish(drop);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(files, "C:\\A.TXT" + std::string(1, '\0') + longName + '\0');
+}
+
+TEST_F(FileOps, SendToAFolderCopiesAndAFailureIsReported) {
+  WriteFile(Linux("doc.txt"), "D");
+  EXPECT_TRUE(SendToTarget(Win("doc.txt"), Win("dest")));
+  EXPECT_EQ(ReadFile(Linux("dest/doc.txt")), "D");
+  EXPECT_EQ(ReadFile(Linux("doc.txt")), "D");
+  Boxes.clear();
+  Answers = {IDOK, IDOK, IDOK};
+  EXPECT_FALSE(SendToTarget(Win("doc.txt"), Win("noprogram.exe")));
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_NE(Boxes.back().find("Failed to send item(s) to \"" + Win("noprogram.exe") + "\""), std::string::npos);
+  Answers.clear();
+}
+
+// A move onto a folder of another file system, as a drop makes it, removes a
+// source only once its copy is there whole; when the target runs out of room
+// half-way, the rest stays where it was and the folder keeps what it holds.
+TEST_F(FileOps, MoveAcrossFileSystemsRemovesOnlyCheckedCopies) {
+  if (!Mount("small", "size=1m,nr_inodes=4")) GTEST_SKIP() << "tmpfs mounts are not allowed here";
+  fs::create_directories(Linux("small/target"));
+  std::vector<std::string> names = {"1.txt", "2.txt", "3.txt", "4.txt"};
+  for (const std::string& n : names) WriteFile(Linux("box/" + n), "text of " + n);
+  Answers = {IDOK};
+  EXPECT_FALSE(FileOperation(Win("box") + '\0', Win("small\\target"), FO_MOVE));
+  int moved = 0;
+  for (const std::string& n : names) {
+    bool there = fs::exists(Linux("small/target/box/" + n));
+    bool here = fs::exists(Linux("box/" + n));
+    EXPECT_NE(there, here) << n;
+    EXPECT_EQ(ReadFile(Linux(there ? "small/target/box/" + n : "box/" + n)), "text of " + n);
+    moved += there;
+  }
+  EXPECT_GT(moved, 0);
+  EXPECT_LT(moved, 4);
+  EXPECT_TRUE(fs::is_directory(Linux("box")));
+  for (const auto& e : fs::directory_iterator(Linux("small/target/box")))
+    EXPECT_EQ(e.path().filename().string().find(".~copy-"), std::string::npos);
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_NE(Boxes.back().find("There is not enough free disk space."), std::string::npos) << Boxes.back();
+}
+
+// Shell execution's Delete verb is the program's own deletion, question and all.
+TEST_F(FileOps, TheDeleteVerbDeletesThroughTheFileOperation) {
+  const std::string doc = "verb-" + Name + ".txt";
+  WriteFile(Linux(doc), "x");
+  Answers = {IDNO};
+  EXPECT_EQ(ExecuteFile("Delete", Win(doc), ""), 0);
+  EXPECT_TRUE(fs::exists(Linux(doc)));
+  Answers = {IDYES};
+  EXPECT_EQ(ExecuteFile("Delete", Win(doc), ""), 33);
+  EXPECT_FALSE(fs::exists(Linux(doc)));
+  EXPECT_EQ(ReadFile(Trash + "/files/" + doc), "x");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "Trace.h"
 #include "WinUser.h"
 #include "WinBase.h"
+#include "private/ShellFileOp.h"
 #include "private/ShellExec.h"
 #include "private/ShellIDList.h"
 #include "private/ShellVerbs.h"
@@ -108,7 +109,7 @@ std::uintptr_t GetExeType(const char* Path) {
   std::string linux = ArgToLinux(Path ? Path : "");
   if (linux.empty()) return 0;
   if (IsProgramFile(linux)) return MAKELONG(0x4550, 0x0400);
-  if (IsWindowsProgramFile(linux)) return 0x5A4D;
+  if (IsWindowsProgramFile(linux)) return fileop::ExeTypeOfHeader(linux);
   return 0;
 }
 

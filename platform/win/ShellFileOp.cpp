@@ -8,7 +8,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <cstdint>
+#include <cstring>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -16,11 +19,17 @@
 #include "WinBase.h"
 #include "WinUser.h"
 #include "private/Paths.h"
+#include "private/ShellFileOp.h"
 #include "private/ShellTrash.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr DWORD kSameFile = 0x71;      // source and target are one file
+constexpr DWORD kDestSubtree = 0x76;  // a folder into itself
+constexpr DWORD kSystemItem = 0x78;   // a drive root or the Windows folder
+constexpr DWORD kBusy = 170;
 
 std::vector<std::string> Names(const char* List) {
   std::vector<std::string> r;
@@ -40,8 +49,6 @@ bool IsDir(const std::string& WinPath) {
   DWORD a = GetFileAttributes(WinPath.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-bool Exists(const std::string& WinPath) { return GetFileAttributes(WinPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string LinuxOf(const std::string& WinPath) {
   winpaths::Walk w = winpaths::WalkWin(WinPath);
@@ -64,6 +71,14 @@ int Failed(const SHFILEOPSTRUCT* Op, const std::string& Name, DWORD Code) {
                           ? "Cannot find the specified file."
                       : Code == ERROR_ACCESS_DENIED ? "Access is denied."
                       : Code == ERROR_NOT_SUPPORTED ? "The operation is not supported for folders."
+                      : Code == ERROR_DISK_FULL ? "There is not enough free disk space."
+                      : Code == ERROR_WRITE_PROTECT ? "The disk is write-protected."
+                      : Code == ERROR_ALREADY_EXISTS ? "A file with the name you specified already exists."
+                      : Code == ERROR_INVALID_NAME ? "A filename cannot contain any of the following characters: \\ / : * ? \" < > |"
+                      : Code == ERROR_NOT_SAME_DEVICE ? "The new name lies on another disk."
+                      : Code == kSameFile ? "The source and destination file names are the same."
+                      : Code == kDestSubtree ? "The destination folder is a subfolder of the source folder."
+                      : Code == kSystemItem ? "It is a drive or a system folder."
                                                     : "Error " + std::to_string(Code) + ".";
     std::string title = std::string("Error ") + (Op->wFunc == FO_COPY ? "Copying" : Op->wFunc == FO_MOVE ? "Moving"
                                                  : Op->wFunc == FO_DELETE ? "Deleting" : "Renaming") +
@@ -133,12 +148,278 @@ bool MoveToTrash(const std::string& Linux) {
   return false;
 }
 
-// Yes, No or Cancel to replacing Target.
-int AskReplace(const SHFILEOPSTRUCT* Op, const std::string& Target) {
-  if (Op->fFlags & FOF_NOCONFIRMATION) return IDYES;
-  std::string text = "This folder already contains a file called '" + LastElement(Target) +
-                     "'.\r\rWould you like to replace the existing file?";
-  return MessageBox(Op->hwnd, text.c_str(), "Confirm File Replace", MB_YESNOCANCEL | MB_ICONQUESTION);
+
+bool gRunning = false;
+
+struct Engine {
+  SHFILEOPSTRUCT* Op;
+  fileop::Progress* Prog = nullptr;
+  std::uint64_t Done = 0;
+  bool Stopped = false;  // Cancel, or an error whose box was shown
+  int Result = 0;
+
+  int Fail(const std::string& Name, DWORD Code) {
+    Stopped = true;
+    Result = Failed(Op, Name, Code);
+    return Result;
+  }
+  void Abort() {
+    Op->fAnyOperationsAborted = TRUE;
+    Stopped = true;
+  }
+  bool Step(const std::string& Name, std::uint64_t Bytes) {
+    Done += Bytes;
+    if (Prog && !Prog->Step(Name, Done)) {
+      Abort();
+      return false;
+    }
+    return true;
+  }
+};
+
+bool LExists(const std::string& Linux, struct stat* St = nullptr) {
+  struct stat s;
+  return lstat(Linux.c_str(), St ? St : &s) == 0;
+}
+
+bool IsRealDir(const std::string& Linux) {
+  struct stat s;
+  return lstat(Linux.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+}
+
+dev_t DeviceOf(const std::string& Linux) {
+  struct stat s;
+  return stat(Linux.c_str(), &s) == 0 ? s.st_dev : static_cast<dev_t>(-1);
+}
+
+std::string ParentOf(const std::string& Linux) {
+  std::string p = fs::path(Linux).parent_path().string();
+  return p.empty() ? "/" : p;
+}
+
+// Bytes of a file or of a folder's whole contents (links count nothing).
+std::uint64_t SizeOf(const std::string& Linux) {
+  struct stat s;
+  if (lstat(Linux.c_str(), &s) != 0) return 0;
+  if (S_ISREG(s.st_mode)) return static_cast<std::uint64_t>(s.st_size);
+  if (!S_ISDIR(s.st_mode)) return 0;
+  std::uint64_t total = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(Linux, ec), end; !ec && it != end; it.increment(ec))
+    total += SizeOf(it->path().string());
+  return total;
+}
+
+bool Within(const std::string& Inner, const std::string& Outer) {
+  std::error_code ec;
+  std::string in = fs::weakly_canonical(Inner, ec).string();
+  std::string out = fs::weakly_canonical(Outer, ec).string();
+  if (out.empty() || in.empty()) return false;
+  if (in == out) return true;
+  if (out.back() != '/') out += '/';
+  return in.compare(0, out.size(), out) == 0;
+}
+
+bool SameFile(const std::string& A, const std::string& B) {
+  struct stat a, b;
+  return lstat(A.c_str(), &a) == 0 && lstat(B.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int AskReplace(Engine& E, const std::string& Target, bool Folder) {
+  if (E.Op->fFlags & FOF_NOCONFIRMATION) return IDYES;
+  std::string name = fs::path(Target).filename().string();
+  if (Folder)
+    return fileop::AskConflict(E.Op->hwnd, "Confirm Folder Replace",
+                               "This folder already contains a folder named '" + name +
+                                   "'.\r\rIf the files in the existing folder have the same name as files in the "
+                                   "folder you are moving or copying, they will be replaced. Do you still wish to "
+                                   "move or copy the folder?");
+  return fileop::AskConflict(E.Op->hwnd, "Confirm File Replace",
+                             "This folder already contains a file called '" + name +
+                                 "'.\r\rWould you like to replace the existing file?");
+}
+
+bool SameBytes(int A, int B) {
+  std::vector<char> x(1 << 16), y(1 << 16);
+  if (lseek(A, 0, SEEK_SET) < 0 || lseek(B, 0, SEEK_SET) < 0) return false;
+  for (;;) {
+    ssize_t n = read(A, x.data(), x.size());
+    if (n < 0) return false;
+    ssize_t got = 0;
+    while (got < n) {
+      ssize_t m = read(B, y.data() + got, static_cast<size_t>(n - got));
+      if (m <= 0) return false;
+      got += m;
+    }
+    if (n == 0) return read(B, y.data(), 1) == 0;
+    if (memcmp(x.data(), y.data(), static_cast<size_t>(n)) != 0) return false;
+  }
+}
+
+// Copies one file to a temporary name beside Target, checks the copy, and only
+// then puts it in Target's place, so a failed copy never costs the file that
+// was there. With Check the bytes are read back and compared (a move deletes
+// its source after this).
+bool CopyOne(Engine& E, const std::string& Source, const std::string& Target, const std::string& Shown, bool Check) {
+  struct stat s;
+  if (lstat(Source.c_str(), &s) != 0) {
+    E.Fail(Shown, winpaths::ErrnoToWin(errno));
+    return false;
+  }
+  if (S_ISLNK(s.st_mode)) {
+    std::error_code ec;
+    fs::path to = fs::read_symlink(Source, ec);
+    std::string tmp = ParentOf(Target) + "/.~copy-" + std::to_string(getpid()) + "-" + fs::path(Target).filename().string();
+    if (!ec) fs::create_symlink(to, tmp, ec);
+    if (!ec) fs::rename(tmp, Target, ec);
+    if (ec) {
+      fs::remove(tmp, ec);
+      E.Fail(Shown, winpaths::ErrnoToWin(ec.value()));
+      return false;
+    }
+    return true;
+  }
+  int in = open(Source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    E.Fail(Shown, winpaths::ErrnoToWin(errno));
+    return false;
+  }
+  std::string tmp = ParentOf(Target) + "/.~copy-XXXXXX";
+  std::vector<char> name(tmp.begin(), tmp.end());
+  name.push_back(0);
+  int out = mkostemp(name.data(), O_CLOEXEC);
+  if (out < 0) {
+    int err = errno;
+    close(in);
+    E.Fail(Shown, winpaths::ErrnoToWin(err));
+    return false;
+  }
+  tmp = name.data();
+  int err = 0;
+  std::vector<char> buf(1 << 20);
+  for (;;) {
+    ssize_t n = read(in, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (n == 0) break;
+    for (ssize_t put = 0; put < n;) {
+      ssize_t m = write(out, buf.data() + put, static_cast<size_t>(n - put));
+      if (m < 0) {
+        if (errno == EINTR) continue;
+        err = errno;
+        break;
+      }
+      put += m;
+    }
+    if (err || !E.Step(Shown, static_cast<std::uint64_t>(n))) break;
+  }
+  if (!err && !E.Stopped) {
+    fchmod(out, s.st_mode & 07777);
+    struct timespec times[2] = {s.st_atim, s.st_mtim};
+    futimens(out, times);
+    if (Check && fsync(out) != 0) err = errno;
+    struct stat t;
+    if (!err && (fstat(out, &t) != 0 || t.st_size != s.st_size)) err = EIO;
+    if (!err && Check && !SameBytes(in, out)) err = EIO;
+  }
+  if (close(out) != 0 && !err) err = errno;
+  close(in);
+  if (!err && !E.Stopped && rename(tmp.c_str(), Target.c_str()) != 0) err = errno;
+  if (err || E.Stopped) {
+    unlink(tmp.c_str());
+    if (err) E.Fail(Shown, winpaths::ErrnoToWin(err));
+    return false;
+  }
+  return true;
+}
+
+// Copies or moves Source to Target (a folder with its contents). True when the
+// whole of Source went; a skipped or failed part keeps its source.
+bool Transfer(Engine& E, const std::string& Source, const std::string& Target, const std::string& Shown, bool Move) {
+  struct stat s, t;
+  if (lstat(Source.c_str(), &s) != 0) {
+    E.Fail(Shown, winpaths::ErrnoToWin(errno));
+    return false;
+  }
+  bool targetExists = lstat(Target.c_str(), &t) == 0;
+  bool sameDevice = DeviceOf(ParentOf(Target)) == s.st_dev;
+  if (S_ISDIR(s.st_mode)) {
+    if (targetExists) {
+      if (!S_ISDIR(t.st_mode)) {
+        E.Fail(Shown, ERROR_ALREADY_EXISTS);
+        return false;
+      }
+      int a = AskReplace(E, Target, true);
+      if (a == IDNO) {
+        E.Op->fAnyOperationsAborted = TRUE;
+        return false;
+      }
+      if (a != IDYES) {
+        E.Abort();
+        return false;
+      }
+    } else if (Move && sameDevice) {
+      if (rename(Source.c_str(), Target.c_str()) == 0) return E.Step(Shown, 0);
+      if (errno != EXDEV) {
+        E.Fail(Shown, winpaths::ErrnoToWin(errno));
+        return false;
+      }
+    }
+    if (!targetExists && mkdir(Target.c_str(), (s.st_mode & 07777) | S_IRWXU) != 0) {
+      E.Fail(Shown, winpaths::ErrnoToWin(errno));
+      return false;
+    }
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(Source, ec), end; !ec && it != end; it.increment(ec))
+      names.push_back(it->path().filename().string());
+    if (ec) {
+      E.Fail(Shown, winpaths::ErrnoToWin(ec.value()));
+      return false;
+    }
+    bool all = true;
+    for (const std::string& n : names) {
+      if (!Transfer(E, Source + "/" + n, Target + "/" + n, Shown + "\\" + n, Move)) all = false;
+      if (E.Stopped) return false;
+    }
+    if (!targetExists) chmod(Target.c_str(), s.st_mode & 07777);
+    if (Move && all && rmdir(Source.c_str()) != 0) {
+      E.Fail(Shown, winpaths::ErrnoToWin(errno));
+      return false;
+    }
+    return all;
+  }
+  if (targetExists) {
+    if (S_ISDIR(t.st_mode)) {
+      E.Fail(Shown, ERROR_ALREADY_EXISTS);
+      return false;
+    }
+    int a = AskReplace(E, Target, false);
+    if (a == IDNO) {
+      E.Op->fAnyOperationsAborted = TRUE;
+      return false;
+    }
+    if (a != IDYES) {
+      E.Abort();
+      return false;
+    }
+  }
+  if (Move && sameDevice) {
+    if (rename(Source.c_str(), Target.c_str()) == 0) return E.Step(Shown, static_cast<std::uint64_t>(s.st_size));
+    if (errno != EXDEV) {
+      E.Fail(Shown, winpaths::ErrnoToWin(errno));
+      return false;
+    }
+  }
+  if (!CopyOne(E, Source, Target, Shown, Move)) return false;
+  if (Move && unlink(Source.c_str()) != 0) {
+    E.Fail(Shown, winpaths::ErrnoToWin(errno));
+    return false;
+  }
+  return true;
 }
 
 bool ConfirmDelete(const SHFILEOPSTRUCT* Op, const std::vector<std::string>& From) {
@@ -154,53 +435,113 @@ bool ConfirmDelete(const SHFILEOPSTRUCT* Op, const std::vector<std::string>& Fro
   return MessageBox(Op->hwnd, text.c_str(), title, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+// A drive root, the Windows folder or a folder holding it.
+bool IsSystemItem(const std::string& WinName, const std::string& Linux) {
+  winpaths::WinParts parts = winpaths::SplitWin(winpaths::FullWinPath(WinName));
+  if (parts.K != winpaths::WinParts::Invalid && parts.Elements.empty()) return true;
+  std::error_code ec;
+  if (fs::weakly_canonical(Linux, ec) == "/") return true;
+  char windows[MAX_PATH];
+  if (!GetWindowsDirectory(windows, MAX_PATH)) return false;
+  std::string winLinux = LinuxOf(windows);
+  return !winLinux.empty() && Within(winLinux, Linux);
+}
+
 int Delete(SHFILEOPSTRUCT* Op, const std::vector<std::string>& From) {
+  std::vector<std::string> linux;
+  for (const std::string& name : From) {
+    std::string l = LinuxOf(name);
+    if (l.empty()) return Failed(Op, name, ERROR_FILE_NOT_FOUND);
+    if (IsSystemItem(name, l)) return Failed(Op, name, kSystemItem);
+    linux.push_back(l);
+  }
   if (!ConfirmDelete(Op, From)) {
     Op->fAnyOperationsAborted = TRUE;
     return 0;
   }
-  for (const std::string& name : From) {
-    std::string linux = LinuxOf(name);
-    if (linux.empty()) return Failed(Op, name, ERROR_FILE_NOT_FOUND);
+  fileop::Progress prog(Op->hwnd, "Deleting...", From.size());
+  for (size_t i = 0; i < From.size(); ++i) {
+    const std::string& name = From[i];
+    if (!prog.Step(name, i)) {
+      Op->fAnyOperationsAborted = TRUE;
+      return 0;
+    }
     if (Op->fFlags & FOF_ALLOWUNDO) {
-      if (!MoveToTrash(linux)) return Failed(Op, name, winpaths::ErrnoToWin(errno ? errno : EIO));
-    } else if (IsDir(name)) {
+      errno = 0;
+      if (!MoveToTrash(linux[i])) return Failed(Op, name, winpaths::ErrnoToWin(errno ? errno : EIO));
+    } else if (IsRealDir(linux[i])) {
       std::error_code ec;
-      fs::remove_all(linux, ec);
+      fs::remove_all(linux[i], ec);
       if (ec) return Failed(Op, name, winpaths::ErrnoToWin(ec.value()));
-    } else if (!DeleteFile(name.c_str())) {
-      return Failed(Op, name, GetLastError());
+    } else if (unlink(linux[i].c_str()) != 0) {
+      return Failed(Op, name, winpaths::ErrnoToWin(errno));
     }
   }
   return 0;
 }
 
 int CopyOrMove(SHFILEOPSTRUCT* Op, const std::vector<std::string>& From, const std::string& To) {
+  bool move = Op->wFunc == FO_MOVE;
   bool intoFolder = IsDir(To);
-  if (!intoFolder && From.size() != 1) return Failed(Op, To, ERROR_PATH_NOT_FOUND);
-  for (const std::string& name : From) {
-    if (!Exists(name)) return Failed(Op, name, ERROR_FILE_NOT_FOUND);
-    bool dir = IsDir(name);
-    if (dir && Op->wFunc == FO_COPY) return Failed(Op, name, ERROR_NOT_SUPPORTED);
-    std::string target = intoFolder ? To + (To.back() == '\\' ? "" : "\\") + LastElement(name) : To;
-    if (Exists(target)) {
-      if (LinuxOf(target) == LinuxOf(name)) return Failed(Op, name, ERROR_SHARING_VIOLATION);
-      int answer = AskReplace(Op, target);
-      if (answer == IDNO) {
-        Op->fAnyOperationsAborted = TRUE;
-        continue;
-      }
-      if (answer != IDYES) {
-        Op->fAnyOperationsAborted = TRUE;
-        return 0;
-      }
-      if (IsDir(target)) return Failed(Op, target, ERROR_ACCESS_DENIED);
-      if (Op->wFunc == FO_MOVE && !DeleteFile(target.c_str())) return Failed(Op, target, GetLastError());
-    }
-    BOOL ok = Op->wFunc == FO_COPY ? CopyFile(name.c_str(), target.c_str(), FALSE)
-                                   : MoveFile(name.c_str(), target.c_str());
-    if (!ok) return Failed(Op, name, GetLastError());
+  std::string destDir, newName;
+  if (intoFolder) {
+    destDir = LinuxOf(To);
+  } else {
+    if (From.size() != 1) return Failed(Op, To, ERROR_PATH_NOT_FOUND);
+    std::string parent = To.substr(0, To.find_last_of('\\') == std::string::npos ? 0 : To.find_last_of('\\'));
+    if (parent.size() == 2 && parent[1] == ':') parent += '\\';
+    destDir = parent.empty() ? "" : LinuxOf(parent);
+    newName = LastElement(To);
+    if (destDir.empty() || !IsRealDir(destDir)) return Failed(Op, To, ERROR_PATH_NOT_FOUND);
+    std::string existing = LinuxOf(To);
+    if (!existing.empty()) newName = fs::path(existing).filename().string();
   }
+  if (destDir.empty()) return Failed(Op, To, ERROR_PATH_NOT_FOUND);
+
+  // Everything is looked at before anything is done.
+  std::vector<std::pair<std::string, std::string>> work;
+  std::uint64_t needed = 0, total = 0;
+  dev_t destDevice = DeviceOf(destDir);
+  for (const std::string& name : From) {
+    std::string source = LinuxOf(name);
+    if (source.empty() || !LExists(source)) return Failed(Op, name, ERROR_FILE_NOT_FOUND);
+    std::string target = destDir + "/" + (newName.empty() ? fs::path(source).filename().string() : newName);
+    if (IsRealDir(source) && Within(target, source))
+      return Failed(Op, name, LExists(target) && SameFile(source, target) ? kSameFile : kDestSubtree);
+    if (SameFile(source, target)) return Failed(Op, name, kSameFile);
+    std::uint64_t size = SizeOf(source);
+    total += size;
+    if (!move || DeviceOf(source) != destDevice) needed += size;
+    work.emplace_back(source, target);
+  }
+  struct statvfs vfs;
+  if (needed && statvfs(destDir.c_str(), &vfs) == 0 &&
+      needed > static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize)
+    return Failed(Op, To, ERROR_DISK_FULL);
+
+  fileop::Progress prog(Op->hwnd, move ? "Moving..." : "Copying...", total);
+  Engine e{Op, &prog};
+  for (size_t i = 0; i < work.size() && !e.Stopped; ++i)
+    Transfer(e, work[i].first, work[i].second, From[i], move);
+  return e.Result;
+}
+
+int Rename(SHFILEOPSTRUCT* Op, const std::string& From, const std::string& To) {
+  std::string source = LinuxOf(From);
+  if (source.empty()) return Failed(Op, From, ERROR_FILE_NOT_FOUND);
+  std::string name = LastElement(To);
+  if (name.empty() || name.find_first_of("\"*/:<>?\\|") != std::string::npos) return Failed(Op, From, ERROR_INVALID_NAME);
+  std::string parentWin = To.find('\\') == std::string::npos ? "" : To.substr(0, To.find_last_of('\\'));
+  if (parentWin.size() == 2 && parentWin[1] == ':') parentWin += '\\';
+  std::string dir = parentWin.empty() ? ParentOf(source) : LinuxOf(parentWin);
+  if (dir.empty()) return Failed(Op, From, ERROR_PATH_NOT_FOUND);
+  std::string existing = LinuxOf(To.find('\\') == std::string::npos ? From.substr(0, From.find_last_of('\\') + 1) + To : To);
+  std::string target = dir + "/" + name;
+  // Only a change of case may land on the name that is there.
+  if (!existing.empty() && !SameFile(existing, source)) return Failed(Op, From, ERROR_ALREADY_EXISTS);
+  if (LExists(target) && !SameFile(target, source)) return Failed(Op, From, ERROR_ALREADY_EXISTS);
+  if (DeviceOf(dir) != DeviceOf(ParentOf(source))) return Failed(Op, From, ERROR_NOT_SAME_DEVICE);
+  if (rename(source.c_str(), target.c_str()) != 0) return Failed(Op, From, winpaths::ErrnoToWin(errno));
   return 0;
 }
 
@@ -211,6 +552,13 @@ int SHFileOperation(SHFILEOPSTRUCT* FileOp) {
   FileOp->fAnyOperationsAborted = FALSE;
   std::vector<std::string> from = Names(FileOp->pFrom);
   if (from.empty()) return ERROR_INVALID_PARAMETER;
+  // One operation at a time: a timer or a drop reaching here from the progress
+  // window's events waits for the next turn.
+  if (gRunning) return kBusy;
+  gRunning = true;
+  struct Done {
+    ~Done() { gRunning = false; }
+  } done;
   std::string to = FileOp->pTo ? FileOp->pTo : "";
   switch (FileOp->wFunc) {
     case FO_DELETE: return Delete(FileOp, from);
@@ -220,8 +568,7 @@ int SHFileOperation(SHFILEOPSTRUCT* FileOp) {
       return CopyOrMove(FileOp, from, to);
     case FO_RENAME:
       if (to.empty() || from.size() != 1) return ERROR_INVALID_PARAMETER;
-      if (!MoveFile(from[0].c_str(), to.c_str())) return Failed(FileOp, from[0], GetLastError());
-      return 0;
+      return Rename(FileOp, from[0], to);
     default: return ERROR_INVALID_PARAMETER;
   }
 }

@@ -1,0 +1,35 @@
+// Shared inside platform/win: the dialogs of the shell's file operation.
+// Never included by the system.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "../WinTypes.h"
+
+namespace fileop {
+
+// SHGFI_EXETYPE of a file read from its header; 0 when it is no Windows program.
+std::uintptr_t ExeTypeOfHeader(const std::string& LinuxPath);
+
+// Replace (IDYES), skip (IDNO) or cancel (IDCANCEL) for a name that exists
+// at the target. Answered by the message-box responder when tests set one.
+int AskConflict(HWND Owner, const std::string& Caption, const std::string& Text);
+
+// The progress of one operation: the window appears only when the work has
+// run for more than a second. Step lets queued events and timers run and is
+// false once the user pressed Cancel.
+class Progress {
+public:
+  Progress(HWND Owner, const std::string& Title, std::uint64_t Total);
+  ~Progress();
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+  bool Step(const std::string& Name, std::uint64_t Done);
+  bool Shown() const;
+
+private:
+  struct Impl;
+  Impl* P;
+};
+
+}  // namespace fileop
