@@ -2,6 +2,12 @@
 // copies that ask before replacing, deletes to the freedesktop Trash or for good.
 #include <gtest/gtest.h>
 
+#include <QtCore/QTimer>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -548,6 +554,37 @@ TEST_F(FileOps, TheDeleteVerbDeletesThroughTheFileOperation) {
   EXPECT_EQ(ExecuteFile("Delete", Win(doc), ""), 33);
   EXPECT_FALSE(fs::exists(Linux(doc)));
   EXPECT_EQ(ReadFile(Trash + "/files/" + doc), "x");
+}
+
+// Without a test's answers the question is the file operation's own dialog:
+// Replace, Skip or Cancel, Skip keeping the file that is there.
+TEST_F(FileOps, TheReplaceQuestionOffersReplaceSkipAndCancel) {
+  SetMessageBoxResponderForTest(nullptr);
+  WriteFile(Linux("q.txt"), "new");
+  WriteFile(Linux("dest/q.txt"), "old");
+  std::vector<std::string> buttons;
+  std::string text;
+  QTimer::singleShot(50, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box) return;
+    for (QLabel* l : box->findChildren<QLabel*>())
+      if (l->text().contains("q.txt")) text = l->text().toStdString();
+    QAbstractButton* skip = nullptr;
+    for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+      buttons.push_back(b->text().toStdString());
+      if (b->text() == "&Skip") skip = b;
+    }
+    if (const char* shot = getenv("LUMORRA_SHOTS")) box->grab().save(QString(shot) + "/fileop-replace.png");
+    if (skip) skip->click();
+    else box->close();
+  });
+  BOOL aborted = FALSE;
+  EXPECT_EQ(Run(FO_COPY, Win("q.txt"), Win("dest"), FOF_ALLOWUNDO, &aborted), 0);
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(ReadFile(Linux("dest/q.txt")), "old");
+  EXPECT_NE(text.find("This folder already contains a file called 'q.txt'."), std::string::npos) << text;
+  std::sort(buttons.begin(), buttons.end());
+  EXPECT_EQ(buttons, (std::vector<std::string>{"&Replace", "&Skip", "Cancel"}));
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ bool Progress::Step(const std::string& Name, std::uint64_t Done) {
     P->Dialog->setAutoReset(false);
     P->Dialog->setRange(0, 1000);
     P->Dialog->setWindowModality(Qt::ApplicationModal);
+    P->Dialog->setMinimumWidth(360);
     P->Dialog->show();
   }
   if (P->Dialog) {
