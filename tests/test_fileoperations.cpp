@@ -296,6 +296,8 @@ TEST_F(FileOps, OperationMatrix) {
       {"delete refused", false, {{"a.txt", "A"}}, FO_DELETE, "a.txt", "", 0, {IDNO}, 0, true, {{"a.txt", "A"}}},
       {"delete for good", false, {{"a.txt", "A"}}, FO_DELETE, "a.txt", "", 0, {IDYES}, 0, false, {{"a.txt", nullptr}},
        true},
+      {"delete of a drive root", false, {}, FO_DELETE, "C:\\", "", FOF_ALLOWUNDO, {IDOK}, 0x78, false, {}},
+      {"delete of the Windows folder", false, {}, FO_DELETE, "C:\\WINDOWS", "", 0, {IDOK}, 0x78, false, {}},
       {"rename", false, {{"a.txt", "A"}}, FO_RENAME, "a.txt", "b.txt", 0, {}, 0, false, {{"a.txt", nullptr}, {"b.txt", "A"}}},
       {"rename onto an existing name", false, {{"a.txt", "A"}, {"b.txt", "B"}}, FO_RENAME, "a.txt", "b.txt", 0, {IDOK},
        ERROR_ALREADY_EXISTS, false, {{"a.txt", "A"}, {"b.txt", "B"}}},
@@ -352,7 +354,7 @@ TEST_F(FileOps, OperationMatrix) {
     for (const char* p = row.From; *p;) {
       const char* bar = strchr(p, '|');
       std::string one = bar ? std::string(p, bar) : std::string(p);
-      from += win(one) + '\0';
+      from += (one.rfind("C:", 0) == 0 ? one : win(one)) + '\0';
       p = bar ? bar + 1 : p + one.size();
     }
     std::string to = *row.To ? win(row.To) : "";
@@ -380,6 +382,9 @@ TEST_F(FileOps, OperationMatrix) {
         for (const auto& entry : fs::directory_iterator(Linux(m))) fs::remove_all(entry.path());
     if (other) fs::create_directories(Linux("other/dest"));
   }
+  char windows[MAX_PATH];
+  ASSERT_GT(GetWindowsDirectory(windows, MAX_PATH), 0u);
+  EXPECT_NE(GetFileAttributes(windows), INVALID_FILE_ATTRIBUTES);
   if (skipped) GTEST_SKIP() << "rows across file systems need tmpfs mounts";
 }
 
