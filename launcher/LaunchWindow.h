@@ -147,6 +147,7 @@ public:
 private:
   void WMWindowPosChanged(TMessage& Message);
   void WMGetMinMaxInfo(TMessage& Message);
+  void WMSize(TMessage& Message);
 
   int FRemnantOffset = 0;
   TRemnantPosition FRemnantPosition = rpTopLeft;

@@ -49,8 +49,6 @@ private:
 
 TRemnant::TRemnant(const std::string& WindowName) : TFormEx(Application) {
   SetBorderStyle(bsNone);
-  // Other windows must not bury the strip on the screen's edge.
-  SetFormStyle(fsStayOnTop);
   SetColor(clRed);
   SetBounds(0, 0, 8, 8);
   SetShowHint(true);
@@ -497,6 +495,7 @@ void TLaunchWindow::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_WINDOWPOSCHANGED: WMWindowPosChanged(Message); return;
     case WM_GETMINMAXINFO: WMGetMinMaxInfo(Message); return;
+    case WM_SIZE: WMSize(Message); return;
     case WM_DROPFILES: WMDropFiles(Message); return;
     case WM_MOUSEMOVE:
     case WM_NCMOUSEMOVE: ArmAutoHide(); break;
@@ -514,6 +513,18 @@ void TLaunchWindow::WMGetMinMaxInfo(TMessage& Message) {
     info->ptMinTrackSize.y = least;
   }
   Message.Result = 0;
+}
+
+void TLaunchWindow::WMSize(TMessage& Message) {
+  if (Message.WParam == SIZE_MINIMIZED) {
+    // Never left minimised: it slides to its remnant.
+    HideLaunchWindow(this, false);
+    Message.Result = 0;
+    return;
+  }
+  TBitmapForm::Dispatch(Message);
+  if (Message.WParam == SIZE_RESTORED) ArrangeIfResized();
+  else PositionRemnant(this);
 }
 
 void TLaunchWindow::WMWindowPosChanged(TMessage& Message) {

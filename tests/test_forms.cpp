@@ -401,6 +401,78 @@ TEST_F(Forms, SetBoundsRaisesPositionMessagesAtOnceAndOnlyOnChange) {
 }
 
 namespace {
+// Logs its own SetBounds and the position messages, as a window whose
+// SetBounds turns something off while code moves it.
+class TfmBounds : public TForm {
+public:
+  explicit TfmBounds(TComponent* AOwner) : TForm(AOwner) { SetBorderStyle(bsSizeable); }
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
+    gLog.push_back("SetBounds");
+    TForm::SetBounds(ALeft, ATop, AWidth, AHeight);
+  }
+  void Dispatch(TMessage& Message) override {
+    auto* wp = reinterpret_cast<const WINDOWPOS*>(Message.LParam);
+    switch (Message.Msg) {
+      case WM_WINDOWPOSCHANGING: gLog.push_back("changing " + std::to_string(wp->x) + "," + std::to_string(wp->cx)); break;
+      case WM_WINDOWPOSCHANGED: gLog.push_back("changed " + std::to_string(wp->x) + "," + std::to_string(wp->cx)); break;
+      case WM_MOVE: gLog.push_back("move"); break;
+      case WM_SIZE: gLog.push_back(LOWORD(Message.LParam) == ClientWidth() ? "size" : "size wrong"); break;
+      default: break;
+    }
+    TForm::Dispatch(Message);
+  }
+};
+
+// A press, a move and a release of the left button at points of the window
+// (its frame included) where it lies before the drag.
+void DragInWindow(TWinControl* C, QPoint From, QPoint To) {
+  QPointF origin = C->Widget()->mapToGlobal(QPointF(0, 0));
+  auto send = [&](QEvent::Type Type, QPoint P, Qt::MouseButton Button, Qt::MouseButtons Held) {
+    QPointF global = origin + QPointF(P);
+    QMouseEvent e(Type, C->Widget()->mapFromGlobal(global), global, Button, Held, Qt::NoModifier);
+    QApplication::sendEvent(C->Widget(), &e);
+  };
+  send(QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, To, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
+}
+}  // namespace
+
+// A move or size by the frame is the user's: the window's overridable SetBounds
+// is not asked, and the messages come as from SetWindowPos.
+TEST_F(Forms, DraggingTheFrameMovesAndSizesPastTheOverridableSetBounds) {
+  struct Row {
+    const char* Name;
+    QPoint From;  // in the window, 300 x 200
+    QPoint By;
+    TRect Bounds;
+    std::vector<std::string> Log;
+  } rows[] = {
+      {"caption", QPoint(100, 10), QPoint(30, 20), Rect(130, 120, 430, 320), {"changing 130,300", "changed 130,300", "move"}},
+      {"right edge", QPoint(298, 100), QPoint(40, 0), Rect(100, 100, 440, 300), {"changing 100,340", "changed 100,340", "size"}},
+      {"left edge", QPoint(1, 100), QPoint(-20, 0), Rect(80, 100, 400, 300),
+       {"changing 80,320", "changed 80,320", "move", "size"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    auto* f = new TfmBounds(Application);
+    f->SetBounds(100, 100, 300, 200);
+    f->Show();
+    PumpMessages();
+    ASSERT_EQ(f->BoundsRect().left, 100);
+    gLog.clear();
+    DragInWindow(f, r.From, r.From + r.By);
+    EXPECT_EQ(gLog, r.Log);
+    TRect b = f->BoundsRect();
+    EXPECT_EQ(b.left, r.Bounds.left);
+    EXPECT_EQ(b.top, r.Bounds.top);
+    EXPECT_EQ(b.right, r.Bounds.right);
+    EXPECT_EQ(b.bottom, r.Bounds.bottom);
+    delete f;
+  }
+}
+
+namespace {
 class TBox : public TGraphicControl {
 public:
   TBox(TComponent* AOwner, const std::string& N) : TGraphicControl(AOwner) { SetName(N); }

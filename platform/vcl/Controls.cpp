@@ -470,12 +470,28 @@ void TWinControl::RemoveControl(TControl* C) {
 
 void TWinControl::SetParent(TWinControl* AParent) { TControl::SetParent(AParent); }
 
+namespace {
+// WM_SIZE's kind of change: a maximised form says so.
+WPARAM SizeType(TWinControl* C) {
+  auto* f = dynamic_cast<TForm*>(C);
+  return f && f->WindowState() == wsMaximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
+}
+}  // namespace
+
 void TWinControl::ApplyGeometry() {
   if (!FWidget) return;
-  if (FTopLevel) FGeometryPending = true;
   TPoint o = !FTopLevel && FParent ? FParent->ClientOffset() : Point(0, 0);
-  FWidget->setGeometry(FLeft + o.x, FTop + o.y, std::max(FWidth, 0), std::max(FHeight, 0));
-  if (FTopLevel && FWidget->geometry() == QRect(FLeft, FTop, FWidth, FHeight)) FGeometryPending = false;
+  QRect r(FLeft + o.x, FTop + o.y, std::max(FWidth, 0), std::max(FHeight, 0));
+  if (!FTopLevel) {
+    FWidget->setGeometry(r);
+    return;
+  }
+  // Qt echoes the request at once; that echo is ours, not a report.
+  FGeometryPending = true;
+  FWidget->setGeometry(r);
+  FGeometryPending = false;
+  // A window manager answers for a mapped window later, and may answer otherwise.
+  if (FWidget->isVisible() && winpriv::WindowManagerAnswers()) FAwaitingWindowManager = true;
 }
 
 void TWinControl::ApplyVisible() {
@@ -487,25 +503,53 @@ void TWinControl::ApplyVisible() {
   }
 }
 
-void TWinControl::WidgetMovedOrSized(int ALeft, int ATop, int AWidth, int AHeight) {
-  if (FGeometryPending) {
-    // Our own request coming back; anything before it is out of date.
-    if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) FGeometryPending = false;
+void TWinControl::WidgetMovedOrSized(int ALeft, int ATop, int AWidth, int AHeight, bool Settled) {
+  if (FGeometryPending) return;
+  if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) {
+    FAwaitingWindowManager = false;
+    if (FWidget) FWidget->StopSettling();
     return;
   }
+  if (FAwaitingWindowManager && !Settled) {
+    // Perhaps the answer to an earlier request, with ours still on its way.
+    if (FWidget) FWidget->SettleLater();
+    return;
+  }
+  FAwaitingWindowManager = false;
+  AdoptBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+void TWinControl::AdoptBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  WINDOWPOS wp;
+  wp.hwnd = FHandle;
+  wp.x = ALeft;
+  wp.y = ATop;
+  wp.cx = AWidth;
+  wp.cy = AHeight;
+  wp.flags = SWP_NOZORDER | SWP_NOACTIVATE;
   bool moved = ALeft != FLeft || ATop != FTop;
   bool sized = AWidth != FWidth || AHeight != FHeight;
-  if (!moved && !sized) return;
+  if (!moved) wp.flags |= SWP_NOMOVE;
+  if (!sized) wp.flags |= SWP_NOSIZE;
   FLeft = ALeft;
   FTop = ATop;
   FWidth = AWidth;
   FHeight = AHeight;
+  // Qt's own idea of the widget follows the window system's too.
+  if (FWidget && FWidget->geometry() != QRect(ALeft, ATop, AWidth, AHeight)) {
+    FGeometryPending = true;
+    FWidget->setGeometry(ALeft, ATop, AWidth, AHeight);
+    FGeometryPending = false;
+  }
+  Perform(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
   if (moved) Perform(WM_MOVE, 0, MAKELPARAM(ClientOrigin().x, ClientOrigin().y));
-  if (sized) Perform(WM_SIZE, SIZE_RESTORED, MAKELPARAM(ClientWidth(), ClientHeight()));
+  if (sized) Perform(WM_SIZE, SizeType(this), MAKELPARAM(ClientWidth(), ClientHeight()));
   BoundsChanged();
 }
 
-void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) { ChangeBounds(ALeft, ATop, AWidth, AHeight); }
+
+void TWinControl::ChangeBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
   WINDOWPOS wp;
   wp.hwnd = FHandle;
@@ -535,7 +579,7 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   ApplyGeometry();
   Perform(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
   if (moved) Perform(WM_MOVE, 0, MAKELPARAM(ClientOrigin().x, ClientOrigin().y));
-  if (sized) Perform(WM_SIZE, SIZE_RESTORED, MAKELPARAM(ClientWidth(), ClientHeight()));
+  if (sized) Perform(WM_SIZE, SizeType(this), MAKELPARAM(ClientWidth(), ClientHeight()));
   BoundsChanged();
 }
 

@@ -303,6 +303,9 @@ protected:
   TWinControl(TComponent* AOwner, bool TopLevel);
   void DestroyHandle();
   void ApplyGeometry();
+  // What a move or size by the user does: the new bounds with their messages,
+  // as SetWindowPos sends them, past the overridable SetBounds.
+  void ChangeBounds(int ALeft, int ATop, int AWidth, int AHeight);
 
 private:
   friend class TControl;
@@ -311,8 +314,11 @@ private:
   void InsertControl(TControl* C);
   void RemoveControl(TControl* C);
   void ApplyVisible();
-  // The window system moved or sized a top-level window.
-  void WidgetMovedOrSized(int ALeft, int ATop, int AWidth, int AHeight);
+  // The window system moved or sized a top-level window. While a request of
+  // ours is unanswered, a report that differs waits until the reports settle
+  // (Settled): what the window manager made of it last is what we keep.
+  void WidgetMovedOrSized(int ALeft, int ATop, int AWidth, int AHeight, bool Settled = false);
+  void AdoptBounds(int ALeft, int ATop, int AWidth, int AHeight);
 
   // Keys the control did not take go to its dialog.
   bool DialogKey(TMessage& Message);
@@ -322,6 +328,7 @@ private:
   std::vector<TControl*> FControls;
   TWidgetHost* FWidget = nullptr;
   bool FGeometryPending = false;
+  bool FAwaitingWindowManager = false;
   bool FTabStop = false;
   bool FSyncingText = false;
 

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "Controls.h"
 #include "Forms.h"
@@ -123,6 +124,9 @@ int VirtualKeyOf(int K, Qt::KeyboardModifiers Mods) {
 
 namespace {
 
+// How long a differing report waits for the next one.
+constexpr int kSettleMs = 150;
+
 WPARAM MouseKeys(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods) {
   WPARAM w = 0;
   if (Buttons & Qt::LeftButton) w |= MK_LBUTTON;
@@ -155,9 +159,34 @@ TWidgetHost::TWidgetHost(TWinControl* Control, QWidget* Parent, Qt::WindowFlags 
   setMouseTracking(true);
   setAttribute(Qt::WA_QuitOnClose, false);
   setFocusPolicy(Qt::ClickFocus);
+  FSettle.setSingleShot(true);
+  FSettle.setInterval(kSettleMs);
+  QObject::connect(&FSettle, &QTimer::timeout, this, [this] {
+    Guard([&] {
+      QRect r = ReportedGeometry();
+      if (FControl) FControl->WidgetMovedOrSized(r.x(), r.y(), r.width(), r.height(), true);
+    });
+  });
 }
 
 TWidgetHost::~TWidgetHost() = default;
+
+QRect TWidgetHost::ReportedGeometry() const {
+  // The window's platform geometry follows every report, also one that Qt
+  // passes on to no widget (a request the window manager refused).
+  if (QWindow* w = windowHandle(); w && w->handle()) return w->geometry();
+  return geometry();
+}
+
+void TWidgetHost::GeometryReported() {
+  if (!isWindow()) return;
+  Guard([&] {
+    QRect r = ReportedGeometry();
+    if (FControl) FControl->WidgetMovedOrSized(r.x(), r.y(), r.width(), r.height());
+  });
+}
+
+void TWidgetHost::SettleLater() { FSettle.start(); }
 
 void TWidgetHost::ChildGone(TControl* C) {
   if (FCapture == C) FCapture = nullptr;
@@ -327,18 +356,12 @@ void TWidgetHost::focusOutEvent(QFocusEvent* E) {
 
 void TWidgetHost::moveEvent(QMoveEvent* E) {
   QWidget::moveEvent(E);
-  if (!isWindow()) return;
-  Guard([&] {
-    if (FControl) FControl->WidgetMovedOrSized(x(), y(), width(), height());
-  });
+  GeometryReported();
 }
 
 void TWidgetHost::resizeEvent(QResizeEvent* E) {
   QWidget::resizeEvent(E);
-  if (!isWindow()) return;
-  Guard([&] {
-    if (FControl) FControl->WidgetMovedOrSized(x(), y(), width(), height());
-  });
+  GeometryReported();
 }
 
 void TWidgetHost::closeEvent(QCloseEvent* E) {
@@ -360,6 +383,11 @@ void TWidgetHost::contextMenuEvent(QContextMenuEvent* E) {
 }
 
 bool TWidgetHost::event(QEvent* E) {
+  // Sent before the window maps.
+  if (E->type() == QEvent::Show && isWindow()) {
+    auto* form = dynamic_cast<TForm*>(FControl);
+    if (form && form->IsOwnedWindow()) winpriv::MarkOwnedWindow(windowHandle());
+  }
   if (DropHook && (E->type() == QEvent::DragEnter || E->type() == QEvent::DragMove || E->type() == QEvent::Drop))
     return DropHook(E);
   if (E->type() == QEvent::WindowActivate || E->type() == QEvent::WindowDeactivate) {

@@ -129,6 +129,8 @@ public:
   virtual LRESULT NonClientHitTest(int ScreenX, int ScreenY);
   // A move, a size or a caption button pressed by the mouse, until its release.
   bool NonClientTracking() const { return FTrackHit != 0; }
+  // The form has an owner window (CreateParams), which keeps it off the taskbar.
+  bool IsOwnedWindow();
   void NonClientTrack(bool Release, int ScreenX, int ScreenY);
 
 protected:

@@ -1,6 +1,7 @@
 // Our own windows as the desktop of platform/win sees them: a handle of a form
 // or of a windowed control answers GetWindowRect, SetWindowPos, ShowWindow,
 // IsIconic, EnableWindow, SetForegroundWindow and the others.
+#include <QApplication>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -9,6 +10,7 @@
 #include "private/Desktop.h"
 #include "private/FormsDesktop.h"
 #include "private/WidgetHost.h"
+#include "private/WinQt.h"
 
 namespace {
 
@@ -163,4 +165,12 @@ void InstallFormDesktop() {
   ops.InvalidateScreen = InvalidateScreen;
   ops.Children = Children;
   winpriv::SetLocalWindowOps(std::move(ops));
+  // What the window manager made of our windows is what they keep.
+  winpriv::WatchOwnWindowGeometry([](std::uintptr_t XWindow) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* host = dynamic_cast<TWidgetHost*>(w); host && host->internalWinId() == XWindow) {
+        host->GeometryReported();
+        return;
+      }
+  });
 }

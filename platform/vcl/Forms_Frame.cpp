@@ -160,6 +160,13 @@ TPoint TForm::ClientOrigin() const {
   return Point(FLeft + o.x, FTop + o.y);
 }
 
+bool TForm::IsOwnedWindow() {
+  if (Parent()) return false;
+  TCreateParams params;
+  CreateParams(params);
+  return params.WndParent != 0;
+}
+
 void TForm::FrameChanged() {
   // The children keep their client positions inside the new frame.
   for (int i = 0; i < ControlCount(); ++i)
@@ -353,7 +360,8 @@ void TForm::NonClientTrack(bool Release, int ScreenX, int ScreenY) {
     if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.bottom = std::max(r.bottom + dy, r.top + minH);
     Perform(WM_SIZING, static_cast<WPARAM>(hit - HTLEFT + 1), reinterpret_cast<LPARAM>(&r));
   }
-  SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  // The user's move: the window's own SetBounds is not asked.
+  ChangeBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
   if (Release) {
     FTrackHit = 0;
     Perform(WM_EXITSIZEMOVE, 0, 0);

@@ -830,6 +830,44 @@ QIcon DesktopIconFromHandle(HICON Icon) {
   return QIcon(QPixmap::fromImage(it->second));
 }
 
+// ---- Our own windows under the window manager.
+
+bool WindowManagerAnswers() { return x11::Get() != nullptr; }
+
+void MarkOwnedWindow(QWindow* Window) {
+  const x11::Display* d = x11::Get();
+  if (!d || !Window || !Window->handle()) return;
+  auto w = static_cast<xcb_window_t>(Window->winId());
+  xcb_atom_t skip[] = {x11::Atom("_NET_WM_STATE_SKIP_TASKBAR"), x11::Atom("_NET_WM_STATE_SKIP_PAGER")};
+  if (Window->isVisible()) {
+    // Mapped: the window manager is asked.
+    XChangeState(w, XCB_EWMH_WM_STATE_ADD, skip[0], skip[1]);
+  } else {
+    // Qt adds its own states to those it finds when it maps the window; the
+    // window manager dropped any earlier ones when the window was withdrawn.
+    xcb_change_property(d->Conn, XCB_PROP_MODE_REPLACE, w, x11::Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, skip);
+  }
+  xcb_flush(d->Conn);
+}
+
+void WatchOwnWindowGeometry(std::function<void(std::uintptr_t XWindow)> Reported) {
+  if (!x11::Get()) return;
+  static bool added = false;
+  static std::function<void(std::uintptr_t)> handler;
+  handler = std::move(Reported);
+  if (added) return;
+  added = true;
+  x11::AddEventHandler([](xcb_generic_event_t* E) {
+    if ((E->response_type & 0x7F) != XCB_CONFIGURE_NOTIFY) return false;
+    xcb_window_t w = reinterpret_cast<xcb_configure_notify_event_t*>(E)->window;
+    // Qt takes the event in first; what it made of it is read afterwards.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [w] {
+      if (handler) handler(w);
+    }, Qt::QueuedConnection);
+    return false;
+  });
+}
+
 }  // namespace winpriv
 
 // ---- Windows.

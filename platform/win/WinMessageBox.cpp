@@ -10,6 +10,7 @@
 #include "WinReg.h"
 #include "WinUser.h"
 #include "private/WinInternal.h"
+#include "private/WinQt.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ int MessageBoxEscapeAnswer(UINT Type) {
   }
 }
 
-int MessageBox(HWND, const char* Text, const char* Caption, UINT Type) {
+int MessageBox(HWND Owner, const char* Text, const char* Caption, UINT Type) {
   std::string text = Text ? Text : "";
   std::string caption = Caption ? Caption : "Error";
   TraceLine("MessageBox", caption + ": " + text);
@@ -91,6 +92,11 @@ int MessageBox(HWND, const char* Text, const char* Caption, UINT Type) {
   box.setDefaultButton(static_cast<QPushButton*>(buttons[def]));
   if (Type & (MB_SYSTEMMODAL | MB_TOPMOST)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box.setWindowModality(Qt::ApplicationModal);
+  // A box with an owner window stays off the taskbar.
+  if (Owner) {
+    box.winId();
+    winpriv::MarkOwnedWindow(box.windowHandle());
+  }
 
   bool cancelled = false;
   std::uintptr_t modal = EnterModalLoop([&] {

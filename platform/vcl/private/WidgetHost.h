@@ -3,6 +3,7 @@
 #pragma once
 #include <QColor>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -46,6 +47,11 @@ public:
   std::function<void(QPainter&)> PaintHook;
   // Drag enter, move and drop events of a window that accepts dropped files.
   std::function<bool(QEvent*)> DropHook;
+  // A top-level window's geometry as the window system reports it: reports
+  // that differ from our request are taken once no other report follows.
+  void GeometryReported();
+  void SettleLater();
+  void StopSettling() { FSettle.stop(); }
 
 protected:
   bool event(QEvent* E) override;
@@ -72,9 +78,11 @@ private:
   void Input(TControl* Target, UINT Msg, WPARAM WParam, LPARAM LParam);
   void Guard(const std::function<void()>& Fn);
   void SetMouseControl(TControl* C);
+  QRect ReportedGeometry() const;
 
   TWinControl* FControl;
   int FInEvent = 0;
   TControl* FCapture = nullptr;
   TControl* FMouseControl = nullptr;
+  QTimer FSettle;
 };

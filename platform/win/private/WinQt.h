@@ -3,6 +3,10 @@
 #include <QCursor>
 #include <QIcon>
 #include <QPixmap>
+#include <QWindow>
+
+#include <cstdint>
+#include <functional>
 
 #include "../WinUser.h"
 
@@ -12,5 +16,14 @@ namespace winpriv {
 QCursor CursorFromHandle(HCURSOR Cursor);
 // The icon behind a handle from LoadIcon (a null icon for an unknown handle).
 QIcon IconFromHandle(HICON Icon);
+
+// Our top-level windows under a window manager (X11): it answers a geometry
+// request later, and may answer with other bounds.
+bool WindowManagerAnswers();
+// An owned window stays off taskbars and pagers; called before it maps.
+void MarkOwnedWindow(QWindow* Window);
+// Reported is called, after Qt has seen it, for every geometry report
+// (ConfigureNotify) of an X window of ours, with that window's id.
+void WatchOwnWindowGeometry(std::function<void(std::uintptr_t XWindow)> Reported);
 
 }  // namespace winpriv
