@@ -510,6 +510,9 @@ void TWinControl::WidgetMovedOrSized(int ALeft, int ATop, int AWidth, int AHeigh
     if (FWidget) FWidget->StopSettling();
     return;
   }
+  // No one but us moves a hidden window; what comes now answers requests
+  // made before it was hidden.
+  if (FWidget && !FWidget->isVisible()) return;
   if (FAwaitingWindowManager && !Settled) {
     // Perhaps the answer to an earlier request, with ours still on its way.
     if (FWidget) FWidget->SettleLater();
