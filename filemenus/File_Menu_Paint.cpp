@@ -88,7 +88,9 @@ void TFileMenu::PaintItem(TFileMenuItem* Item, bool Repaint) {
   c->TextOut(r.left, ty, Item->Name);
   if (!Item->Extension.empty()) c->TextOut(ExtensionX, ty, UpperCase(Item->Extension));
   c->Brush()->SetStyle(bsSolid);
-  if (Item->Icon) DrawLineIcon(c, 4, y + (LineHeight - IconSize) / 2, Item->Icon, IconSize);
+  // Icons are made when their line is first painted.
+  HICON icon = Folder ? Folder->ItemIcon(Item) : Item->Icon;
+  if (icon) DrawLineIcon(c, 4, y + (LineHeight - IconSize) / 2, icon, IconSize);
 }
 
 void TFileMenu::PaintScrollBar() {

@@ -158,6 +158,10 @@ TEST_F(FileMenus, ABigFolderListsItsKindsInOrder) {
   EXPECT_EQ(m->ItemAtY(m->ClientHeight() - 5, nullptr)->Index, m->Items->Count - 1);
   m->SetPosition(0);
   Screenshot(f, "filemenu-big-folder.png");
+  // Only the lines shown have made their icons.
+  EXPECT_TRUE(m->Items->First->IconAsked);
+  EXPECT_NE(m->Items->First->Icon, HICON(0));
+  EXPECT_FALSE(Find(m, "file10998.txt")->IconAsked);
   m->SetPosition(50 * m->LineHeight);
   Screenshot(f, "filemenu-big-folder-scrolled.png");
 }
