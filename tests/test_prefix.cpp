@@ -101,6 +101,27 @@ TEST(Prefix, HomeDesktopUsedWithoutUserDirs) {
   EXPECT_EQ(LinkTarget(PrefixDir() + "/drive_c/My Documents"), home);
 }
 
+TEST(Prefix, DesktopLinksOutOnceTheUsersFolderExists) {
+  std::string home = MakeTempDir("home");
+  FreshPrefix fresh(home);
+  const std::string desktop = PrefixDir() + "/drive_c/WINDOWS/Desktop";
+  // No desktop folder of the user's yet: the prefix has its own.
+  EXPECT_TRUE(fs::is_directory(desktop));
+  EXPECT_FALSE(fs::is_symlink(desktop));
+  fs::create_directories(home + "/Desktop");
+  // A file in the prefix's own folder keeps it at the next start...
+  WriteFile(desktop + "/mine.txt", "x");
+  ResetPrefixForTest();
+  PrefixDir();
+  EXPECT_FALSE(fs::is_symlink(desktop));
+  EXPECT_EQ(ReadFile(desktop + "/mine.txt"), "x");
+  // ...and once it is empty the next start links to the user's.
+  fs::remove(desktop + "/mine.txt");
+  ResetPrefixForTest();
+  PrefixDir();
+  EXPECT_EQ(LinkTarget(desktop), home + "/Desktop");
+}
+
 TEST(Prefix, NothingIsClobbered) {
   FreshPrefix fresh;
   std::string p = PrefixDir();

@@ -94,6 +94,16 @@ void LinkOrFolder(const std::string& Target, const std::string& Path) {
     MakeDir(Path);
 }
 
+// A folder of our own made when the user had none gives way to a link once the
+// user's folder exists, as long as nothing was put into ours (rmdir takes only
+// an empty folder, so a file another process writes meanwhile keeps it).
+void LinkOnceThere(const std::string& Target, const std::string& Path) {
+  struct stat st;
+  if (Target.empty() || !IsDir(Target) || lstat(Path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (rmdir(Path.c_str()) != 0) return;
+  MakeLink(Target, Path);
+}
+
 // A link whose target has gone (a rebuilt tree) is replaced in one step.
 void RefreshLink(const std::string& Target, const std::string& Link) {
   struct stat lst, st;
@@ -197,6 +207,7 @@ void LayOut(const std::string& Prefix) {
   std::string desktop = XdgUserDir("XDG_DESKTOP_DIR");
   if (desktop == home || !IsDir(desktop)) desktop = home + "/Desktop";
   LinkOrFolder(home.empty() ? std::string() : desktop, win + "/Desktop");
+  if (!home.empty()) LinkOnceThere(desktop, win + "/Desktop");
 
   std::string docs = XdgUserDir("XDG_DOCUMENTS_DIR");
   if (docs.empty() || !IsDir(docs)) docs = home;
