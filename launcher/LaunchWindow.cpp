@@ -337,3 +337,11 @@ bool ForEachLaunchButton(const TLaunchButtonCallback& Callback, void* Arg) {
           if (!Callback(b, Arg)) return false;
   return true;
 }
+
+// ---- Help
+
+void TLaunchWindow::WMHelp(TMessage& Message) {
+  bool finder = GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_SHIFT) < 0;
+  if (Application) Application->HelpCommand(finder ? HELP_FINDER : HELP_CONTENTS, 0);
+  Message.Result = 1;
+}

@@ -6,6 +6,7 @@
 
 #include "ColourForms.h"
 #include "Forms.h"
+#include "WinHelp.h"
 #include "QelLibrary.h"
 
 class TLaunchButton;
@@ -86,6 +87,8 @@ public:
   // A move or resize by code does not arrange the buttons.
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void Dispatch(TMessage& Message) override;
+  // F1: the help finder with Ctrl or Shift held, else the help file's contents.
+  void WMHelp(TMessage& Message);
 
   TRemnant* Remnant = nullptr;
   bool SavedToRegistry = false;

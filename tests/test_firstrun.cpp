@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <QtTest/QTest>
 
 #include <algorithm>
 #include <deque>
@@ -27,6 +29,7 @@
 #include "ShlObj.h"
 #include "TestSupport.h"
 #include "WinGdi.h"
+#include "WinHelp.h"
 #include "WinUser.h"
 
 using namespace testsupport;
@@ -129,8 +132,8 @@ TEST_F(FirstRun, DecliningTheStandardButtonsEndsEverything) {
 }
 
 TEST_F(FirstRun, StandardButtonsFindTheirPrograms) {
-  // A screen saver that exists; the clipboard viewer and the help file have no
-  // program here, so they get no button.
+  // A screen saver that exists; the clipboard viewer has no program here and
+  // no help file is named, so they get no button.
   std::string saver = Program("STARS.EXE", "C:\\SAVERS");
   WriteFile(WinToLinux("C:\\WINDOWS\\System.ini"), "[boot]\r\nScrnSave.exe=" + saver + "\r\n");
   Answers = {IDYES, IDNO};
@@ -191,6 +194,67 @@ TEST_F(FirstRun, StandardButtonsFindTheirPrograms) {
   // The folders start a row of their own below the programs.
   EXPECT_GT(got[7]->Top(), got[6]->Top());
   EXPECT_EQ(got[7]->Left(), 0);
+}
+
+TEST_F(FirstRun, HelpButtonOpensTheHelpFileInTheHelpViewer) {
+  const std::string help = "C:\\LUMORRA\\LUMORRA.HLP";
+  WriteFile(WinToLinux(help), "<html><body><h1>Lumorra</h1></body></html>\n");
+  Application->HelpFile = help;
+  std::string exe;
+  GetExecutable(help, exe);
+  EXPECT_EQ(exe, "C:\\WINDOWS\\WINHELP.EXE");
+  Answers = {IDYES, IDNO};
+  FirstRunQuestions(PrimaryWindow);
+  Application->HelpFile.clear();
+  TLaunchButton* b = ByCaption("Help F1");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->Command(), help);
+  EXPECT_EQ(b->Color(), static_cast<TColor>(0xC8C8FF));
+  EXPECT_FALSE(b->Transparent());
+  EXPECT_EQ(b->CaptionPos(), cpBottom);
+  // The last of the program buttons, after the notepad's.
+  std::vector<TLaunchButton*> got = Buttons();
+  auto notepad = std::find(got.begin(), got.end(), ByCaption("Notepad"));
+  ASSERT_NE(notepad, got.end());
+  EXPECT_EQ(*(notepad + 1), b);
+}
+
+// What the first run's last box promises: F1 on a launch window opens the help.
+TEST_F(FirstRun, F1OnALaunchWindowOpensTheHelp) {
+  const std::string trace = MakeTempDir("help") + "/trace";
+  setenv("LUMORRA_TRACE", trace.c_str(), 1);
+  Application->HelpFile = "C:\\LUMORRA\\LUMORRA.HLP";
+  PrimaryWindow->SetBounds(10, 10, 300, 80);
+  PrimaryWindow->Show();
+  PrimaryWindow->Widget()->activateWindow();
+  ASSERT_TRUE(WaitFor([] { return PrimaryWindow->Widget()->isActiveWindow(); }, 2000));
+  QWindow* window = PrimaryWindow->Widget()->windowHandle();
+  ASSERT_NE(window, nullptr);
+  struct Row {
+    Qt::KeyboardModifiers Mods;
+    UINT Command;
+    const char* Traced;
+  } rows[] = {
+      {Qt::NoModifier, HELP_CONTENTS, "Contents"},
+      {Qt::ControlModifier, HELP_FINDER, "Help Topics"},
+      {Qt::ShiftModifier, HELP_FINDER, "Help Topics"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Traced);
+    int before = HelpRequestCountForTest();
+    QTest::keyClick(window, Qt::Key_F1, r.Mods);
+    WaitFor([&] { return HelpRequestCountForTest() > before; }, 2000);
+    EXPECT_EQ(HelpRequestCountForTest(), before + 1);
+    EXPECT_EQ(LastHelpRequestForTest().Command, r.Command);
+    EXPECT_EQ(LastHelpRequestForTest().File, "C:\\LUMORRA\\LUMORRA.HLP");
+  }
+  WinHelp(0, "", HELP_QUIT, 0);
+  unsetenv("LUMORRA_TRACE");
+  Application->HelpFile.clear();
+  std::string text = ReadFile(trace);
+  // The trace writes a backslash as two.
+  EXPECT_NE(text.find("Help: C:\\\\LUMORRA\\\\LUMORRA.HLP: Contents"), std::string::npos) << text;
+  EXPECT_NE(text.find("Help: C:\\\\LUMORRA\\\\LUMORRA.HLP: Help Topics"), std::string::npos) << text;
 }
 
 TEST_F(FirstRun, DesktopProgramShortcutsAreImportedInCaptionOrder) {

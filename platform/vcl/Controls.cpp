@@ -708,8 +708,8 @@ void TWinControl::DefaultHandler(TMessage& Message) {
       return;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      if (Message.WParam == VK_F1 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 &&
-          GetKeyState(VK_MENU) >= 0) {
+      // F1 asks for help also with Shift or Ctrl held, which the handler may look at.
+      if (Message.WParam == VK_F1 && GetKeyState(VK_MENU) >= 0) {
         HELPINFO hi;
         hi.iContextType = HELPINFO_WINDOW;
         hi.hItemHandle = Handle();

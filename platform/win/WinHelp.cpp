@@ -7,9 +7,12 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTextBrowser>
 
+#include <cstdio>
+
 #include "Prefix.h"
 #include "Trace.h"
 #include "WinHelp.h"
+#include "private/WinInternal.h"
 
 namespace {
 
@@ -89,6 +92,7 @@ BOOL WinHelp(HWND, const char* HelpFile, UINT Command, std::uintptr_t Data) {
       anchor = r.Topic;
       break;
     case HELP_QUIT: what = "quit"; break;
+    case HELP_FINDER: what = "Help Topics"; break;
     default: what = "Contents"; break;
   }
   gLast = r;
@@ -101,6 +105,19 @@ BOOL WinHelp(HWND, const char* HelpFile, UINT Command, std::uintptr_t Data) {
   if (file.empty()) return FALSE;
   Show(file, what, anchor);
   return TRUE;
+}
+
+int RunHelpViewer(const std::string& File) {
+  if (!winpriv::ProgramApplication("WINHELP.EXE", false)) {
+    TraceLine("Help", File + ": no display to show it on");
+    std::fprintf(stderr, "WINHELP.EXE: no display to show %s on\n", File.c_str());
+    return 1;
+  }
+  WinHelp(0, File.c_str(), HELP_CONTENTS, 0);
+  if (!gViewer) return 1;
+  // Nothing to keep: a SIGTERM may end the viewer as it comes.
+  QObject::connect(gViewer.data(), &QObject::destroyed, QCoreApplication::instance(), &QCoreApplication::quit);
+  return QApplication::exec();
 }
 
 THelpRequest LastHelpRequestForTest() { return gLast; }

@@ -32,6 +32,10 @@ struct HELPINFO {
 // const char*; JumpID("file","topic") and JI(`file',`topic') jump to a topic).
 BOOL WinHelp(HWND Wnd, const char* HelpFile, UINT Command, std::uintptr_t Data);
 
+// WINHELP.EXE, the viewer as a program of its own: the contents of File (a
+// Windows path) until the viewer is closed. The exit code; 1 without a display.
+int RunHelpViewer(const std::string& File);
+
 // Tests: what was asked for last. Topic is the context number in decimal, the
 // keyword or the jump's topic, "" for the contents and for a quit.
 struct THelpRequest {
