@@ -343,14 +343,14 @@ void GetFileVerbs(const std::string& TypeOrExt, TStringList* Verbs, std::string&
       if (DefaultVerb.empty()) DefaultVerb = hasOpen() ? "Open" : (names.empty() ? "" : names.front());
       return;
     }
-    // The caller's lines stay; the default is chosen among the verbs added here.
-    int first = Verbs->Count();
+    // The list holds this type's verbs only, whatever it held before.
+    Verbs->Clear();
     for (const std::string& n : names) {
       std::string verbKey = type + "\\Shell\\" + n;
       TObject* dde = ClassesKeyExists(verbKey + "\\ddeexec") ? reinterpret_cast<TObject*>(-1) : nullptr;
       Verbs->AddObject(Capitalised(n) + "=" + Capitalised(ClassesDefault(verbKey)), dde);
     }
-    if (DefaultVerb.empty() && Verbs->Count() > first) DefaultVerb = hasOpen() ? "Open" : Verbs->Names(first);
+    if (DefaultVerb.empty() && Verbs->Count() > 0) DefaultVerb = hasOpen() ? "Open" : Verbs->Names(0);
   } catch (...) {
     // Registry failures leave what was found so far.
   }

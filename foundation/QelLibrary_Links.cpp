@@ -292,6 +292,8 @@ bool ReadShortcut(std::string& FileName, PItemIDList& PIDL, std::string& Params,
       HotKey = link.GetHotKey();
     }
     result = link.Ok;
+    // A link to a shell object is called what the shell calls its target.
+    if (Description.empty() && p.empty() && PIDL) DisplayNameOf(PIDL, Description);
     if (Description.empty()) Description = BareName(FileName);
   }
   HICON count = ExtractIcon(0, IconFile.c_str(), static_cast<UINT>(-1));

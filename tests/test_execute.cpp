@@ -69,11 +69,19 @@ protected:
     WinDir = "C:\\" + Name;
     LinuxDir = PrefixDir() + "/drive_c/" + Name;
     fs::create_directories(LinuxDir);
-    SetMessageBoxResponderForTest([this](const std::string& Text, const std::string&, UINT) {
+    SetMessageBoxResponderForTest([this](const std::string& Text, const std::string&, UINT Type) {
       Boxes.push_back(Text);
-      if (Answers.empty()) return IDOK;
+      // A box is answered only with one of its own buttons; a question needs
+      // the test's answer.
+      UINT buttons = Type & MB_TYPEMASK;
+      if (Answers.empty()) {
+        EXPECT_TRUE(buttons == MB_OK || buttons == MB_OKCANCEL) << "unanswered question: " << Text;
+        return buttons == MB_OK || buttons == MB_OKCANCEL ? IDOK : MessageBoxEscapeAnswer(Type);
+      }
       int a = Answers.front();
       Answers.pop_front();
+      bool yesNo = buttons == MB_YESNO || buttons == MB_YESNOCANCEL;
+      EXPECT_EQ(yesNo, a == IDYES || a == IDNO || (buttons == MB_YESNOCANCEL && a == IDCANCEL)) << Text;
       return a;
     });
     Allocated = ShellAllocLiveCount();
@@ -198,10 +206,36 @@ TEST_F(ExecuteTest, NothingToDoOrNothingAllowedStartsNothing) {
 }
 
 TEST_F(ExecuteTest, DeleteIsTheProgramsOwnFileOperation) {
+  // The user's No keeps the file and gives 0; Yes sends it to the Recycle Bin and gives 33.
   WriteFile(Linux("doc.txt"), "x");
-  int r = ExecuteFile("Delete", Win("doc.txt"), "");
-  EXPECT_TRUE(r == 0 || r == 33) << r;
+  Answers = {IDNO};
+  EXPECT_EQ(ExecuteFile("Delete", Win("doc.txt"), ""), 0);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("Recycle Bin"), std::string::npos) << Boxes[0];
+  EXPECT_TRUE(fs::exists(Linux("doc.txt")));
+  Answers = {IDYES};
+  EXPECT_EQ(ExecuteFile("Delete", Win("doc.txt"), ""), 33);
+  EXPECT_EQ(Boxes.size(), 2u);
+  EXPECT_FALSE(fs::exists(Linux("doc.txt")));
+  std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash/files/doc.txt";
+  EXPECT_EQ(ReadFile(trash), "x");
+  fs::remove(trash);
   ExpectNothingStarted();
+}
+
+TEST_F(ExecuteTest, ApplicationEntryStartsAsAProgram) {
+  WriteFile(Linux("Tool.desktop"), "[Desktop Entry]\nType=Application\nName=Tool\nExec=fakeapp --open %F\n");
+  WriteFile(Linux("a file.txt"), "x");
+  // A dropped file's name goes to it as to any program that takes long names.
+  std::string param;
+  FormatParam(Win("a file.txt"), Win("Tool.desktop"), 0, param);
+  EXPECT_EQ(param, "\"" + Win("a file.txt") + "\"");
+  EXPECT_GT(ExecuteFile("", Win("Tool.desktop"), param), 32);
+  FakeRun r = OneRun();
+  EXPECT_EQ(r.Program, "fakeapp");
+  EXPECT_EQ(r.Args, std::vector<std::string>({"--open", Linux("a file.txt")}));
+  EXPECT_EQ(r.Cwd, LinuxDir);  // the entry's folder, as for any program file
+  EXPECT_TRUE(Boxes.empty());
 }
 
 TEST_F(ExecuteTest, FailuresComeBackAsTheShellsCodes) {
@@ -336,18 +370,22 @@ TEST_F(FileVerbsTest, ListsAndDefaultVerbs) {
   EXPECT_EQ(verbs.Objects(0), nullptr);
   EXPECT_EQ(verbs.Objects(1), reinterpret_cast<TObject*>(-1));
 
+  // A type's verbs take the place of what the list held; without a type's
+  // verbs the list is left as it was.
   struct Case {
     const char* TypeOrExt;
     const char* WithoutList;
     const char* WithList;
+    const char* FirstLine;
+    int Count;
   } cases[] = {
-      {".lvb", "Print", "Print"},
-      {"lumorra.verbs", "Print", "Print"},
-      {".lvo", "Open", "Open"},  // Open wins over the first verb
-      {".lvf", "zap", "Zap"},    // the first verb, as the registry lists it
-      {".lvn", "", ""},          // no type
-      {".nothing", "", ""},
-      {"", "", ""},
+      {".lvb", "Print", "Print", "Open=&Open it", 3},
+      {"lumorra.verbs", "Print", "Print", "Open=&Open it", 3},
+      {".lvo", "Open", "Open", "Zap=", 2},  // Open wins over the first verb
+      {".lvf", "zap", "Zap", "Zap=", 2},    // the first verb, as the registry lists it
+      {".lvn", "", "", "kept=1", 1},        // no type
+      {".nothing", "", "", "kept=1", 1},
+      {"", "", "", "kept=1", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.TypeOrExt);
@@ -359,7 +397,8 @@ TEST_F(FileVerbsTest, ListsAndDefaultVerbs) {
     d = "stale";
     GetFileVerbs(c.TypeOrExt, &l, d);
     EXPECT_EQ(d, c.WithList);
-    EXPECT_EQ(l.Strings(0), "kept=1");
+    ASSERT_EQ(l.Count(), c.Count);
+    EXPECT_EQ(l.Strings(0), c.FirstLine);
   }
 }
 

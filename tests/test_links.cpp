@@ -257,6 +257,12 @@ TEST_F(LinksTest, LinksToShellObjects) {
   ASSERT_NE(pidl, nullptr);
   EXPECT_TRUE(IsPrintersFolder(pidl));
   FreePIDL(pidl);
+  // Without a description the button is named after the shell object, not the shortcut.
+  MakeLink(Win("Shortcut to Printers.lnk"), PrintersItems);
+  file = Win("Shortcut to Printers.lnk");
+  ASSERT_TRUE(ReadShortcut(file, pidl, params, desc, dir, icon, index, show, hot));
+  EXPECT_EQ(desc, "Printers");
+  FreePIDL(pidl);
 
   std::string printer, verb;
   GetLinkDropInfo(Win("printers.lnk"), printer, verb);

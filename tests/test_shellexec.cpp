@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -425,6 +426,8 @@ TEST_F(ShellExecTest, StandInFileTypesAreRegistered) {
   EXPECT_EQ(ClassesValue(".PIF"), "piffile");
   EXPECT_EQ(ClassesValue("piffile\\shell\\open\\command"), "\"%1\" %*");
   EXPECT_EQ(ClassesValue(".LNK"), "lnkfile");
+  EXPECT_EQ(ClassesValue(".HLP"), "hlpfile");
+  EXPECT_EQ(ClassesValue("hlpfile\\shell\\open\\command"), "C:\\WINDOWS\\WINHELP.EXE \"%1\"");
   EXPECT_EQ(ClassesValue(".CPL"), "mycplfile");  // the user's own stays
   EXPECT_EQ(ClassesValue("cplfile"), "<none>");
 }
@@ -469,6 +472,110 @@ TEST_F(ShellExecTest, FindExecutableTable) {
   }
   EXPECT_EQ(GetExeType("C:\\WINDOWS\\EXPLORER.EXE"), MAKELONG(0x4550, 0x0400));
   EXPECT_EQ(GetExeType(Win(doc).c_str()), 0u);
+}
+
+// ---- Desktop entries of applications are programs.
+
+class DesktopEntryTest : public ShellExecTest {
+protected:
+  std::string Entry(const std::string& Name, const std::string& Body) {
+    std::string path = Docs + "/" + Name;
+    WriteFile(path, "[Desktop Entry]\n" + Body);
+    return path;
+  }
+};
+
+TEST_F(DesktopEntryTest, ApplicationStartsThroughItsEntry) {
+  // Words a shell would act on reach the program as they are written.
+  std::string entry = Entry("Tool.desktop",
+                            "Type=Application\nName=Fake Tool\nName[xx]=Outil\n"
+                            "Exec=fakeapp --from-entry \"$(id)\" ;true %F\nIcon=accessories-calculator\n");
+  std::string a = Docs + "/one file.txt", b = Docs + "/two.txt";
+  WriteFile(a, "1");
+  WriteFile(b, "2");
+  std::string work = MakeTempDir("entry work");
+  EXPECT_GT(Exec("open", Win(entry), "\"" + Win(a) + "\" " + Win(b), Win(work)), 32);
+  FakeRun r = OneRun();
+  EXPECT_EQ(r.Program, "fakeapp");
+  EXPECT_EQ(r.Args, std::vector<std::string>({"--from-entry", "$(id)", ";true", a, b}));
+  EXPECT_EQ(r.Cwd, work);
+  EXPECT_EQ(r.Show, "1");
+  std::string trace = TraceText();
+  EXPECT_NE(trace.find("Process: \"" + gBin + "/fakeapp\" \"--from-entry\""), std::string::npos) << trace;
+  // Its own program, a Linux one that takes long names.
+  char buf[MAX_PATH];
+  EXPECT_GT(FindExecutable(Win(entry).c_str(), "", buf), 32u);
+  EXPECT_EQ(std::string(buf), Win(entry));
+  EXPECT_EQ(GetExeType(Win(entry).c_str()), MAKELONG(0x4550, 0x0400));
+  // Shown by its name.
+  SHFILEINFO info;
+  ASSERT_NE(SHGetFileInfo(Win(entry).c_str(), 0, &info, sizeof info, SHGFI_DISPLAYNAME), 0u);
+  EXPECT_STREQ(info.szDisplayName, "Fake Tool");
+}
+
+TEST_F(DesktopEntryTest, EntryRulesAreKept) {
+  std::string own = MakeTempDir("own path");
+  std::string a = Docs + "/a.txt", b = Docs + "/b.txt";
+  WriteFile(a, "1");
+  WriteFile(b, "2");
+  // One process per file for an entry that takes one; the entry's own folder.
+  std::string single = Entry("single.DESKTOP", "Type=Application\nName=One\nExec=fakeapp %f\nPath=" + own + "\n");
+  EXPECT_GT(Exec("", Win(single), Win(a) + " " + Win(b), Win(Docs)), 32);
+  std::vector<FakeRun> runs = Runs(2);
+  ASSERT_EQ(runs.size(), 2u);
+  std::vector<std::string> files;
+  for (const FakeRun& r : runs) {
+    EXPECT_EQ(r.Cwd, own);
+    ASSERT_EQ(r.Args.size(), 1u);
+    files.push_back(r.Args[0]);
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, std::vector<std::string>({a, b}));
+  // A program that is not installed, and entries that start nothing.
+  std::string missing = Entry("missing.desktop", "Type=Application\nName=Gone\nExec=nothere\nTryExec=nothere\n");
+  std::string link = Entry("link.desktop", "Type=Link\nName=Site\nURL=https://example.org/\n");
+  fs::remove_all(Out);
+  fs::create_directories(Out);
+  WriteFile(Trace, "");
+  Boxes.clear();
+  EXPECT_EQ(Exec("open", Win(missing)), SE_ERR_FNF);
+  EXPECT_EQ(Boxes.size(), 1u);
+  ExpectNothingStarted();
+  // Another kind of entry is a document: text, here, for the editor.
+  EXPECT_GT(Exec("open", Win(link)), 32);
+  EXPECT_EQ(OneRun().Program, "fakeed");
+  char buf[MAX_PATH];
+  EXPECT_GT(FindExecutable(Win(link).c_str(), "", buf), 32u);
+  EXPECT_EQ(std::string(buf), Win(gBin + "/fakeed"));
+}
+
+// ---- Help files open in the stand-in's help viewer.
+
+TEST_F(ShellExecTest, HelpFileOpensInTheHelpViewer) {
+  std::string help = Docs + "/Guide.HLP";
+  WriteFile(help, "<html><body><h1>Guide</h1></body></html>\n");
+  char buf[MAX_PATH];
+  EXPECT_GT(FindExecutable(Win(help).c_str(), "", buf), 32u);
+  EXPECT_STREQ(buf, "C:\\WINDOWS\\WINHELP.EXE");
+  EXPECT_EQ(ClassesValue(".HLP"), "hlpfile");
+  SHELLEXECUTEINFO info;
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpVerb = "open";
+  std::string file = Win(help);
+  info.lpFile = file.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  ASSERT_TRUE(ShellExecuteEx(&info));
+  int pid = static_cast<int>(info.hProcess);
+  ASSERT_GT(pid, 0);
+  // The viewer asks the help engine for the file's contents.
+  std::string asked = "Help: ";
+  for (char c : Win(help)) asked += c == '\\' ? std::string("\\\\") : std::string(1, c);  // as the trace writes it
+  asked += ": Contents";
+  EXPECT_TRUE(WaitFor([&] { return TraceText().find(asked) != std::string::npos; }, 10000)) << TraceText();
+  EXPECT_NE(TraceText().find("WINHELP.EXE\" \"" + help + "\""), std::string::npos) << TraceText();
+  EXPECT_EQ(kill(pid, 0), 0);  // still showing it
+  kill(pid, SIGTERM);
 }
 
 // ---- The launchers as processes.

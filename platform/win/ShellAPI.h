@@ -89,8 +89,11 @@ std::uintptr_t GetExeType(const char* Path);
 std::vector<std::string> SplitCommandLine(const std::string& CommandLine);
 // True for an executable ELF binary or "#!" script (a Linux program).
 bool IsProgramFile(const std::string& LinuxPath);
+// True for a desktop entry file (".desktop") of type Application: a program
+// too, started through its entry as a file manager starts it.
+bool IsDesktopApplicationFile(const std::string& LinuxPath);
 
-// The file types of the stand-in's own (.EXE, .PIF, .LNK, .CPL) in
+// The file types of the stand-in's own (.EXE, .PIF, .LNK, .CPL, .HLP) in
 // HKEY_CLASSES_ROOT of the prefix's registry; a type already there is left as
 // it is. Shell execution and the verb readers make sure of it once per
 // process and prefix; the program's start may call it earlier.

@@ -24,6 +24,7 @@
 #include "private/ShellExec.h"
 #include "private/ShellIDList.h"
 #include "private/ShellVerbs.h"
+#include "private/WinInternal.h"
 
 extern char** environ;
 
@@ -108,7 +109,7 @@ bool IsProgramFile(const std::string& LinuxPath) {
 std::uintptr_t GetExeType(const char* Path) {
   std::string linux = ArgToLinux(Path ? Path : "");
   if (linux.empty()) return 0;
-  if (IsProgramFile(linux)) return MAKELONG(0x4550, 0x0400);
+  if (IsProgramFile(linux) || IsDesktopApplicationFile(linux)) return MAKELONG(0x4550, 0x0400);
   if (IsWindowsProgramFile(linux)) return fileop::ExeTypeOfHeader(linux);
   return 0;
 }
@@ -138,6 +139,14 @@ int ErrnoToShellError(int Err) {
 int Report(const std::string& Program, const std::string& Text) {
   std::fprintf(stderr, "%s: %s\n", Program.c_str(), Text.c_str());
   TraceLine(Program, Text);
+  // The person who clicked a button sees why nothing came, on the display
+  // they look at; a launcher without one has only said it above.
+  if (winpriv::ProgramApplication(Program.c_str(), true)) {
+    InstallSessionSignals();
+    std::string text = Text;
+    if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    MessageBox(0, (text + ".").c_str(), Program.c_str(), MB_OK | MB_ICONHAND);
+  }
   return 1;
 }
 
@@ -477,6 +486,27 @@ int OpenFolder(const std::string& Linux, const std::string& Verb, Request& R) {
   return SE_ERR_NOASSOC;
 }
 
+// A desktop entry's application with the parameters as its files: paths and
+// URIs as they are, other words as names in the working directory.
+int LaunchEntry(const std::string& Linux, Request& R) {
+  std::vector<std::string> targets;
+  for (const std::string& p : R.Params) {
+    if (p.empty()) continue;
+    bool uri = p.find(":/") != std::string::npos && p.find('/') > p.find(':');
+    if (p[0] == '/' || uri) {
+      targets.push_back(p);
+    } else {
+      std::string base = R.Start.Dir;
+      if (base.empty()) {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) base = cwd;
+      }
+      targets.push_back(base + "/" + p);
+    }
+  }
+  return LaunchDesktopFile(Linux, targets, R.Start, &R.Pid);
+}
+
 int OpenFile(const Found& F, const std::string& Verb, Request& R);
 int OpenVirtual(const shellids::Items& Items, const std::string& Verb, Request& R);
 
@@ -563,6 +593,7 @@ int OpenFile(const Found& F, const std::string& Verb, Request& R) {
     argv.insert(argv.end(), R.Params.begin(), R.Params.end());
     return Run(argv, R);
   }
+  if (IsOpenVerb(Verb) && IsDesktopApplicationFile(linux)) return LaunchEntry(linux, R);
   std::string command;
   std::string ext = ExtOf(linux);
   if (VerbCommand(TypeOfExtension(ext), Verb, command)) return RunCommand(command, linux, R);
@@ -745,7 +776,7 @@ HINSTANCE FindExecutable(const char* File, const char* Directory, char* Result) 
     Found f = Locate(file, dirWin);
     if (f.Error) return static_cast<HINSTANCE>(f.Error);
     if (IsDir(f.Linux)) return SE_ERR_NOASSOC;
-    if (IsProgramFile(f.Linux)) {
+    if (IsProgramFile(f.Linux) || IsDesktopApplicationFile(f.Linux)) {
       answer = f.Linux;
     } else {
       std::string command;

@@ -16,6 +16,7 @@
 #include "ShellAPI.h"
 #include "ShlObj.h"
 #include "WinBase.h"
+#include "private/ShellExec.h"
 #include "private/ShellIDList.h"
 #include "private/ShellNamespace.h"
 #include "private/ShellPrinters.h"
@@ -228,7 +229,16 @@ std::string NameOf(const Items& A, DWORD Flags) {
     case Kind::Network: return "Network Neighborhood";
     case Kind::Drive: return (Flags & SHGDN_FORPARSING) ? last.Text + ":\\" : DriveName(last.Text);
     case Kind::Share: return parsing ? WinPathOf(A) : last.Text2;
-    case Kind::Name: return parsing ? WinPathOf(A) : last.Text;
+    case Kind::Name: {
+      if (parsing) return WinPathOf(A);
+      // An application's desktop entry is shown by its name, as file managers show it.
+      if (!(Flags & SHGDN_FORPARSING) && last.Text.size() > 8 &&
+          strcasecmp(last.Text.c_str() + last.Text.size() - 8, ".desktop") == 0) {
+        std::string name = shellexec::DesktopEntryName(WinToLinux(WinPathOf(A)));
+        if (!name.empty()) return name;
+      }
+      return last.Text;
+    }
     case Kind::Applet: {
       const Applet* a = AppletOf(last.Text);
       return parsing || !a ? last.Text : a->Name;

@@ -8,13 +8,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Prefix.h"
 #include "ShellAPI.h"
+#include "Trace.h"
 #include "WinBase.h"
 #include "WinReg.h"
 #include "private/ShellExec.h"
@@ -189,12 +194,13 @@ void RegisterStandInFileTypes() {
   char win[MAX_PATH];
   if (GetWindowsDirectory(win, sizeof win) == 0) return;
   const std::string cplCommand = std::string(win) + "\\CONTROL.EXE \"%1\"";
+  const std::string hlpCommand = std::string(win) + "\\WINHELP.EXE \"%1\"";
   struct Type {
     const char* Ext;
     std::vector<KeyValue> Keys;
   };
   // A program is started as it is; a shortcut is followed by the shell itself;
-  // a Control Panel extension goes to CONTROL.EXE.
+  // a Control Panel extension goes to CONTROL.EXE, a help file to WINHELP.EXE.
   const std::vector<Type> types = {
       {".EXE",
        {{".EXE", "exefile"}, {"exefile", "Application"}, {"exefile\\shell", nullptr},
@@ -210,6 +216,9 @@ void RegisterStandInFileTypes() {
        {{".CPL", "cplfile"}, {"cplfile", "Control Panel extension"}, {"cplfile\\shell", "cplopen"},
         {"cplfile\\shell\\cplopen", "Open with Control Panel"},
         {"cplfile\\shell\\cplopen\\command", cplCommand.c_str()}}},
+      {".HLP",
+       {{".HLP", "hlpfile"}, {"hlpfile", "Help File"}, {"hlpfile\\shell", nullptr}, {"hlpfile\\shell\\open", nullptr},
+        {"hlpfile\\shell\\open\\command", hlpCommand.c_str()}}},
   };
   bool ok = true;
   for (const Type& t : types) {
@@ -357,15 +366,27 @@ bool TakesUris(const DesktopApp& App) {
 }
 
 std::vector<std::string> AppArgv(const DesktopApp& App, const std::string& Target) {
+  return AppArgv(App, Target.empty() ? std::vector<std::string>() : std::vector<std::string>{Target});
+}
+
+std::vector<std::string> AppArgv(const DesktopApp& App, const std::vector<std::string>& Targets) {
   std::vector<std::string> words = SplitExec(App.Exec);
   std::vector<std::string> argv;
+  const std::string Target = Targets.empty() ? std::string() : Targets.front();
   for (const std::string& w : words) {
-    if (w == "%F" || w == "%f") {
+    if (w == "%F" || w == "%U") {
+      for (const std::string& t : Targets) {
+        std::string a = w == "%F" ? PathOf(t) : UriOf(t);
+        if (!a.empty()) argv.push_back(a);
+      }
+      continue;
+    }
+    if (w == "%f") {
       std::string p = PathOf(Target);
       if (!p.empty()) argv.push_back(p);
       continue;
     }
-    if (w == "%U" || w == "%u") {
+    if (w == "%u") {
       if (!Target.empty()) argv.push_back(UriOf(Target));
       continue;
     }
@@ -400,6 +421,168 @@ std::vector<std::string> AppArgv(const DesktopApp& App, const std::string& Targe
   if (program.empty()) return {};
   argv[0] = program;
   return App.Terminal ? InTerminal(argv) : argv;
+}
+
+// ---- Desktop entry files as programs.
+
+namespace {
+
+// A desktop entry's key file; null when the file is none (or far too big for one).
+GKeyFile* LoadEntry(const std::string& LinuxPath) {
+  if (LinuxPath.size() < 8 || strcasecmp(LinuxPath.c_str() + LinuxPath.size() - 8, ".desktop") != 0) return nullptr;
+  struct stat st;
+  if (stat(LinuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 1024 * 1024) return nullptr;
+  GKeyFile* kf = g_key_file_new();
+  if (!g_key_file_load_from_file(kf, LinuxPath.c_str(), G_KEY_FILE_NONE, nullptr) ||
+      !g_key_file_has_group(kf, G_KEY_FILE_DESKTOP_GROUP)) {
+    g_key_file_free(kf);
+    return nullptr;
+  }
+  return kf;
+}
+
+bool IsApplicationEntry(GKeyFile* Kf) {
+  gchar* type = g_key_file_get_string(Kf, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TYPE, nullptr);
+  bool app = type && std::strcmp(type, G_KEY_FILE_DESKTOP_TYPE_APPLICATION) == 0;
+  g_free(type);
+  return app;
+}
+
+// What the started process gets beside its entry's own settings; only
+// async-signal-safe calls, as it runs between fork and exec.
+struct ChildSetup {
+  const char* Dir = nullptr;  // for an entry without a Path of its own
+};
+
+void SetUpChild(gpointer Data) {
+  const ChildSetup* s = static_cast<const ChildSetup*>(Data);
+  // A session of its own, as every program started here: it outlives us.
+  setsid();
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
+  if (s->Dir && chdir(s->Dir) != 0) _exit(127);
+  int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null > 0) {
+    dup2(null, 0);
+    close(null);
+  }
+}
+
+struct Launched {
+  std::vector<std::vector<std::string>> Argvs;  // what each process runs, for the trace
+  size_t Next = 0;
+  int FirstPid = 0;
+  int Count = 0;
+};
+
+void OnLaunched(GDesktopAppInfo*, GPid Pid, gpointer Data) {
+  auto* l = static_cast<Launched*>(Data);
+  if (!l->FirstPid) l->FirstPid = Pid;
+  ++l->Count;
+  std::vector<std::string> argv;
+  if (l->Next < l->Argvs.size()) argv = l->Argvs[l->Next++];
+  TraceLine("Process", TraceArgv(argv) + (argv.empty() ? "" : " ") + "(pid " + std::to_string(Pid) + ")");
+}
+
+int SpawnErrorCode(const GError* Error) {
+  if (!Error || Error->domain != G_SPAWN_ERROR) return SE_ERR_FNF;
+  switch (Error->code) {
+    case G_SPAWN_ERROR_NOENT:
+    case G_SPAWN_ERROR_NOTDIR: return SE_ERR_FNF;
+    case G_SPAWN_ERROR_CHDIR: return SE_ERR_PNF;
+    case G_SPAWN_ERROR_ACCES:
+    case G_SPAWN_ERROR_PERM:
+    case G_SPAWN_ERROR_ISDIR: return SE_ERR_ACCESSDENIED;
+    case G_SPAWN_ERROR_NOEXEC:
+    case G_SPAWN_ERROR_LIBBAD: return ERROR_BAD_FORMAT;
+    case G_SPAWN_ERROR_NOMEM:
+    case G_SPAWN_ERROR_TOO_BIG:
+    case G_SPAWN_ERROR_FORK: return SE_ERR_OOM;
+    default: return SE_ERR_FNF;
+  }
+}
+
+}  // namespace
+
+}  // namespace shellexec
+
+bool IsDesktopApplicationFile(const std::string& LinuxPath) {
+  GKeyFile* kf = shellexec::LoadEntry(LinuxPath);
+  if (!kf) return false;
+  bool app = shellexec::IsApplicationEntry(kf);
+  g_key_file_free(kf);
+  return app;
+}
+
+namespace shellexec {
+
+std::string DesktopEntryName(const std::string& LinuxPath) {
+  GKeyFile* kf = LoadEntry(LinuxPath);
+  if (!kf) return "";
+  std::string name;
+  if (IsApplicationEntry(kf)) {
+    gchar* n = g_key_file_get_locale_string(kf, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr,
+                                            nullptr);
+    name = Str(n);
+    g_free(n);
+  }
+  g_key_file_free(kf);
+  return name;
+}
+
+int LaunchDesktopFile(const std::string& LinuxPath, const std::vector<std::string>& Targets, const StartInfo& Info,
+                      int* Pid) {
+  if (Pid) *Pid = 0;
+  // The entry's own rules: its TryExec, its Path, its terminal, its field
+  // codes, one process per file where it takes one file. Never a shell.
+  GDesktopAppInfo* app = g_desktop_app_info_new_from_filename(LinuxPath.c_str());
+  if (!app) return SE_ERR_FNF;  // unusable, or its program is not installed
+  DesktopApp entry = FromInfo(G_APP_INFO(app));
+  entry.Terminal = false;  // the trace names the program itself
+  Launched launched;
+  bool many = false;
+  for (const std::string& w : SplitExec(entry.Exec)) many = many || w.find("%F") != std::string::npos ||
+                                                                w.find("%U") != std::string::npos;
+  if (many || Targets.size() <= 1) {
+    launched.Argvs.push_back(AppArgv(entry, Targets));
+  } else {
+    for (const std::string& t : Targets) launched.Argvs.push_back(AppArgv(entry, std::vector<std::string>{t}));
+  }
+
+  GAppLaunchContext* context = g_app_launch_context_new();
+  g_app_launch_context_unsetenv(context, "LUMORRA_SHOWCMD");
+  g_app_launch_context_unsetenv(context, "LUMORRA_HOTKEY");
+  if (Info.ShowCmd >= 0) g_app_launch_context_setenv(context, "LUMORRA_SHOWCMD", std::to_string(Info.ShowCmd).c_str());
+  if (Info.HotKey) g_app_launch_context_setenv(context, "LUMORRA_HOTKEY", std::to_string(Info.HotKey).c_str());
+
+  GList* uris = nullptr;
+  for (const std::string& t : Targets) {
+    std::string uri = UriOf(t);
+    if (!uri.empty()) uris = g_list_append(uris, g_strdup(uri.c_str()));
+  }
+  gchar* ownPath = g_desktop_app_info_get_string(app, G_KEY_FILE_DESKTOP_KEY_PATH);
+  ChildSetup setup;
+  if ((!ownPath || !*ownPath) && !Info.Dir.empty()) setup.Dir = Info.Dir.c_str();
+  g_free(ownPath);
+
+  GError* error = nullptr;
+  // Without G_SPAWN_DO_NOT_REAP_CHILD the process is not our child: nothing to reap.
+  gboolean ok = g_desktop_app_info_launch_uris_as_manager(app, uris, context, G_SPAWN_SEARCH_PATH, SetUpChild,
+                                                          &setup, OnLaunched, &launched, &error);
+  int rc = ok ? 0 : SpawnErrorCode(error);
+  if (ok && launched.Count == 0)  // started by D-Bus activation
+    TraceLine("Process", "D-Bus activation of " + entry.Id + (uris ? " with files" : ""));
+  if (error) g_error_free(error);
+  g_list_free_full(uris, g_free);
+  g_object_unref(context);
+  g_object_unref(app);
+  if (Pid && ok) *Pid = launched.FirstPid;
+  return rc;
 }
 
 // ---- The terminal.

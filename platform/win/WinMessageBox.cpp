@@ -4,6 +4,10 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "Trace.h"
@@ -49,6 +53,38 @@ std::vector<ButtonSpec> ButtonsOf(UINT Type) {
 }
 
 }  // namespace
+
+namespace winpriv {
+
+bool ProgramApplication(const char* Name, bool Visible) {
+  if (QCoreApplication::instance()) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    QString platform = QGuiApplication::platformName();
+    return !Visible || (platform != "offscreen" && platform != "minimal");
+  }
+  const char* qpa = std::getenv("QT_QPA_PLATFORM");
+  std::string platform = qpa ? qpa : "";
+  if (Visible && (platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0)) return false;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  bool reachable = (!platform.empty() && platform.rfind("xcb", 0) != 0) || (wayland && *wayland && platform.empty());
+  if (!reachable) {
+    // Qt ends the process when it cannot open the display; ask first.
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return false;
+    xcb_connection_t* c = xcb_connect(display, nullptr);
+    reachable = c && !xcb_connection_has_error(c);
+    if (c) xcb_disconnect(c);
+    if (!reachable) return false;
+  }
+  static int argc = 1;
+  static char name[64];
+  std::strncpy(name, Name ? Name : "lumorra", sizeof name - 1);
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);  // lives as long as the program
+  return true;
+}
+
+}  // namespace winpriv
 
 int MessageBoxEscapeAnswer(UINT Type) {
   switch (Type & MB_TYPEMASK) {

@@ -67,6 +67,19 @@ bool TakesUris(const DesktopApp& App);
 // program found on $PATH, run in a terminal when the entry asks for one. Empty
 // when the program is missing.
 std::vector<std::string> AppArgv(const DesktopApp& App, const std::string& Target);
+// The same for several files: %F and %U take them all, %f and %u the first.
+std::vector<std::string> AppArgv(const DesktopApp& App, const std::vector<std::string>& Targets);
+
+// ---- Desktop entry files of type Application: programs of their own.
+
+// The entry's Name in the user's language; "" for a file that is no such entry.
+std::string DesktopEntryName(const std::string& LinuxPath);
+// Starts the entry's application through GIO, as a file manager does, with
+// Targets (Linux paths or URIs) as its files, in Info.Dir unless the entry
+// names its own folder. 0 on success (*Pid the first process started, 0 for a
+// D-Bus activation), else the SE_ERR_ code. Every process goes to the trace.
+int LaunchDesktopFile(const std::string& LinuxPath, const std::vector<std::string>& Targets, const StartInfo& Info,
+                      int* Pid = nullptr);
 
 // The file manager's argument vector for a folder (a Linux path) or a URI of
 // a place (trash:///, network:///). Empty with Why set when it cannot be shown.

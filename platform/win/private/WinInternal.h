@@ -57,6 +57,12 @@ void DiscardQuitMessage();
 void NotePointer(int X, int Y);
 POINT LastPointer();
 
+// The stand-in's programs (the launchers, the help viewer): a widget
+// application of this process, made when there is none and a display can be
+// reached (Visible: a display a person sees, not the offscreen platform).
+// False when there is no such display.
+bool ProgramApplication(const char* Name, bool Visible);
+
 // Frees the timers of a window that goes.
 void KillWindowTimers(HWND Wnd);
 
