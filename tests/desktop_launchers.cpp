@@ -42,10 +42,11 @@ TEST(DesktopLaunchers, MissingProgramsAreToldInTheErrorBox) {
     const char* Box;
     bool Enter;  // answered with the keyboard, else the session ends
   } rows[] = {
-      {"NOTEPAD.EXE", "No text editor is installed.", true},
       {"CALC.EXE", "No calculator is installed.", false},
-      {"EXPLORER.EXE", "No file manager is installed.", true},
+      {"EXPLORER.EXE", "No file manager is installed.", false},
       {"COMMAND.EXE", "No terminal is installed.", false},  // DOSPRMPT.PIF links to it
+      // Last: the key that answers this box would reach a box with its window's id.
+      {"NOTEPAD.EXE", "No text editor is installed.", true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Program);
@@ -54,7 +55,7 @@ TEST(DesktopLaunchers, MissingProgramsAreToldInTheErrorBox) {
     ASSERT_TRUE(WaitFor([&] { return ReadFile(trace).find(line) != std::string::npos; }, 10000)) << ReadFile(trace);
     std::vector<std::string> boxes;
     EXPECT_TRUE(WaitFor([&] { return !(boxes = XWindows(p.Pid(), r.Program)).empty(); }, 5000));
-    EXPECT_TRUE(p.Running());  // the box waits for the user
+    EXPECT_TRUE(p.Running()) << p.Output();  // the box waits for the user
     if (r.Enter && !boxes.empty()) {
       std::string dir = BuildDir() + "/screenshots";
       RunProcess({"/bin/mkdir", "-p", dir});
