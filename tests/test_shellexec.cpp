@@ -426,8 +426,6 @@ TEST_F(ShellExecTest, StandInFileTypesAreRegistered) {
   EXPECT_EQ(ClassesValue(".PIF"), "piffile");
   EXPECT_EQ(ClassesValue("piffile\\shell\\open\\command"), "\"%1\" %*");
   EXPECT_EQ(ClassesValue(".LNK"), "lnkfile");
-  EXPECT_EQ(ClassesValue(".HLP"), "hlpfile");
-  EXPECT_EQ(ClassesValue("hlpfile\\shell\\open\\command"), "C:\\WINDOWS\\WINHELP.EXE \"%1\"");
   EXPECT_EQ(ClassesValue(".CPL"), "mycplfile");  // the user's own stays
   EXPECT_EQ(ClassesValue("cplfile"), "<none>");
 }
@@ -557,7 +555,6 @@ TEST_F(ShellExecTest, HelpFileOpensInTheHelpViewer) {
   char buf[MAX_PATH];
   EXPECT_GT(FindExecutable(Win(help).c_str(), "", buf), 32u);
   EXPECT_STREQ(buf, "C:\\WINDOWS\\WINHELP.EXE");
-  EXPECT_EQ(ClassesValue(".HLP"), "hlpfile");
   SHELLEXECUTEINFO info;
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS;

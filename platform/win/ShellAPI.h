@@ -93,7 +93,7 @@ bool IsProgramFile(const std::string& LinuxPath);
 // too, started through its entry as a file manager starts it.
 bool IsDesktopApplicationFile(const std::string& LinuxPath);
 
-// The file types of the stand-in's own (.EXE, .PIF, .LNK, .CPL, .HLP) in
+// The file types of the stand-in's own (.EXE, .PIF, .LNK, .CPL) in
 // HKEY_CLASSES_ROOT of the prefix's registry; a type already there is left as
 // it is. Shell execution and the verb readers make sure of it once per
 // process and prefix; the program's start may call it earlier.

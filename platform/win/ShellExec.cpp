@@ -596,7 +596,7 @@ int OpenFile(const Found& F, const std::string& Verb, Request& R) {
   if (IsOpenVerb(Verb) && IsDesktopApplicationFile(linux)) return LaunchEntry(linux, R);
   std::string command;
   std::string ext = ExtOf(linux);
-  if (VerbCommand(TypeOfExtension(ext), Verb, command)) return RunCommand(command, linux, R);
+  if (ExtensionVerbCommand(ext, Verb, command)) return RunCommand(command, linux, R);
   if (IsOpenVerb(Verb) && strcasecmp(ext.c_str(), ".LNK") == 0) return OpenLink(linux, Verb, R);
   std::string type = ContentTypeOf(linux);
   if (IsOpenVerb(Verb)) {
@@ -780,7 +780,7 @@ HINSTANCE FindExecutable(const char* File, const char* Directory, char* Result) 
       answer = f.Linux;
     } else {
       std::string command;
-      if (VerbCommand(TypeOfExtension(ExtOf(f.Linux)), "open", command)) {
+      if (ExtensionVerbCommand(ExtOf(f.Linux), "open", command)) {
         std::vector<std::string> argv = ExpandCommand(command, f.Linux, {});
         if (argv.empty() || argv[0].empty()) return SE_ERR_NOASSOC;
         Found program = Locate(argv[0], dirWin);

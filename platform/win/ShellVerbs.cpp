@@ -83,6 +83,19 @@ std::string TypeOfExtension(const std::string& Ext) {
   return ClassesDefault(Ext);
 }
 
+bool ExtensionVerbCommand(const std::string& Ext, const std::string& Verb, std::string& Command) {
+  std::string type = TypeOfExtension(Ext);
+  if (!type.empty()) return VerbCommand(type, Verb, Command);
+  Command.clear();
+  // A help file opens in the stand-in's help viewer unless a type of the
+  // user's says otherwise; answered here, nothing is written for it.
+  if (strcasecmp(Ext.c_str(), ".HLP") != 0 || !(Verb.empty() || Verb == "open")) return false;
+  char win[MAX_PATH];
+  if (GetWindowsDirectory(win, sizeof win) == 0) return false;
+  Command = std::string(win) + "\\WINHELP.EXE \"%1\"";
+  return true;
+}
+
 bool VerbCommand(const std::string& TypeKey, const std::string& Verb, std::string& Command) {
   Command.clear();
   if (TypeKey.empty()) return false;
@@ -194,13 +207,12 @@ void RegisterStandInFileTypes() {
   char win[MAX_PATH];
   if (GetWindowsDirectory(win, sizeof win) == 0) return;
   const std::string cplCommand = std::string(win) + "\\CONTROL.EXE \"%1\"";
-  const std::string hlpCommand = std::string(win) + "\\WINHELP.EXE \"%1\"";
   struct Type {
     const char* Ext;
     std::vector<KeyValue> Keys;
   };
   // A program is started as it is; a shortcut is followed by the shell itself;
-  // a Control Panel extension goes to CONTROL.EXE, a help file to WINHELP.EXE.
+  // a Control Panel extension goes to CONTROL.EXE.
   const std::vector<Type> types = {
       {".EXE",
        {{".EXE", "exefile"}, {"exefile", "Application"}, {"exefile\\shell", nullptr},
@@ -216,9 +228,6 @@ void RegisterStandInFileTypes() {
        {{".CPL", "cplfile"}, {"cplfile", "Control Panel extension"}, {"cplfile\\shell", "cplopen"},
         {"cplfile\\shell\\cplopen", "Open with Control Panel"},
         {"cplfile\\shell\\cplopen\\command", cplCommand.c_str()}}},
-      {".HLP",
-       {{".HLP", "hlpfile"}, {"hlpfile", "Help File"}, {"hlpfile\\shell", nullptr}, {"hlpfile\\shell\\open", nullptr},
-        {"hlpfile\\shell\\open\\command", hlpCommand.c_str()}}},
   };
   bool ok = true;
   for (const Type& t : types) {

@@ -18,6 +18,10 @@ std::string TypeOfExtension(const std::string& Ext);
 // first verb. False when the verb has no command.
 bool VerbCommand(const std::string& TypeKey, const std::string& Verb, std::string& Command);
 
+// The command of a verb of an extension's type; a help file without a type
+// of its own opens with WINHELP.EXE.
+bool ExtensionVerbCommand(const std::string& Ext, const std::string& Verb, std::string& Command);
+
 // A verb's command turned into an argument vector. The command is split by
 // Windows' rules first and each word substituted on its own, so no file name
 // or parameter can add or split words: %1 and %L the file, %* every parameter,
