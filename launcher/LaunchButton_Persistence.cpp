@@ -133,26 +133,35 @@ static void FixCommand(std::string& Command) {
     GetScreenSaverPath(Command);
 }
 
+// A stored number that does not fit its field (a Word, a byte) is its default,
+// never a part of itself.
+static int ReadInRange(TRegistryEx* R, const std::string& Name, int Default, int Low, int High) {
+  int v = R->ReadInteger(Name, Default);
+  return v >= Low && v <= High ? v : Default;
+}
+
 static void ReadButtonValues(TLaunchButton* B, TRegistryEx* R) {
   int granularity = Options ? Options->data.LW_Granularity : TOptionsData().LW_Granularity;
   int defaultWidth = Options ? Options->data.LB_DefaultWidth : TOptionsData().LB_DefaultWidth;
   int defaultHeight = Options ? Options->data.LB_DefaultHeight : TOptionsData().LB_DefaultHeight;
-  int left = Max(R->ReadInteger("Left", 0), 0);
-  int top = Max(R->ReadInteger("Top", 0), 0);
-  int width = Max(R->ReadInteger("Width", defaultWidth), granularity);
-  int height = Max(R->ReadInteger("Height", defaultHeight), granularity);
+  // Window coordinates are 16-bit numbers on Windows 95; beyond them a stored
+  // position or size is no use, and its sums would overflow.
+  int left = Max(ReadInRange(R, "Left", 0, -32768, 32767), 0);
+  int top = Max(ReadInRange(R, "Top", 0, -32768, 32767), 0);
+  int width = Max(ReadInRange(R, "Width", defaultWidth, -32768, 32767), granularity);
+  int height = Max(ReadInRange(R, "Height", defaultHeight, -32768, 32767), granularity);
   B->SetBounds(left, top, width, height);
-  B->IconNormalIndex = static_cast<WORD>(R->ReadInteger("IconNormalIndex", 0));
-  B->IconSpecialIndex = static_cast<WORD>(R->ReadInteger("IconSpecialIndex", 0));
+  B->IconNormalIndex = static_cast<WORD>(ReadInRange(R, "IconNormalIndex", 0, 0, 0xFFFF));
+  B->IconSpecialIndex = static_cast<WORD>(ReadInRange(R, "IconSpecialIndex", 0, 0, 0xFFFF));
   B->IconUseDefault = R->ReadBool("IconUseDefault", true);
   B->IconUseSpecial = R->ReadBool("IconUseSpecial", false);
   B->OpenWithExplorer = R->ReadBool("OpenWithExplorer", false);
   B->LaunchOnHotKey = R->ReadBool("LaunchOnHotKey", true);
   B->SetTransparent(R->ReadBool("Transparent", false));
   B->SetColor(R->ReadColor("Color", B->Color()));
-  B->DropFlags = static_cast<BYTE>(R->ReadInteger("DropFlags", B->DropFlags));
-  B->WindowSize = static_cast<WORD>(R->ReadInteger("WindowSize", SW_SHOWNORMAL));
-  B->HotKey = static_cast<WORD>(R->ReadInteger("HotKey", B->HotKey));
+  B->DropFlags = static_cast<BYTE>(ReadInRange(R, "DropFlags", B->DropFlags, 0, 0xFF));
+  B->WindowSize = static_cast<WORD>(ReadInRange(R, "WindowSize", SW_SHOWNORMAL, 0, 0xFFFF));
+  B->HotKey = static_cast<WORD>(ReadInRange(R, "HotKey", B->HotKey, 0, 0xFFFF));
 
   std::string command;
   ReadWinDirPath(R, "Command", B->Command(), command);

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "AlarmClock.h"
 #include "FileMenuOptions.h"
 #include "File_Menu_Forms.h"
 #include "Initialise.h"
@@ -152,16 +153,24 @@ void TLaunchWindow::RenameWindow(const std::string& NewName) {
   if (NewName == Name()) return;
   if (SavedToRegistry) ErrorAbort("A Launch Window cannot be renamed after saving.");
   if (!IsValidWindowName(NewName)) ErrorAbort("The window name is invalid.");
-  if (LaunchWindows && LaunchWindows->IndexOf(NewName) >= 0) ErrorAbort("The window name has been used already.");
-  if (!Name().empty() && LaunchWindows) {
-    int i = LaunchWindows->IndexOf(Name());
+  // Another component of the application with that name (the main form, say)
+  // would refuse the new name half-way, after the list had changed.
+  TComponent* other = Owner() ? Owner()->FindComponent(NewName) : nullptr;
+  if ((LaunchWindows && LaunchWindows->IndexOf(NewName) >= 0) || (other && other != this))
+    ErrorAbort("The window name has been used already.");
+  std::string oldName = Name();
+  SetName(NewName);
+  if (!LaunchWindows) return;
+  if (!oldName.empty()) {
+    int i = LaunchWindows->IndexOf(oldName);
     if (i >= 0) LaunchWindows->Delete(i);
   }
-  if (LaunchWindows) LaunchWindows->AddObject(NewName, this);
-  SetName(NewName);
+  LaunchWindows->AddObject(NewName, this);
 }
 
-void TLaunchWindow::GetNormalBounds(TRect& R) const { R = BoundsRect(); }
+void TLaunchWindow::GetNormalBounds(TRect& R) const {
+  R = WindowState() == wsMaximized ? NormalBounds() : BoundsRect();
+}
 
 void TLaunchWindow::FormCloseQuery(TObject*, bool& CanClose) { CanClose = true; }
 
@@ -322,8 +331,16 @@ void DeleteLaunchWindow(const std::string& Name) {
 void SaveAllSettings(bool IncludeAlarms) {
   if (Options) Options->Save(true);
   if (FileMenuOptions) FileMenuOptions->Save(true);
-  (void)IncludeAlarms;  // the alarms come with the clock work
-  // Each window writes itself with its buttons once window persistence is there.
+  if (IncludeAlarms && AlarmTimer) AlarmTimer->SaveAlarms();
+  if (LaunchWindows)
+    for (int i = 0; i < LaunchWindows->Count(); ++i)
+      if (auto* w = dynamic_cast<TLaunchWindow*>(LaunchWindows->Objects(i))) {
+        // One window that fails does not keep the others from being saved.
+        try {
+          SaveWindow(w, true);
+        } catch (...) {
+        }
+      }
   if (NetworkServerMode) ExportRegistryHive();
   if (IsLocalRegistry()) DeleteUnusedShortcuts();
 }

@@ -1,6 +1,9 @@
 // A launch window under its registry key "\Windows\<name>".
 #include "LaunchWindow.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Initialise.h"
 #include "LaunchButton.h"
 #include "MessageBoxes.h"
@@ -98,6 +101,41 @@ void SaveWindow(TLaunchWindow* Window, bool Force) {
   delete reg;
 }
 
+// The name a window holds for a picture once it has loaded it: a file of the
+// program directory by its bare name, as GetPictureFile gives it.
+static std::string HeldPictureName(const std::string& FileName) {
+  std::string dir = ExtractFilePath(FileName);
+  if (dir.empty()) return FileName;
+  std::string program;
+  ProgramDir(program);
+  while (dir.size() > 1 && dir.back() == '\\') dir.pop_back();
+  while (program.size() > 1 && program.back() == '\\') program.pop_back();
+  return AnsiCompareText(dir, program) == 0 ? ExtractFileName(FileName) : FileName;
+}
+
+// A stored number outside what its setting can hold reads as the default.
+static int ReadInRange(TRegistryEx* Reg, const std::string& Name, int Default, int Low, int High) {
+  int v = Reg->ReadInteger(Name, Default);
+  return v >= Low && v <= High ? v : Default;
+}
+
+// The font subkey; a size or style that no font can have keeps the window's
+// own. A negative size is a cell height, as the class library has it; 1638 is
+// the largest size the font dialog offers.
+static void ReadWindowFont(TLaunchWindow* W, TRegistryEx* Reg) {
+  TFont font;
+  font.Assign(W->Font());
+  Reg->ReadFont("Font", &font);
+  if (Reg->OpenKey("Font", false)) {
+    int size = Reg->ReadInteger("Size", 1);  // missing or unreadable: ReadFont kept the size
+    if (size == 0 || size < -1638 || size > 1638) font.SetSize(W->Font()->Size());
+    int style = Reg->ReadInteger("Style", 0);
+    if (style < 0 || style > (fsBold | fsItalic | fsUnderline | fsStrikeOut)) font.SetStyle(W->Font()->Style());
+  }
+  Reg->OpenParentKey();
+  W->SetFont(&font);
+}
+
 static void ReadSettings(TLaunchWindow* W, TRegistryEx* Reg, std::string& Msg) {
   W->SetShowBorderIcons(Reg->ReadBool("ShowBorderIcons", true));
   int style = Reg->ReadInteger("BorderStyle", W->BorderStyle());
@@ -105,10 +143,11 @@ static void ReadSettings(TLaunchWindow* W, TRegistryEx* Reg, std::string& Msg) {
   W->SetEdgesShown(Reg->ReadBool("RainbowVisible", W->ColourDepth >= 15));
   W->AutoScroll = Reg->ReadBool("AutoScroll", false);
   W->AutoSnapToEdge = false;
-  W->SetTop(Reg->ReadInteger("Top", W->Top()));
-  W->SetLeft(Reg->ReadInteger("Left", W->Left()));
-  W->SetWidth(Reg->ReadInteger("Width", W->Width()));
-  W->SetHeight(Reg->ReadInteger("Height", W->Height()));
+  // Window coordinates are 16-bit numbers on Windows 95.
+  W->SetTop(ReadInRange(Reg, "Top", W->Top(), -32768, 32767));
+  W->SetLeft(ReadInRange(Reg, "Left", W->Left(), -32768, 32767));
+  W->SetWidth(ReadInRange(Reg, "Width", W->Width(), 1, 32767));
+  W->SetHeight(ReadInRange(Reg, "Height", W->Height(), 1, 32767));
   W->SetColor(Reg->ReadColor("Color", W->Color()));
   std::string bitmap = Reg->ReadString("BitmapName", W->GetPictureFile());
   W->SetPictureFile(bitmap);
@@ -130,19 +169,16 @@ static void ReadSettings(TLaunchWindow* W, TRegistryEx* Reg, std::string& Msg) {
     W->Remnant->SetColor(Reg->ReadColor("RemnantColor", clRed));
     W->Remnant->Hint = Reg->ReadString("RemnantHint", "");
   }
-  W->SetHotKey(static_cast<WORD>(Reg->ReadInteger("HotKey", W->HotKey)));
+  W->SetHotKey(static_cast<WORD>(ReadInRange(Reg, "HotKey", W->HotKey, 0, 0xFFFF)));
   W->BaseCaption = Reg->ReadString("Caption", W->BaseCaption);
   W->ShowDateInCaption = Reg->ReadBool("ShowDateInCaption", true);
   W->ShowTimeInCaption = Reg->ReadBool("ShowTimeInCaption", false);
   W->UserNameInCaption = Reg->ReadBool("UserNameInCaption", false);
-  TFont font;
-  font.Assign(W->Font());
-  Reg->ReadFont("Font", &font);
-  W->SetFont(&font);
+  ReadWindowFont(W, Reg);
   W->SetShowTaskMenu(Reg->ReadBool("ShowTaskMenu", true) && W->IsPrimary());
   if (Reg->ReadBool("Maximised", false)) PostMessage(W->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   W->Aligned = IsAligned(W);
-  if (!SameText(W->GetPictureFile(), bitmap)) {
+  if (!SameText(W->GetPictureFile(), HeldPictureName(bitmap))) {
     Msg = "Launch Window \"" + W->Name() + "\"\rUnable to load background : " + bitmap;
     if (W->IsPictureEmpty() && W->Font()->Color() == W->Color()) {
       W->SetColor(clSilver);
@@ -152,7 +188,29 @@ static void ReadSettings(TLaunchWindow* W, TRegistryEx* Reg, std::string& Msg) {
   }
 }
 
+// The numbers of the button keys present ("00".."09", "10", ...), in order.
+static std::vector<int> StoredButtonNumbers(TRegistryEx* Reg) {
+  std::vector<int> numbers;
+  TStringList names;
+  Reg->GetKeyNames(&names);
+  std::string canonical;
+  for (int i = 0; i < names.Count(); ++i) {
+    const std::string& name = names.Strings(i);
+    if (name.empty() || name.size() > 9 ||
+        !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    int n = std::stoi(name);
+    TwoDigitStr(n, canonical);
+    if (canonical == name) numbers.push_back(n);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
 // Made in stored order, so the control (and overlap) order is the stored one.
+// "Count" is trusted only as far as the keys present go: a count that cannot be
+// read, or is out of range, neither drops buttons nor makes them for keys that
+// are not there.
 static void ReadButtons(TLaunchWindow* W, TRegistryEx* Reg) {
   if (!Reg->KeyOpen) return;  // no window key: no buttons
   if (!Reg->OpenKey("Launch Buttons", false)) {
@@ -160,10 +218,11 @@ static void ReadButtons(TLaunchWindow* W, TRegistryEx* Reg) {
     return;
   }
   try {
-    int n = Reg->ReadInteger("Count", 0);
+    int count = Reg->ReadInteger("Count", -1);
     std::string key;
-    for (int i = 0; i < n; ++i) {
-      TwoDigitStr(i, key);
+    for (int n : StoredButtonNumbers(Reg)) {
+      if (count >= 0 && n >= count) break;
+      TwoDigitStr(n, key);
       LoadButton(NewButton(W), Reg, key);
     }
   } catch (...) {

@@ -377,7 +377,7 @@ TEST_F(ButtonPersistence, LoadRepairs) {
     TCaptionPos Pos;
     std::string Caption;
   } rows[] = {
-      // No key at all: the defaults at 0, 0.
+      // A key without values: the defaults at 0, 0.
       {{}, "", 0, 0, 40, 36, cpHint, ""},
       {{{"Command", "Z:\\ELSEWHERE\\" + ExtractFileName(exe)}, {"Left", "-5"}, {"Width", "2"}, {"Height", "1"}},
        exe, 0, 0, 4, 4, cpHint, ExtractFileName(exe)},
@@ -391,7 +391,7 @@ TEST_F(ButtonPersistence, LoadRepairs) {
   int i = 0;
   for (const Row& r : rows) {
     std::string name = "Repair" + std::to_string(i++);
-    StoreButton(name, r.Values.empty() ? "" : "00", r.Values, 1);
+    StoreButton(name, "00", r.Values, 1);
   }
   OpenLaunchWindows();
   i = 0;
@@ -409,6 +409,18 @@ TEST_F(ButtonPersistence, LoadRepairs) {
     EXPECT_EQ(b[0]->Caption(), r.Caption);
     EXPECT_TRUE(b[0]->Visible());
   }
+  // A button read from a key that is not there still comes up, with the defaults.
+  TLaunchWindow* w = Window();
+  TRegistryEx reg;
+  ASSERT_TRUE(reg.OpenKey(std::string(Base) + "\\Windows\\Repair0\\Launch Buttons", false));
+  TLaunchButton* missing = NewButton(w);
+  LoadButton(missing, &reg, "99");
+  EXPECT_EQ(missing->Left(), 0);
+  EXPECT_EQ(missing->Top(), 0);
+  EXPECT_EQ(missing->Width(), 40);
+  EXPECT_EQ(missing->Height(), 36);
+  EXPECT_TRUE(missing->Visible());
+  EXPECT_EQ(reg.CurrentPath(), std::string(Base).substr(1) + "\\Windows\\Repair0\\Launch Buttons");
 }
 
 // A stored special-folder list that is not this machine's is replaced and counted;
@@ -487,6 +499,51 @@ TEST_F(ButtonPersistence, ServerFoldersTravelAsSpecialFolderIds) {
   ASSERT_EQ(b.size(), 2u);
   EXPECT_EQ(b[0]->Command(), docs);
   EXPECT_EQ(b[0]->IDList, nullptr);
+}
+
+// "Count" is trusted only as far as the numbered keys present go.
+TEST_F(ButtonPersistence, StoredCountAndTheKeysPresent) {
+  struct Row {
+    const char* Count;  // nullptr: no value
+    std::vector<std::string> Keys;
+    std::vector<std::string> Loaded;  // the keys whose buttons come up, in order
+  };
+  const std::vector<std::string> five = {"00", "01", "02", "03", "04"};
+  const Row rows[] = {
+      {"5", five, five},
+      {"3", five, {"00", "01", "02"}},
+      {"0", five, {}},
+      {"-1", five, five},
+      {"2147483647", five, five},
+      {"abc", five, five},
+      {nullptr, five, five},
+      // Names that are not the numbers' own spelling are no button keys; a
+      // missing number makes no button.
+      {"6", {"00", "01", "03", "2", "007", "Extra", "05"}, {"00", "01", "03", "05"}},
+      {"2147483647", {"01", "10", "11"}, {"01", "10", "11"}},
+  };
+  int i = 0;
+  for (const Row& r : rows) {
+    std::string window = std::string(Base) + "\\Windows\\Count" + std::to_string(i++);
+    TRegistry raw;
+    ASSERT_TRUE(raw.OpenKey(window, true));
+    raw.WriteString("AutoArrange", "No");
+    ASSERT_TRUE(raw.OpenKey(window + "\\Launch Buttons", true));
+    if (r.Count) raw.WriteString("Count", r.Count);
+    for (const std::string& k : r.Keys) {
+      ASSERT_TRUE(raw.OpenKey(window + "\\Launch Buttons\\" + k, true));
+      raw.WriteString("Command", "C:\\K" + k + ".EXE");
+    }
+  }
+  OpenLaunchWindows();
+  i = 0;
+  for (const Row& r : rows) {
+    std::string name = "Count" + std::to_string(i++);
+    SCOPED_TRACE(name + " Count " + (r.Count ? r.Count : "missing"));
+    std::vector<TLaunchButton*> b = ButtonsOf(GetLaunchWindow(name));
+    ASSERT_EQ(b.size(), r.Loaded.size());
+    for (size_t k = 0; k < b.size(); ++k) EXPECT_EQ(b[k]->Command(), "C:\\K" + r.Loaded[k] + ".EXE");
+  }
 }
 
 }  // namespace

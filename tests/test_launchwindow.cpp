@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,10 +8,17 @@
 #include "Initialise.h"
 #include "LaunchWindow.h"
 #include "Options.h"
+#include "Prefix.h"
 #include "Registry.h"
+#include "TestSupport.h"
 #include "WinUser.h"
 
 namespace {
+
+std::string Text(const TRect& R) {
+  return std::to_string(R.left) + "," + std::to_string(R.top) + "," + std::to_string(R.right) + "," +
+         std::to_string(R.bottom);
+}
 
 class LaunchWindows_ : public ::testing::Test {
 protected:
@@ -109,6 +117,18 @@ TEST_F(LaunchWindows_, NewNamesAndRenames) {
     EXPECT_EQ(Boxes[0], r.Box) << r.Name;
     EXPECT_EQ(w4->Name(), "Window4");
   }
+  // The name of another component of the application: refused, nothing changed.
+  auto* other = new TComponent(Application);
+  other->SetName("fmPopups");
+  int listed = LaunchWindows->Count();
+  Boxes.clear();
+  EXPECT_THROW(w4->RenameWindow("fmPopups"), EAbort);
+  EXPECT_EQ(Boxes, std::vector<std::string>{"The window name has been used already."});
+  EXPECT_EQ(w4->Name(), "Window4");
+  EXPECT_EQ(LaunchWindows->Count(), listed);
+  EXPECT_EQ(LaunchWindows->Objects(LaunchWindows->IndexOf("Window4")), w4);
+  EXPECT_LT(LaunchWindows->IndexOf("fmPopups"), 0);
+  delete other;
   w4->RenameWindow("Window4");  // the same name: nothing
   w4->SavedToRegistry = true;
   w4->RenameWindow("Window4");
@@ -243,6 +263,81 @@ TEST_F(LaunchWindows_, MinimumTrackingSize) {
   int least = 2 * BorderWidthOf(PrimaryWindow->BorderStyle()) + 20;
   EXPECT_EQ(info.ptMinTrackSize.x, least);
   EXPECT_EQ(info.ptMinTrackSize.y, least);
+}
+
+// A maximised window keeps its restored rectangle in the registry and comes
+// back with it, maximised again once the message loop runs.
+TEST_F(LaunchWindows_, MaximisedWindowStoresItsRestoredRectangle) {
+  OpenLaunchWindows();
+  TLaunchWindow* w = NewLaunchWindow();
+  std::string name = w->Name();
+  w->AutoSnapToEdge = false;
+  w->SetBounds(100, 120, 300, 200);
+  w->Perform(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return w->Width() != 300; }));
+  ASSERT_EQ(w->WindowState(), wsMaximized);
+  TRect normal;
+  w->GetNormalBounds(normal);
+  EXPECT_EQ(Text(normal), "100,120,400,320");
+  SaveWindow(w, true);
+  {
+    TRegistry raw;
+    ASSERT_TRUE(raw.OpenKey("\\LaunchWindowTest\\Windows\\" + name, false));
+    EXPECT_EQ(raw.ReadString("Maximised"), "Yes");
+    EXPECT_EQ(raw.ReadString("Left"), "100");
+    EXPECT_EQ(raw.ReadString("Top"), "120");
+    EXPECT_EQ(raw.ReadString("Width"), "300");
+    EXPECT_EQ(raw.ReadString("Height"), "200");
+  }
+  w->Deleting = true;
+  delete w;
+  TLaunchWindow* back = GetLaunchWindow(name);
+  ShowLaunchWindow(back);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return back->WindowState() == wsMaximized; }));
+  back->GetNormalBounds(normal);
+  EXPECT_EQ(Text(normal), "100,120,400,320");
+}
+
+// Save All writes every open window, also with SaveSettings off.
+TEST_F(LaunchWindows_, SaveAllSettingsWritesTheOpenWindows) {
+  StoreWindow("Closed", "No");
+  OpenLaunchWindows();
+  Options->data.SaveSettings = false;
+  TLaunchWindow* w = NewLaunchWindow();
+  w->BaseCaption = "Saved by Save All";
+  PrimaryWindow->BaseCaption = "Primary, saved";
+  SaveAllSettings(true);
+  EXPECT_TRUE(w->SavedToRegistry);
+  TRegistry raw;
+  ASSERT_TRUE(raw.OpenKey("\\LaunchWindowTest\\Windows\\" + w->Name(), false));
+  EXPECT_EQ(raw.ReadString("Caption"), "Saved by Save All");
+  ASSERT_TRUE(raw.OpenKey("\\LaunchWindowTest\\Windows\\Primary", false));
+  EXPECT_EQ(raw.ReadString("Caption"), "Primary, saved");
+  ASSERT_TRUE(raw.OpenKey("\\LaunchWindowTest\\Windows\\Closed", false));
+  EXPECT_FALSE(raw.ValueExists("Caption"));  // not open: left as it was
+}
+
+// A stored full path of a picture in the program directory loads, and is no
+// failure to report.
+TEST_F(LaunchWindows_, PictureInTheProgramDirectoryByItsFullPath) {
+  std::string dir;
+  ProgramDir(dir);
+  std::string source = testsupport::ProgramDir() + "/BlueWemble.Bmp";
+  if (!std::filesystem::exists(source)) GTEST_SKIP() << "no " << source;
+  std::string copy = WinToLinux(dir) + "/LaunchWindowTest.Bmp";
+  std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
+  StoreWindow("Pics", nullptr);
+  {
+    TRegistry raw;
+    ASSERT_TRUE(raw.OpenKey("\\LaunchWindowTest\\Windows\\Pics", true));
+    raw.WriteString("BitmapName", dir + "\\LaunchWindowTest.Bmp");
+  }
+  OpenLaunchWindows();
+  TLaunchWindow* w = GetLaunchWindow("Pics");
+  std::filesystem::remove(copy);
+  EXPECT_FALSE(w->IsPictureEmpty());
+  EXPECT_EQ(w->GetPictureFile(), "LaunchWindowTest.Bmp");
+  for (const std::string& b : Boxes) EXPECT_EQ(b.find("Unable to load background"), std::string::npos) << b;
 }
 
 }  // namespace

@@ -257,6 +257,7 @@ void TForm::ApplyStyle() {
 
 void TForm::SetWindowState(TWindowState Value) {
   if (FWindowState == Value) return;
+  if (FWindowState == wsNormal) FNormalBounds = BoundsRect();
   FWindowState = Value;
   if (!Widget() || !FVisible) return;
   switch (Value) {

@@ -101,6 +101,9 @@ public:
   void SetPosition(TPosition Value) { FPosition = Value; }
   TWindowState WindowState() const { return FWindowState; }
   void SetWindowState(TWindowState Value);
+  // Where the window goes back to when restored: its bounds as they were when it
+  // was last maximised or minimised, its bounds while it is normal.
+  TRect NormalBounds() const { return FWindowState == wsNormal ? BoundsRect() : FNormalBounds; }
   bool KeyPreview = false;
 
   TNotifyEvent OnCreate;
@@ -178,6 +181,7 @@ private:
   TFormStyle FFormStyle = fsNormal;
   TPosition FPosition = poDesigned;
   TWindowState FWindowState = wsNormal;
+  TRect FNormalBounds{};
   void* FModalLoop = nullptr;  // the nested loop of ShowModal (private part)
   bool FReleasePending = false;
   bool FPositioned = false;
