@@ -144,10 +144,10 @@ void TLaunchWindow::ArrangeControls(bool Silent) {
     int rowHeight = list.front()->Height();
     int clientWidth = ClientWidth();
     for (TLaunchButton* b : list) {
+      // A first button too wide for the window takes a new row as well, below
+      // an empty first row of its own height.
       bool stays = b->Height() == rowHeight && x + b->Width() <= clientWidth;
-      // A button too wide for the window that comes first starts the top row
-      // rather than leaving an empty row above itself.
-      if (!stays && x > 0) {
+      if (!stays) {
         x = 0;
         y += rowHeight;
       }

@@ -120,14 +120,15 @@ TEST_F(Layout, AWideLowWindowInTheLowerHalfPutsTheShortestRowFirst) {
   EXPECT_EQ(At(tall), XY(0, 36));
 }
 
-TEST_F(Layout, AButtonWiderThanTheWindowStartsTheTopRow) {
+// The first row stays empty: the wide button goes one button's height down.
+TEST_F(Layout, AFirstButtonWiderThanTheWindowStartsASecondRow) {
   Options->data.LB_DefaultWidth = 100;
   Options->data.LB_DefaultHeight = 100;
   SetClient(80, 30);  // wide, so it is not widened for the button
   auto b = Squares(2);
   W->ArrangeControls(true);
-  EXPECT_EQ(At(b[0]), XY(0, 0));
-  EXPECT_EQ(At(b[1]), XY(0, 100));
+  EXPECT_EQ(At(b[0]), XY(0, 100));
+  EXPECT_EQ(At(b[1]), XY(0, 200));
 }
 
 TEST_F(Layout, ATallWindowIsWidenedToItsWidestButton) {
