@@ -2,6 +2,7 @@
 
 #include "Classes.h"
 #include "FileMenuOptions.h"
+#include "FileOperations.h"
 #include "File_Menu_Forms.h"
 #include "Forms.h"
 #include "LaunchWindow.h"
@@ -29,6 +30,43 @@ bool DirectoryExists(const std::string& Path) {
 bool FileExists(const std::string& Path) {
   DWORD a = Path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributes(Path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The verb a target without a path carries out on dropped files: "DELETE" for
+// the Recycle Bin, "PRINT" for the Printers folder, "PRINTTO" and the printer
+// for a printer; '' otherwise.
+void DropVerbOf(LPCITEMIDLIST IDList, std::string& Printer, std::string& Verb) {
+  Printer.clear();
+  Verb.clear();
+  if (IsValidPIDL(IDList)) GetDropVerb(IDList, Printer, Verb);
+}
+
+bool VerbAllowsDrop(const std::string& Verb, const std::vector<std::string>& Files) {
+  if (Verb == "DELETE") return !Files.empty() && !(Files.size() == 1 && IsDriveRoot(Files[0]));
+  if (Verb == "PRINT" || Verb == "PRINTTO") return Files.size() == 1 && !DirectoryExists(Files[0]);
+  return false;
+}
+
+// Names each followed by #0, as the file operations take them.
+std::string FileList(const std::vector<std::string>& Files) {
+  std::string list;
+  for (const std::string& f : Files) {
+    list += f;
+    list += '\0';
+  }
+  return list;
+}
+
+bool IsProgramExtension(const std::string& Path) {
+  std::string ext = ExtractFileExt(Path);
+  for (const char* e : {".exe", ".pif", ".com", ".bat"})
+    if (SameText(ext, e)) return true;
+  return false;
+}
+
+std::string WithoutTrailingSlash(std::string Path) {
+  while (Path.size() > 1 && Path.back() == '\\' && Path[Path.size() - 2] != ':') Path.pop_back();
+  return Path;
 }
 
 }  // namespace
@@ -340,6 +378,108 @@ void TLaunchButton::LaunchDroppedNames(const TStringList* Names, bool EachOnItsO
   else
     Parameters = names + " " + Parameters;
   LaunchTarget(true);
+}
+
+// ---- Drops
+
+// The button's target for a drop: its path, or for a target without one the
+// verb of a Recycle Bin, Printers folder or printer target.
+void TLaunchButton::DropTargetOf(std::string& Target, std::string& Printer, std::string& Verb) {
+  Printer.clear();
+  Verb.clear();
+  if (IDList) {
+    PathFromIDList(IDList, Target);
+    if (Target.empty()) DropVerbOf(IDList, Printer, Verb);
+    return;
+  }
+  Target = FCommand;
+  // A shortcut to a target without a path (the Recycle Bin, a printer) acts as
+  // that target.
+  if (IsLinkFile(Target)) {
+    std::string path;
+    GetLinkPath(Target, path);
+    if (!path.empty()) {
+      Target = path;
+      return;
+    }
+    PItemIDList link = GetLinkIDList(Target);
+    PathFromIDList(link, Target);
+    if (Target.empty()) DropVerbOf(link, Printer, Verb);
+    FreePIDL(link);
+  }
+}
+
+bool TLaunchButton::CanDropOnButton(const std::vector<std::string>& Files) {
+  if (DropFlags & dfSpecialOperation) return true;
+  if (Files.empty()) return false;
+  // Nothing is dropped on itself.
+  std::string own = FCommand;
+  if (IDList) PathFromIDList(IDList, own);
+  if (Files.size() == 1 && !own.empty() && SameText(WithoutTrailingSlash(Files[0]), WithoutTrailingSlash(own)))
+    return false;
+  std::string target, printer, verb;
+  DropTargetOf(target, printer, verb);
+  if (target.empty()) return VerbAllowsDrop(verb, Files);
+  if (DirectoryExists(target)) {
+    std::string from;
+    ExtractDir(Files[0], from);
+    return !SameText(WithoutTrailingSlash(from), WithoutTrailingSlash(target));
+  }
+  // An existing file takes them only when it is a program (the platform's own
+  // programs need no extension); anything else when a program opens it.
+  if (FileExists(target)) return IsProgramExtension(target) || IsWin4App(target);
+  std::string exe;
+  GetExecutable(target, exe);
+  return !exe.empty();
+}
+
+void TLaunchButton::DropOnButton(const std::vector<std::string>& Files) {
+  if (Files.empty()) return;
+  TStringList names;
+  for (const std::string& f : Files) names.Add(f);
+  if (DropFlags & dfSpecialOperation) {
+    // The dropped files, never the button's own target, are what is deleted.
+    if (SameText(Operation, "Delete"))
+      DeleteFiles(FileList(Files));
+    else
+      LaunchDroppedNames(&names, true);
+    return;
+  }
+  std::string target, printer, verb;
+  DropTargetOf(target, printer, verb);
+  if (!verb.empty()) {
+    // One name stands as it is (a print takes exactly one), several as a list.
+    std::string list = FileList(Files);
+    list.pop_back();
+    ExecuteFile(verb, list, printer);
+    return;
+  }
+  if (DirectoryExists(FCommand)) {
+    DropIntoFolder(FCommand, Files);
+    return;
+  }
+  if (IsLinkFile(FCommand) && IsFolderLink(FCommand, true)) {
+    std::string folder;
+    GetLinkTarget(FCommand, folder);
+    DropIntoFolder(folder, Files);
+    return;
+  }
+  LaunchDroppedNames(&names, false);
+}
+
+void TLaunchButton::DropIntoFolder(const std::string& Folder, const std::vector<std::string>& Files) {
+  SetDown(true);
+  DroppedFiles = Files;
+  DropFolder = Folder;
+  struct Up {
+    TLaunchButton* B;
+    ~Up() {
+      B->DroppedFiles.clear();
+      B->DropFolder.clear();
+      B->SetDown(false);
+    }
+  } up{this};
+  if (OnMenuDropFiles) OnMenuDropFiles(this);
 }
 
 // ---- Shortcut contents

@@ -69,6 +69,16 @@ public:
   // Names dropped on the button, handed to its target: each started on its own
   // (EachOnItsOwn) or all at once as parameters of its program.
   void LaunchDroppedNames(const TStringList* Names, bool EachOnItsOwn);
+  // Files (Windows paths) dropped on the button: whether it takes them, and
+  // the drop itself: deleted or each started on its own with the button's verb
+  // (special operation), deleted or printed by a Recycle Bin, Printers folder
+  // or printer target, put into a folder target, else handed to the program.
+  bool CanDropOnButton(const std::vector<std::string>& Files);
+  void DropOnButton(const std::vector<std::string>& Files);
+  // While OnMenuDropFiles runs for a drop into the button's folder: the files
+  // and the folder they go into.
+  std::vector<std::string> DroppedFiles;
+  std::string DropFolder;
   void ButtonClick(TObject* Sender);
   void ButtonDblClick(TObject* Sender);
   void ResolveLink(bool ShowErrors);
@@ -88,6 +98,8 @@ private:
   void ReturnToMenuStart();
   // OnLaunchedApp after a start that succeeded.
   void Launched(int Result);
+  void DropTargetOf(std::string& Target, std::string& Printer, std::string& Verb);
+  void DropIntoFolder(const std::string& Folder, const std::vector<std::string>& Files);
 
   std::string FCommand;
 };

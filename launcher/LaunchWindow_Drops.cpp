@@ -46,7 +46,14 @@ TLaunchButton* NewButton(TLaunchWindow* Window) {
     Button->OnLaunchedApp = forward(&TLaunchWindow::TButtonHandlers::OnLaunchedApp);
     Button->OnFileMenuDestroyed = forward(&TLaunchWindow::TButtonHandlers::OnFileMenuDestroyed);
     Button->OnContextMenu = forward(&TLaunchWindow::TButtonHandlers::OnContextMenu);
-    Button->OnMenuDropFiles = forward(&TLaunchWindow::TButtonHandlers::OnMenuDropFiles);
+    // Until something offers to copy, move or link files into a folder, a
+    // folder target tells the user it takes none.
+    Button->OnMenuDropFiles = [Window](TObject* Sender) {
+      if (Window->ButtonHandlers.OnMenuDropFiles)
+        Window->ButtonHandlers.OnMenuDropFiles(Sender);
+      else
+        Window->DropRejected(Sender);
+    };
     // A button that goes during a drag must not stay the drop target.
     Button->OnDestroyed = [Window](TObject* Sender) {
       if (Window->DropTarget == Sender) Window->DropTarget = nullptr;
@@ -255,24 +262,22 @@ void TLaunchWindow::DropFiles(int Mode, const std::vector<std::string>& Files) {
   if (target == this) {
     DropOnWindow(this, Files, made);
   } else if (auto* button = dynamic_cast<TLaunchButton*>(target)) {
-    // Files for a folder go there with the file operations of a drag; a
-    // program or document takes them as parameters.
-    bool accept = !button->IsFolderTarget();
-    if (Mode == 0) FileMenuDragStatus(this, true);
+    // A drag inside the program was accepted while it moved; a shell drop is
+    // asked now.
+    if (Mode != 0) {
+      button->DropOnButton(Files);
+      return;
+    }
+    bool accept = button->CanDropOnButton(Files);
+    FileMenuDragStatus(this, true);
     struct StatusBack {
       TLaunchWindow* W;
-      int Mode;
-      ~StatusBack() {
-        if (Mode == 0) W->FileMenuDragStatus(W, false);
-      }
-    } back{this, Mode};
-    if (accept) {
-      TStringList names;
-      for (const std::string& f : Files) names.Add(f);
-      button->LaunchDroppedNames(&names, false);
-    } else {
+      ~StatusBack() { W->FileMenuDragStatus(W, false); }
+    } back{this};
+    if (accept)
+      button->DropOnButton(Files);
+    else
       DropRejected(this);
-    }
   } else {
     ReportFailure("TLaunchWindow.DropFiles", 3);
   }

@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -21,7 +22,11 @@
 #include "private/WidgetHost.h"
 #include "Registry.h"
 #include "SysUtils.h"
+#include "TestSupport.h"
 #include "WinUser.h"
+
+using testsupport::FakeRun;
+using testsupport::FakeRuns;
 
 namespace {
 
@@ -39,7 +44,7 @@ protected:
     CreateOptions();
     SetMessageBoxResponderForTest([this](const std::string& Text, const std::string&, UINT) {
       Boxes.push_back(Text);
-      return IDOK;
+      return Answer;
     });
     OpenLaunchWindows();
     ASSERT_NE(PrimaryWindow, nullptr);
@@ -57,6 +62,7 @@ protected:
     ResetRegistryLocationForTest();
   }
   std::vector<std::string> Boxes;
+  int Answer = IDOK;
   TLaunchWindow* W = nullptr;
 };
 
@@ -132,6 +138,14 @@ protected:
     W->AutoArrange = false;
     Dir = std::filesystem::path(getenv("HOME")) / "dropped";
     std::filesystem::create_directories(Dir);
+    // A fake program, and a file type whose verbs it serves.
+    Out = testsupport::MakeTempDir("out");
+    setenv("FAKE_OUT", Out.c_str(), 1);
+    App = testsupport::SandboxDir() + "/bin/fakeapp";
+    testsupport::MakeFakeProgram(App);
+    testsupport::SetClassesValue(".dvt", "dvtfile");
+    testsupport::SetClassesValue("dvtfile\\shell\\open\\command", "\"" + LinuxToWin(App) + "\" open \"%1\"");
+    testsupport::SetClassesValue("dvtfile\\shell\\other\\command", "\"" + LinuxToWin(App) + "\" other \"%1\"");
   }
   std::string MakeFile(const std::string& Name) {
     std::ofstream(Dir / Name) << "x";
@@ -151,6 +165,15 @@ protected:
     QApplication::sendEvent(w, &drop);
     return drop.isAccepted();
   }
+  static QUrl Url(const std::string& Path) { return QUrl::fromLocalFile(QString::fromStdString(Path)); }
+  // A visible button at the window's top left.
+  TLaunchButton* Button(const std::string& Command) {
+    W->NewButtonPos = Point(0, 0);
+    TLaunchButton* B = NewButton(W);
+    B->SetCommand(Command);
+    B->SetVisible(true);
+    return B;
+  }
   std::vector<TLaunchButton*> Buttons() {
     std::vector<TLaunchButton*> r;
     for (int i = 0; i < W->ControlCount(); ++i)
@@ -158,6 +181,7 @@ protected:
     return r;
   }
   std::filesystem::path Dir;
+  std::string Out, App;
 };
 
 TEST_F(ShellDrops, ThreeFilesOnTheBackgroundBecomeButtonsSideBySide) {
@@ -222,18 +246,99 @@ TEST_F(ShellDrops, OnlyLocalFilesAreTaken) {
   EXPECT_TRUE(Buttons().empty());
 }
 
-// A drop on a button hands the files to its target; a launch that fails keeps
-// the button's own target, and the drop target does not outlive the drop.
-TEST_F(ShellDrops, ADropOnAButtonLeavesItsTargetAndNoStaleDropTarget) {
-  W->NewButtonPos = Point(0, 0);
-  TLaunchButton* B = NewButton(W);
-  B->SetCommand("C:\\NOWHERE\\MISSING.EXE");
-  B->SetVisible(true);
-  ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(MakeFile("doc.txt")))}, B->Left() + 2, B->Top() + 2));
+// A drop on a program button starts the program once with the dropped names
+// before its own parameters; the button keeps its own target, also after a
+// start that fails, and the drop target does not outlive the drop.
+TEST_F(ShellDrops, ADropOnAButtonStartsItsProgramAndLeavesItsTarget) {
+  TLaunchButton* B = Button(LinuxToWin(App));
+  B->Parameters = "-x";
+  std::string a = MakeFile("a.txt"), c = MakeFile("c d.txt");
+  ASSERT_TRUE(Drop({Url(a), Url(c)}, B->Left() + 2, B->Top() + 2));
+  std::vector<FakeRun> runs = FakeRuns(Out, 1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Args, (std::vector<std::string>{a, c, "-x"}));
   EXPECT_EQ(Buttons().size(), 1u);
-  EXPECT_EQ(B->Command(), "C:\\NOWHERE\\MISSING.EXE");
+  EXPECT_EQ(B->Command(), LinuxToWin(App));
+  EXPECT_EQ(B->Parameters, "-x");
+  EXPECT_EQ(W->DropTarget, nullptr);
+  EXPECT_TRUE(Boxes.empty());
+
+  // A program that cannot start: the shell says so, the button stays itself.
+  std::string broken = MakeFile("BROKEN.EXE");
+  B->SetCommand(LinuxToWin(broken));
+  B->Parameters.clear();
+  ASSERT_TRUE(Drop({Url(a)}, B->Left() + 2, B->Top() + 2));
+  EXPECT_FALSE(Boxes.empty());
+  EXPECT_EQ(B->Command(), LinuxToWin(broken));
   EXPECT_TRUE(B->Parameters.empty());
   EXPECT_EQ(W->DropTarget, nullptr);
+}
+
+// With the special operation and the verb "Delete" the dropped files go, never
+// the button's own target.
+TEST_F(ShellDrops, ASpecialDeleteButtonDeletesTheDroppedFiles) {
+  std::string own = MakeFile("own.txt"), a = MakeFile("a.txt"), b = MakeFile("b c.txt");
+  TLaunchButton* B = Button(LinuxToWin(own));
+  B->DropFlags |= dfSpecialOperation;
+  B->Operation = "delete";
+  Answer = IDYES;
+  ASSERT_TRUE(Drop({Url(a), Url(b)}, B->Left() + 2, B->Top() + 2));
+  EXPECT_TRUE(std::filesystem::exists(own));
+  EXPECT_FALSE(std::filesystem::exists(a));
+  EXPECT_FALSE(std::filesystem::exists(b));
+  EXPECT_EQ(B->Command(), LinuxToWin(own));
+  EXPECT_TRUE(FakeRuns(Out, 0, 0).empty());
+}
+
+// With another verb each dropped file is started on its own with that verb.
+TEST_F(ShellDrops, ASpecialVerbStartsEachDroppedFileOnItsOwn) {
+  std::string own = MakeFile("own.dvt"), a = MakeFile("a.dvt"), c = MakeFile("c d.dvt");
+  TLaunchButton* B = Button(LinuxToWin(own));
+  B->DropFlags |= dfSpecialOperation;
+  B->Operation = "other";
+  ASSERT_TRUE(Drop({Url(a), Url(c)}, B->Left() + 2, B->Top() + 2));
+  std::vector<FakeRun> runs = FakeRuns(Out, 2);
+  ASSERT_EQ(runs.size(), 2u);
+  std::vector<std::vector<std::string>> args = {runs[0].Args, runs[1].Args};
+  std::sort(args.begin(), args.end());
+  EXPECT_EQ(args, (std::vector<std::vector<std::string>>{{"other", a}, {"other", c}}));
+  EXPECT_EQ(B->Command(), LinuxToWin(own));
+}
+
+// Files dropped on a folder go to whatever copies, moves or links them there,
+// the button down meanwhile; without such a handler the folder refuses them.
+TEST_F(ShellDrops, FilesForAFolderGoToItsDropHandler) {
+  std::filesystem::create_directories(Dir / "Target");
+  std::string folder = (Dir / "Target").string(), a = MakeFile("a.txt");
+  TLaunchButton* B = Button(LinuxToWin(folder));
+  ASSERT_TRUE(Drop({Url(a)}, B->Left() + 2, B->Top() + 2));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "The destination is invalid as a drop target.");
+  Boxes.clear();
+  std::vector<std::string> files;
+  std::string into;
+  bool down = false;
+  W->ButtonHandlers.OnMenuDropFiles = [&](TObject* Sender) {
+    auto* b = static_cast<TLaunchButton*>(Sender);
+    files = b->DroppedFiles;
+    into = b->DropFolder;
+    down = b->Down();
+  };
+  ASSERT_TRUE(Drop({Url(a)}, B->Left() + 2, B->Top() + 2));
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(files, (std::vector<std::string>{LinuxToWin(a)}));
+  EXPECT_EQ(into, LinuxToWin(folder));
+  EXPECT_TRUE(down);
+  EXPECT_FALSE(B->Down());
+  EXPECT_TRUE(B->DroppedFiles.empty());
+  // The folder's own files are already there.
+  std::string inside = (Dir / "Target" / "x.txt").string();
+  std::ofstream(inside) << "x";
+  files.clear();
+  ASSERT_TRUE(Drop({Url(inside)}, B->Left() + 2, B->Top() + 2));
+  EXPECT_TRUE(files.empty());
+  EXPECT_EQ(Boxes.size(), 1u);
+  W->ButtonHandlers.OnMenuDropFiles = nullptr;
 }
 
 TEST_F(ShellDrops, ADropWithoutFilesFailsAndClearsTheTarget) {

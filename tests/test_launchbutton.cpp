@@ -337,10 +337,8 @@ TEST_F(LaunchButtons, SpecialOperationClicksOpen) {
   EXPECT_EQ(OneRun().Args, (std::vector<std::string>{"open", doc}));
   // A drop on it uses its verb, for each file on its own.
   std::string a = Doc("a.lbt"), c = Doc("c d.lbt");
-  TStringList names;
-  names.Add(LinuxToWin(a));
-  names.Add(LinuxToWin(c));
-  b->LaunchDroppedNames(&names, true);
+  EXPECT_TRUE(b->CanDropOnButton({LinuxToWin(a), LinuxToWin(c)}));
+  b->DropOnButton({LinuxToWin(a), LinuxToWin(c)});
   std::vector<FakeRun> runs = Runs(2);
   ASSERT_EQ(runs.size(), 2u);
   std::vector<std::vector<std::string>> args = {runs[0].Args, runs[1].Args};
@@ -380,8 +378,8 @@ TEST_F(LaunchButtons, FoldersOpenTheShellsWindowOnlyWhenAsked) {
 
 TEST_F(LaunchButtons, DroppedNamesAreHandedToTheProgram) {
   std::string a = Doc("a.txt"), bc = Doc("b c.txt"), d = Doc("d.txt");
-  TStringList names;
-  for (const std::string& n : {a, bc, d}) names.Add(LinuxToWin(n));
+  std::vector<std::string> names;
+  for (const std::string& n : {a, bc, d}) names.push_back(LinuxToWin(n));
   struct Row {
     const char* Params;
     BYTE Flags;
@@ -396,7 +394,7 @@ TEST_F(LaunchButtons, DroppedNamesAreHandedToTheProgram) {
   for (const Row& r : rows) {
     b->Parameters = r.Params;
     b->DropFlags = r.Flags;
-    b->LaunchDroppedNames(&names, false);
+    b->DropOnButton(names);
     EXPECT_EQ(OneRun().Args, r.Args) << r.Params << " " << int(r.Flags);
     // The button's own target and icon again.
     EXPECT_EQ(b->Command(), command);
@@ -405,6 +403,73 @@ TEST_F(LaunchButtons, DroppedNamesAreHandedToTheProgram) {
     EXPECT_NE(b->LargeIcon(), 0u);
   }
   EXPECT_EQ(Launches, 3);
+}
+
+// Whether a button takes dropped files: a program does, a document only when
+// it is gone and its type has a program, a folder unless the files are its own,
+// nothing takes itself; the special operation takes anything.
+TEST_F(LaunchButtons, WhatADropIsTakenBy) {
+  std::string doc = Doc("doc.txt"), other = Doc("other.txt");
+  std::string folder = MakeTempDir("into");
+  WriteFile(folder + "/inside.txt", "x");
+  std::string app = LinuxToWin(gBin + "/fakeapp");
+  std::string exe = Doc("TOOL.EXE");
+  auto W = [](const std::string& P) { return LinuxToWin(P); };
+  struct Row {
+    std::string Command;
+    BYTE Flags;
+    std::vector<std::string> Files;
+    bool Taken;
+  } rows[] = {
+      {app, dfDerefLinks, {W(doc)}, true},
+      {W(exe), dfDerefLinks, {W(doc)}, true},
+      {W(doc), dfDerefLinks, {W(other)}, false},
+      {W(Docs + "/gone.nothing"), dfDerefLinks, {W(other)}, false},
+      {W(folder), dfDerefLinks, {W(doc)}, true},
+      {W(folder), dfDerefLinks, {W(folder + "/inside.txt")}, false},
+      {W(doc), dfDerefLinks, {W(doc)}, false},
+      {app, dfDerefLinks, {}, false},
+      {W(doc), dfSpecialOperation, {W(other)}, true},
+  };
+  auto* b = new TLaunchButton(Form);
+  for (const Row& r : rows) {
+    b->SetCommand(r.Command);
+    b->DropFlags = r.Flags;
+    EXPECT_EQ(b->CanDropOnButton(r.Files), r.Taken) << r.Command << " " << int(r.Flags);
+  }
+  // The Recycle Bin takes files but not a drive; the Printers folder one file.
+  PItemIDList bin = nullptr, printers = nullptr;
+  ASSERT_TRUE(GetSpecialFolderIDList(bin, CSIDL_BITBUCKET));
+  ASSERT_TRUE(GetSpecialFolderIDList(printers, CSIDL_PRINTERS));
+  b->SetCommand("");
+  b->DropFlags = dfDerefLinks;
+  b->SetIDList(bin);
+  EXPECT_TRUE(b->CanDropOnButton({W(doc), W(other)}));
+  EXPECT_FALSE(b->CanDropOnButton({"C:\\"}));
+  b->SetIDList(printers);
+  EXPECT_TRUE(b->CanDropOnButton({W(doc)}));
+  EXPECT_FALSE(b->CanDropOnButton({W(doc), W(other)}));
+  EXPECT_FALSE(b->CanDropOnButton({W(folder)}));
+  b->SetIDList(nullptr);
+  EXPECT_TRUE(Boxes.empty());
+}
+
+// Files dropped on the Recycle Bin are deleted; the button keeps its target.
+TEST_F(LaunchButtons, ARecycleBinButtonDeletesTheDroppedFiles) {
+  std::string a = Doc("a.txt"), c = Doc("c d.txt");
+  PItemIDList bin = nullptr;
+  ASSERT_TRUE(GetSpecialFolderIDList(bin, CSIDL_BITBUCKET));
+  auto* b = new TLaunchButton(Form);
+  b->SetIDList(bin);
+  SetMessageBoxResponderForTest([this](const std::string& Text, const std::string&, UINT) {
+    Boxes.push_back(Text);
+    return IDYES;
+  });
+  b->DropOnButton({LinuxToWin(a), LinuxToWin(c)});
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_FALSE(fs::exists(c));
+  EXPECT_EQ(b->IDList, bin);
+  ExpectNothingStarted();
 }
 
 TEST_F(LaunchButtons, ALaunchThatRaisesStillRestoresTheButton) {
