@@ -10,6 +10,7 @@
 #include "Initialise.h"
 #include "MessageBoxes.h"
 #include "Options.h"
+#include "QelLibrary.h"
 #include "RegistryEx.h"
 #include "ShellAPI_Drop.h"
 #include "WinDesktop.h"
@@ -361,4 +362,18 @@ void TLaunchWindow::WMHelp(TMessage& Message) {
   bool finder = GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_SHIFT) < 0;
   if (Application) Application->HelpCommand(finder ? HELP_FINDER : HELP_CONTENTS, 0);
   Message.Result = 1;
+}
+
+void RefreshPrinterButtons() {
+  ForEachLaunchButton(
+      [](TLaunchButton* B, void*) {
+        std::string printer;
+        if (B->IDList) GetPrinterOfPIDL(B->IDList, printer);
+        if (!printer.empty()) {
+          B->RefreshIcon();
+          B->Invalidate();
+        }
+        return true;
+      },
+      nullptr);
 }

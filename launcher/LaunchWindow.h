@@ -213,6 +213,9 @@ void DeleteLaunchWindow(const std::string& Name);
 void SaveAllSettings(bool IncludeAlarms);
 using TLaunchButtonCallback = std::function<bool(TLaunchButton* Button, void* Arg)>;
 bool ForEachLaunchButton(const TLaunchButtonCallback& Callback, void* Arg);
+// After a change of the default printer: the buttons whose ID lists name a
+// printer take their icons again and are redrawn.
+void RefreshPrinterButtons();
 // A point relative to Control becomes a point in Window's client area.
 void ControlOffset(TLaunchWindow* Window, TControl* Control, int& X, int& Y);
 

@@ -410,7 +410,7 @@ void TfmPopups::WMHelp(TMessage&) {
 
 // The printer buttons are redrawn by the launch windows' button work, which
 // is not there yet; the notice is taken and dropped.
-void TfmPopups::WMPrinterChanged(TMessage&) {}
+void TfmPopups::WMPrinterChanged(TMessage&) { RefreshPrinterButtons(); }
 
 void TfmPopups::DefaultHandler(TMessage& Message) {
   if (Message.Msg == 0) return;

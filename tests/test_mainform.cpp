@@ -14,6 +14,7 @@
 #include "ColourForms.h"
 #include "Forms.h"
 #include "Initialise.h"
+#include "LaunchButton.h"
 #include "LaunchWindow.h"
 #include "MessageBoxes.h"
 #include "Menus.h"
@@ -606,8 +607,55 @@ TEST_F(MainForm, HelpAndEndOfSession) {
   PrimaryWindow = nullptr;
   EXPECT_EQ(fmPopups->Perform(WM_QUERYENDSESSION, 0, 0), 1);
   PrimaryWindow = keep;
-  // The printer notice is taken without harm.
+}
+
+// After a change of the default printer the buttons of printers take their
+// icons again; other buttons are left alone.
+TEST_F(MainForm, APrinterNoticeRefreshesThePrinterButtons) {
+  Start();
+  SetShellPrintersForTest({"Laser"});
+  PItemIDList printers = nullptr;
+  ASSERT_TRUE(GetSpecialFolderIDList(printers, CSIDL_PRINTERS));
+  IShellFolder* desktop = nullptr;
+  ASSERT_EQ(SHGetDesktopFolder(&desktop), S_OK);
+  IShellFolder* folder = nullptr;
+  ASSERT_EQ(desktop->BindToObject(printers, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder)), S_OK);
+  desktop->Release();
+  IEnumIDList* e = nullptr;
+  ASSERT_EQ(folder->EnumObjects(0, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &e), S_OK);
+  PItemIDList laser = nullptr, rel = nullptr;
+  DWORD got = 0;
+  while (e->Next(1, &rel, &got) == S_OK) {
+    PItemIDList full = ConcatPIDLs(printers, rel);
+    FreePIDL(rel);
+    std::string name;
+    GetPrinterOfPIDL(full, name);
+    if (name == "Laser" && !laser)
+      laser = full;
+    else
+      FreePIDL(full);
+  }
+  e->Release();
+  folder->Release();
+  ASSERT_NE(laser, nullptr);
+  // Two buttons without icons whose settings now ask for the shell's icon.
+  auto iconless = [](PItemIDList List) {
+    TLaunchButton* b = NewButton(PrimaryWindow);
+    b->IconUseDefault = false;
+    b->SetIDList(List);
+    b->IconUseDefault = true;
+    return b;
+  };
+  TLaunchButton* printer = iconless(laser);
+  TLaunchButton* other = iconless(printers);
+  ASSERT_EQ(printer->LargeIcon(), 0u);
+  ASSERT_EQ(other->LargeIcon(), 0u);
   fmPopups->Perform(WM_USER + 501, 0, 0);
+  EXPECT_NE(printer->LargeIcon(), 0u);
+  EXPECT_EQ(other->LargeIcon(), 0u);
+  delete printer;
+  delete other;
+  SetShellPrintersForTest({});
 }
 
 TEST_F(MainForm, DestroyFreesTheFileTargetAndTheGlobals) {
