@@ -171,6 +171,19 @@ void GetPIDLLocation(LPCITEMIDLIST PIDL, bool& Ok, std::string& Text);
 void GetPrinterOfPIDL(LPCITEMIDLIST PIDL, std::string& Name);
 void GetDropVerb(LPCITEMIDLIST PIDL, std::string& PrinterName, std::string& Verb);
 
+// The printer timer, which puts the default printer back after a print on a
+// chosen one. Until it is built (QelLibrary_Printers.cpp holds what stands in
+// meanwhile) no switch is pending and a chosen printer prints through its own
+// verb.
+// Seconds until the default printer is put back; 0 when nothing is pending.
+int PrinterTimerSecondsLeft();
+// How FileName is printed on PrinterName: Switched when that printer was made
+// the default for a while, UsePrint when "Print" does it. False when it cannot
+// or shall not be printed there.
+bool PreparePrintTo(const std::string& FileName, const std::string& PrinterName, bool& Switched, bool& UsePrint);
+// Starts the countdown afresh once printing has begun on the switched printer.
+void RestartPrinterTimer();
+
 // The list of an existing path; nil (after an error box) when it cannot be made.
 PItemIDList GetIDList(const std::string& Path);
 

@@ -19,19 +19,6 @@
 #include "WinReg.h"
 #include "WinUser.h"
 
-// ---- Units built later. Each defines the routine of the same name, which
-// then takes the place of the one here.
-
-// The printer timer: no switch of the default printer is pending, and a chosen
-// printer is printed on through its own verb.
-[[gnu::weak]] int PrinterTimerSecondsLeft() { return 0; }
-[[gnu::weak]] bool PreparePrintTo(const std::string&, const std::string&, bool& Switched, bool& UsePrint) {
-  Switched = false;
-  UsePrint = false;
-  return true;
-}
-[[gnu::weak]] void RestartPrinterTimer() {}
-
 namespace {
 
 const WORD kIdListVerbs = ShellVerbBit(svProperties) | ShellVerbBit(svAutoRun) | ShellVerbBit(svPlay) |
