@@ -1,30 +1,88 @@
 // The clock timer and the alarms.
 #pragma once
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Classes.h"
+#include "SysUtils.h"
+#include "UniversalTimer.h"
 #include "WinTypes.h"
 
 enum THowOften : unsigned char { hoNone, hoHourly, hoDaily, hoWeekly, hoFortnightly, hoMonthly, hoYearly };
 using THowOftenSet = std::set<THowOften>;
 
+class TAlarmItem {
+public:
+  TAlarmItem();
+  ~TAlarmItem();
+
+  int DayOfMonth = 31;  // monthly: 31 or outside 1..30 is the month's last day
+  TDateTime When = 0;
+  unsigned char HowOften = hoNone;  // above hoYearly counts as hoNone
+  std::string Reminder;
+  // A stored "When" that could not be read: the alarm never goes off and is
+  // written back just as it was found.
+  bool Unreadable = false;
+  std::string StoredWhen;
+};
+
+using TAlarmList = std::vector<std::unique_ptr<TAlarmItem>>;
+
+TAlarmItem* CopyAlarmItem(const TAlarmItem* Item);
+int ValidDayOfMonth(const TAlarmItem* Item);
+TAlarmList* CopyAlarmList(const TAlarmList* List);
+
+// The date style's words turned into a date format, applied to Date.
+void FormatDateStyle(const std::string& Style, TDateTime Date, std::string& S);
+void FormatToday(const std::string& Style, std::string& S);
+
+// "When" as stored: dd/MM/yyyy, then " hh:nn:ss" (24 hours) unless at midnight.
+std::string AlarmTimeToText(TDateTime When);
+// Accepts a date alone, or with hh:nn or hh:nn:ss.
+bool AlarmTextToTime(const std::string& Text, TDateTime& When);
+
+// Ticks its client clocks on each minute boundary, or every second in seconds mode.
+class TClockTimer : public TUniTimer {
+public:
+  explicit TClockTimer(TComponent* AOwner);
+
+  virtual void Timer(TObject* Sender);
+  void SetSecondsEnabled(bool Value);
+
+  TDateTime Now = 0;
+  int Hour = 0, Minute = 0, Second = 0;
+  bool SecondsEnabled = false;
+};
+
 // The program's alarm timer: owns the alarms and drives the clocks.
-class TAlarmTimer : public TComponent {
+class TAlarmTimer : public TClockTimer {
 public:
   explicit TAlarmTimer(TComponent* AOwner);
   ~TAlarmTimer() override;
 
-  void LoadAlarms();
-  bool SaveAlarms();
-  // Fires and reschedules the due alarms; Missed: those that fell due while the
-  // program was not running.
+  void Timer(TObject* Sender) override;
+  virtual void AlarmFired(TAlarmItem* Item, bool Missed);
+  virtual void LoadAlarms();
+  virtual bool SaveAlarms();
+  void ReadAlarms(HKEY Root, const std::string& Key);
+  // Takes List over (the current list is freed unless it is List).
+  void SetAlarms(TAlarmList* List);
+  // Fires and reschedules the due alarms, newest first; Missed: those that
+  // fell due while the program was not running.
   void CheckAlarms(const THowOftenSet& Skip, bool Missed);
 
+  TAlarmList* Alarms = nullptr;
   bool AutoSaveAlarms = false;
+  std::string DateFormat = "mn yyyy %";
   bool AlarmsEnabled = true;
   std::string RegistryKey;
   HKEY RootKey = 0;
+
+private:
+  void RescheduleAlarm(size_t Index, TDateTime Ref, const THowOftenSet& Skip, bool Missed);
 };
 
 extern TAlarmTimer* AlarmTimer;
+extern bool CheckingAlarms;

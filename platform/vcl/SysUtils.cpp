@@ -262,7 +262,9 @@ static TDateTime FromQ(const QDateTime& T) {
   return static_cast<double>(kEpoch.daysTo(T.date())) + T.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-TDateTime Now() { return FromQ(QDateTime::currentDateTime()); }
+static TDateTime TestNow = 0;
+void SetNowForTest(TDateTime Value) { TestNow = Value; }
+TDateTime Now() { return TestNow != 0 ? TestNow : FromQ(QDateTime::currentDateTime()); }
 TDateTime Date() { return std::floor(Now()); }
 TDateTime Time() { TDateTime n = Now(); return n - std::floor(n); }
 

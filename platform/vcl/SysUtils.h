@@ -89,6 +89,8 @@ int LastDelimiter(const std::string& Delimiters, const std::string& S);
 // Dates and times: days since 30/12/1899, the fraction the time of day.
 using TDateTime = double;
 TDateTime Now();
+// Tests: Now, Date and Time read this moment instead of the system clock; 0 the clock again.
+void SetNowForTest(TDateTime Value);
 TDateTime Date();
 TDateTime Time();
 TDateTime EncodeDate(int Year, int Month, int Day);
