@@ -303,7 +303,7 @@ protected:
 // failure is reported (the boxes, answered at once while the session ends, are
 // in the trace), the process ends normally and the registry is whole.
 TEST_F(FullDiskTest, ExitOnAFullDiskReportsAndLeavesTheRegistryWhole) {
-  if (!Mount(2 * 1024 * 1024)) GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+  if (!Mount(4 * 1024 * 1024)) GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
   struct Row {
     bool StoredBefore;  // a run before stored the settings: their writes fail, not their keys
     std::vector<std::string> Reported;
