@@ -3,21 +3,9 @@
 #include <algorithm>
 
 #include "File_Menu_Forms.h"
+#include "QelControls.h"
 #include "QelLibrary.h"
 #include "SysUtils.h"
-
-namespace {
-// The line's icon at the menu's icon size; the icon stays the line's.
-void DrawLineIcon(TCanvas* Canvas, int X, int Y, HICON Icon, int Size) {
-  TIcon picture;
-  picture.SetHandle(Icon);
-  struct Give {
-    TIcon& P;
-    ~Give() { P.ReleaseHandle(); }
-  } give{picture};
-  Canvas->StretchDraw(Rect(X, Y, X + Size, Y + Size), &picture);
-}
-}  // namespace
 
 TFileMenuItem* TFileMenu::ItemAtLine(int Line, TFileMenuItem* Start) {
   TFileMenuItem* i = Start ? Start : (Items ? Items->First : nullptr);
@@ -90,7 +78,7 @@ void TFileMenu::PaintItem(TFileMenuItem* Item, bool Repaint) {
   c->Brush()->SetStyle(bsSolid);
   // Icons are made when their line is first painted.
   HICON icon = Folder ? Folder->ItemIcon(Item) : Item->Icon;
-  if (icon) DrawLineIcon(c, 4, y + (LineHeight - IconSize) / 2, icon, IconSize);
+  if (icon) DrawIconSized(c, 4, y + (LineHeight - IconSize) / 2, icon, IconSize);
 }
 
 void TFileMenu::PaintScrollBar() {

@@ -49,6 +49,17 @@ TColor NearestDeviceColour(TColor C) {
   return best;
 }
 
+
+// Up to Count bytes of S, without a character cut in two.
+std::string LeadingBytes(const std::string& S, size_t Count) {
+  if (S.size() <= Count) return S;
+  size_t n = Count;
+  while (n > 0 && (static_cast<unsigned char>(S[n]) & 0xC0) == 0x80) --n;
+  return S.substr(0, n);
+}
+
+}  // namespace
+
 // The icon scaled to Size by Size at (X, Y), the best of its pictures chosen.
 void DrawIconSized(TCanvas* Canvas, int X, int Y, HICON Icon, int Size) {
   TIcon picture;
@@ -60,16 +71,6 @@ void DrawIconSized(TCanvas* Canvas, int X, int Y, HICON Icon, int Size) {
   } give{picture};
   Canvas->StretchDraw(Rect(X, Y, X + Size, Y + Size), &picture);
 }
-
-// Up to Count bytes of S, without a character cut in two.
-std::string LeadingBytes(const std::string& S, size_t Count) {
-  if (S.size() <= Count) return S;
-  size_t n = Count;
-  while (n > 0 && (static_cast<unsigned char>(S[n]) & 0xC0) == 0x80) --n;
-  return S.substr(0, n);
-}
-
-}  // namespace
 
 // ---- Colour helpers
 

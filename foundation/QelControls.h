@@ -113,6 +113,9 @@ extern TGraphicButton* HotButton;
 // The display has 15 bits per pixel or more; the colour helpers follow it.
 extern bool HighColour;
 
+// Draws Icon scaled to Size by Size at (X, Y); the icon stays the caller's.
+void DrawIconSized(TCanvas* Canvas, int X, int Y, HICON Icon, int Size);
+
 // On RGB colours (the high byte is kept).
 TColor DarkenColour(TColor C);
 TColor LightenColour(TColor C);

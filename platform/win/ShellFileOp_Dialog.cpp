@@ -10,23 +10,12 @@
 
 #include "WinUser.h"
 #include "private/ShellFileOp.h"
+#include "private/WinInternal.h"
 
 namespace fileop {
 
 namespace {
 
-QString Lines(const std::string& S) {
-  std::string out;
-  for (size_t i = 0; i < S.size(); ++i) {
-    if (S[i] == '\r') {
-      if (i + 1 < S.size() && S[i + 1] == '\n') ++i;
-      out += '\n';
-    } else {
-      out += S[i];
-    }
-  }
-  return QString::fromStdString(out);
-}
 
 }  // namespace
 
@@ -36,7 +25,7 @@ int AskConflict(HWND Owner, const std::string& Caption, const std::string& Text)
   QMessageBox box;
   box.setWindowTitle(QString::fromStdString(Caption));
   box.setTextFormat(Qt::PlainText);
-  box.setText(Lines(Text));
+  box.setText(QString::fromStdString(winpriv::BoxLines(Text)));
   box.setIcon(QMessageBox::Question);
   QPushButton* replace = box.addButton(QStringLiteral("&Replace"), QMessageBox::AcceptRole);
   QPushButton* skip = box.addButton(QStringLiteral("&Skip"), QMessageBox::RejectRole);

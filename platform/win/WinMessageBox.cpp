@@ -21,19 +21,6 @@ namespace {
 TMessageBoxResponder gResponder;
 int gBeeps = 0;
 
-// Qt breaks lines only at LF; the system's texts use CR and CR LF.
-QString BoxText(const std::string& S) {
-  std::string out;
-  for (size_t i = 0; i < S.size(); ++i) {
-    if (S[i] == '\r') {
-      if (i + 1 < S.size() && S[i + 1] == '\n') ++i;
-      out += '\n';
-    } else {
-      out += S[i];
-    }
-  }
-  return QString::fromStdString(out);
-}
 
 struct ButtonSpec {
   QMessageBox::StandardButton Button;
@@ -55,6 +42,19 @@ std::vector<ButtonSpec> ButtonsOf(UINT Type) {
 }  // namespace
 
 namespace winpriv {
+
+std::string BoxLines(const std::string& S) {
+  std::string out;
+  for (size_t i = 0; i < S.size(); ++i) {
+    if (S[i] == '\r') {
+      if (i + 1 < S.size() && S[i + 1] == '\n') ++i;
+      out += '\n';
+    } else {
+      out += S[i];
+    }
+  }
+  return out;
+}
 
 bool ProgramApplication(const char* Name, bool Visible) {
   if (QCoreApplication::instance()) {
@@ -112,7 +112,7 @@ int MessageBox(HWND Owner, const char* Text, const char* Caption, UINT Type) {
   QMessageBox box;
   box.setWindowTitle(QString::fromStdString(caption));
   box.setTextFormat(Qt::PlainText);
-  box.setText(BoxText(text));
+  box.setText(QString::fromStdString(winpriv::BoxLines(text)));
   switch (Type & MB_ICONMASK) {
     case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;

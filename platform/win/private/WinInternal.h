@@ -10,6 +10,9 @@
 
 namespace winpriv {
 
+// A box's text with CR and CR LF made LF, the only break Qt knows.
+std::string BoxLines(const std::string& S);
+
 // Runs Fn; an exception is handed to the dispatch exception handler inside the
 // catch, so nothing crosses into Qt.
 void Guarded(const std::function<void()>& Fn);
