@@ -16,7 +16,7 @@ runs=${RUNS:-5}
 fixtures=("$@")
 [ ${#fixtures[@]} -gt 0 ] || fixtures=(1x5 5x40 20x100)
 
-[ -n "${NO_BUILD:-}" ] || cmake --build "$build" -j3 --target Lumorra REGEDIT bench_qtwindow bench_mapwatch >/dev/null
+[ -n "${NO_BUILD:-}" ] || cmake --build "$build" -j3 --target Lumorra win_REGEDIT bench_qtwindow bench_mapwatch >/dev/null
 
 work=$(mktemp -d)
 xvfb= wm=
