@@ -6,6 +6,7 @@
 #include "File_Menu_Forms.h"
 #include "MessageBoxes.h"
 #include "QelLibrary.h"
+#include "ShellAPI_Drop.h"
 #include "ShlObj.h"
 #include "WinBase.h"
 #include "WinNotify.h"
@@ -29,10 +30,38 @@ TFileMenu::TFileMenu(TMenuOwner* AOwner, LPCITEMIDLIST IDList, TSortFlags SortFl
   FilterActive = !Filter.empty();
   if (FilterActive) ParseFilter(Filter, FilterList);
   BuildMenu(IDList, SortFlags);
+  WireFrame();
+}
+
+// The frame's caption, buttons and the list follow the mouse and take drags
+// as the list does.
+void TFileMenu::WireFrame() {
+  TMenuOwner* f = FMenuOwner;
+  auto move = [this](TObject* S, TShiftState Sh, int X, int Y) { MenuMouseMove(S, Sh, X, Y); };
+  auto over = [this](TObject* S, TObject* Src, int X, int Y, TDragState St, bool& A) {
+    MenuDragOver(S, Src, X, Y, St, A);
+  };
+  auto drop = [this](TObject* S, TObject* Src, int X, int Y) { MenuDragDrop(S, Src, X, Y); };
+  f->pnCurrentFolder->OnMouseMove = move;
+  f->btParent->OnMouseMove = move;
+  f->btClose->OnMouseMove = move;
+  for (TControl* c : {static_cast<TControl*>(this), static_cast<TControl*>(f->pnCurrentFolder),
+                      static_cast<TControl*>(f->btParent)}) {
+    c->OnDragOver = over;
+    c->OnDragDrop = drop;
+  }
+  f->btClose->OnEndDrag = [f](TObject* S, TObject* T, int X, int Y) { f->btCloseEndDrag(S, T, X, Y); };
+  DragAcceptFiles(f->Handle(), true);
 }
 
 TFileMenu::~TFileMenu() {
   Destroying();
+  FileMenuGone(this);
+  if (RenameEdit) FileMenuRenaming = false;
+  if (FileDragDrop) {
+    FileDragDrop->Forget(HotItemIDList);
+    FileDragDrop->Forget(DropTargetIDList);
+  }
   SetNotifyHandle(0);
   FreePIDL(StartIDList);
   FreePIDL(HotItemIDList);
@@ -137,6 +166,10 @@ void TFileMenu::BuildMenu(LPCITEMIDLIST IDList, TSortFlags SortFlags) {
   FillLines();
   HotItem = nullptr;
   DropTarget = nullptr;
+  if (FileDragDrop) {
+    FileDragDrop->Forget(HotItemIDList);
+    FileDragDrop->Forget(DropTargetIDList);
+  }
   FreePIDL(HotItemIDList);
   FreePIDL(DropTargetIDList);
 
@@ -240,46 +273,6 @@ void TFileMenu::GetHotItemPath(std::string& Path) {
   if (PItemIDList p = GetHotItemIDList()) PathFromIDList(p, Path);
 }
 
-void TFileMenu::OpenHotItem(WORD Key) {
-  if (!HotItem) return;
-  PItemIDList p = GetHotItemIDList();
-  std::string path;
-  GetHotItemPath(path);
-  bool opened = false;
-  switch (HotItem->ItemKind) {
-    case ikVirtualFolder:
-    case ikFolder:
-    case ikDrive:
-      if (p) {
-        OpenFolder(p, true);
-        opened = true;
-      }
-      break;
-    case ikLinkToVirtualFolder:
-    case ikLinkToFolder:
-    case ikLinkToDrive: {
-      PItemIDList target = GetLinkIDList(path);
-      if (target) {
-        TPIDLHolder hold(target);
-        OpenFolder(target, true);
-        opened = true;
-      }
-      break;
-    }
-    case ikVirtualItem:
-    case ikLinkToVirtualItem:
-    case ikBrokenLink:
-      if (ExecuteIDList("Open", p, "") > 32 && FMenuOwner->OnLaunched) FMenuOwner->OnLaunched(FMenuOwner);
-      break;
-    case ikFile:
-      if (ExecuteIDList("", p, "") > 32 && FMenuOwner->OnLaunched) FMenuOwner->OnLaunched(FMenuOwner);
-      break;
-    default:
-      MessageBeep(0);
-  }
-  if (opened && Key != 0) SetCursorPosIn(FMenuOwner, 0, 0);
-}
-
 // ---- Scrolling
 
 int TFileMenu::ScrollRange() const { return std::max(0, MenuHeight - ClientHeight()); }
@@ -308,6 +301,14 @@ TRect TFileMenu::ScrollThumb() const {
 }
 
 void TFileMenu::Dispatch(TMessage& Message) {
+  if (Message.Msg == WM_CONTEXTMENU) {
+    WMContextMenu(Message);
+    return;
+  }
+  if (Message.Msg == WM_RBUTTONDBLCLK) {
+    WMRButtonDblClk(Message);
+    return;
+  }
   if (Message.Msg == WM_MOUSEWHEEL) {
     int delta = static_cast<short>(HIWORD(Message.WParam));
     ScrollBy(-delta / 120 * 3 * LineHeight);
@@ -345,11 +346,13 @@ void TFileMenu::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TCustomControl::MouseUp(Button, Shift, X, Y);
   if (Button == mbLeft && !FileMenuRenaming) {
     SetHotItem(ItemAtY(Y, Items ? Items->Top : nullptr));
-    if (HotItem && Y < LineTop(HotItem) + LineHeight && Y >= LineTop(HotItem)) {
-      if (FMenuOwner->OwnerForm) SetFocusSafe(FMenuOwner->OwnerForm);
-      OpenHotItem(0);
-    }
+    if (HotItem && Y < LineTop(HotItem) + LineHeight && Y >= LineTop(HotItem)) MenuClick(this);
   }
+}
+
+void TFileMenu::KeyDown(WORD& Key, TShiftState Shift) {
+  TCustomControl::KeyDown(Key, Shift);
+  if (Key) MenuKeyDown(this, Key, Shift);
 }
 
 void TFileMenu::MouseMove(TShiftState Shift, int X, int Y) {
@@ -361,12 +364,5 @@ void TFileMenu::MouseMove(TShiftState Shift, int X, int Y) {
     SetPosition((Y - FThumbGrab - FileMenuScrollBarWidth) * ScrollRange() / free);
     return;
   }
-  if (FileMenuRenaming) return;
-  CurrentFileMenu = this;
-  TFileMenuItem* item = nullptr;
-  if (!(HasScrollBar() && X >= ClientWidth() - FileMenuScrollBarWidth) && X >= 0 && X < ClientWidth()) {
-    item = ItemAtY(Y, Items ? Items->Top : nullptr);
-    if (item && (Y < LineTop(item) || Y >= LineTop(item) + LineHeight)) item = nullptr;
-  }
-  SetHotItem(item);
+  MenuMouseMove(this, Shift, X, Y);
 }

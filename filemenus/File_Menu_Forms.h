@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ExtCtrls.h"
+#include "FileOperations.h"
 #include "File_Menu.h"
 #include "Forms.h"
 #include "PopupMenuEx.h"
@@ -12,6 +13,7 @@
 
 class TMenuOwner;
 class TButton;
+class TEdit;
 
 // The width of a vertical scroll bar.
 constexpr int FileMenuScrollBarWidth = 16;
@@ -54,7 +56,47 @@ public:
   // Opens the hot item: a folder in the menu, anything else by the shell.
   void OpenHotItem(WORD Key);
 
+  // Keys, clicks and the selection (File_Menu_Keys.cpp). HandleKey: True when
+  // the key was taken.
+  bool HandleKey(TObject* Sender, WORD& Key, TShiftState Shift);
+  void MenuKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  bool MoveKey(WORD Key);
+  bool ScrollKey(WORD Key);
+  void MoveHot(int Delta);
+  void ScrollLines(int Delta);
+  void PointAtHotItem();
+  void MenuClick(TObject* Sender);
+  void ToggleHotItem();
+  void SelectAll(bool Select);
+  void InvertSelection();
+  void ExtendSelection();
+  bool FindItem(const std::string& Name);
+  void ScrollIntoView(TFileMenuItem* Item);
+  void ShowContextMenu();
+  // The hot line's files (the selection when the hot line is in it) onto the
+  // file clipboard; the clipboard pasted onto the hot item.
+  void CopyOrCut(TPasteMode Mode);
+  void PasteOnHotItem();
+  // The parent folder, with the folder just left hot.
+  void UpToParent();
+
+  // The mouse, drags, renaming, new folders, auto-scroll (File_Menu_Mouse.cpp).
+  void MenuMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void StartDrag();
+  void MenuDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
+  void MenuDragDrop(TObject* Sender, TObject* Source, int X, int Y);
+  void StartRename();
+  void EndRename(bool Cancel);
+  void NewFolder();
+  void CheckAutoScroll(int Y);
+  // Files dropped by another program on the frame (Point in the list's
+  // client coordinates, or outside it).
+  void ShellDrop(HDROP Drop);
+
   void Dispatch(TMessage& Message) override;
+
+  TEdit* RenameEdit = nullptr;
+  bool RenameModified = false;  // the user changed the rename edit's text
 
   PItemIDList StartIDList = nullptr;
   std::string FolderPath;
@@ -83,9 +125,18 @@ protected:
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
+  void KeyDown(WORD& Key, TShiftState Shift) override;
   void BoundsChanged() override;
 
 private:
+  void WireFrame();
+  bool IsHotSelected() const;
+  void ShowProperties(LPCITEMIDLIST IDList);
+  void WMContextMenu(TMessage& Message);
+  void WMRButtonDblClk(TMessage& Message);
+  bool DragCheck(TShiftState Shift, int X, int Y);
+  void CommitRename();
+
   void ApplyOptions();
   void FillLines();
   void PaintScrollBar();
@@ -136,6 +187,8 @@ public:
   void FireDragStatus(bool Dragging);
 
   void ButtonClick(TObject* Sender);
+  // The end of a drag out of the menu, with or without a drop.
+  void btCloseEndDrag(TObject* Sender, TObject* Target, int X, int Y);
   void DoubleClick(TObject* Sender);
   void pnCurrentFolderMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void pnCurrentFolderContextMenu(TObject* Sender);
@@ -183,5 +236,10 @@ TMenuOwner* OpenFileMenu(TControl* Owner, LPCITEMIDLIST IDList, TSortFlags SortF
 
 // The menu that keys and the file popup menus act on; the menu dragged files
 // are over.
+// The program-wide state of the mouse lets go of a menu that goes.
+void FileMenuGone(TFileMenu* Menu);
+// The auto-scroll timer runs.
+bool FileMenuAutoScrolling();
+
 extern TFileMenu* CurrentFileMenu;
 extern TFileMenu* DropTargetFileMenu;

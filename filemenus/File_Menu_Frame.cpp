@@ -8,6 +8,7 @@
 #include "File_Menu_Forms.h"
 #include "MessageBoxes.h"
 #include "QelLibrary.h"
+#include "ShellAPI_Drop.h"
 #include "StdCtrls.h"
 #include "WinDesktop.h"
 
@@ -179,6 +180,14 @@ void TMenuOwner::Paint() {
 }
 
 void TMenuOwner::Dispatch(TMessage& Message) {
+  if (Message.Msg == WM_DROPFILES) {
+    Message.Result = 0;
+    if (FileMenu)
+      FileMenu->ShellDrop(static_cast<HDROP>(Message.WParam));
+    else
+      DragFinish(static_cast<HDROP>(Message.WParam));
+    return;
+  }
   if (Message.Msg == WM_CONTEXTMENU && OnContextMenu) OnContextMenu(this);
   TForm::Dispatch(Message);
 }
@@ -344,8 +353,14 @@ void TMenuOwner::ButtonClick(TObject* Sender) {
     if (FileMenu && FileMenu->Folder) FileMenu->OpenFolder(FileMenu->Folder->ParentIDList, true);
   } else if (Sender == btClose) {
     CloseMenu();
+  } else if (Sender == btDoRename) {
+    if (FileMenu) FileMenu->EndRename(false);
   } else if (Sender == btCancel) {
-    if (!FileMenu || !FileMenu->Items || FileMenu->Items->SelectedCount == 0) {
+    if (FileMenu && FileMenu->RenameEdit) {
+      FileMenu->EndRename(true);
+    } else if (btClose->Dragging()) {
+      btClose->EndDrag(false);
+    } else if (!FileMenu || !FileMenu->Items || FileMenu->Items->SelectedCount == 0) {
       CloseMenu();
     } else {
       FileMenu->Items->SetAllSelected(false);

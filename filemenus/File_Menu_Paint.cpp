@@ -126,6 +126,7 @@ void TFileMenu::Paint() {
 
 void TFileMenu::SetHotItem(TFileMenuItem* Item) {
   if (Item == HotItem) return;
+  if (FileDragDrop) FileDragDrop->Forget(HotItemIDList);
   FreePIDL(HotItemIDList);
   TFileMenuItem* old = HotItem;
   HotItem = Item;
@@ -136,6 +137,7 @@ void TFileMenu::SetHotItem(TFileMenuItem* Item) {
 
 void TFileMenu::SetDropTarget(TFileMenuItem* Item) {
   if (Item == DropTarget) return;
+  if (FileDragDrop) FileDragDrop->Forget(DropTargetIDList);
   FreePIDL(DropTargetIDList);
   DropTarget = Item;
   Invalidate();

@@ -90,6 +90,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(new TFont), F
 
 TControl::~TControl() {
   Destroying();
+  vclpriv::DragControlGone(this);
   if (FParent) FParent->RemoveControl(this);
   delete FFont;
 }

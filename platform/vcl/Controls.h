@@ -98,6 +98,20 @@ constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBea
 class TWinControl;
 class TWidgetHost;  // the Qt side of a windowed control (private part)
 
+// Dragging of controls (Controls_Drag.cpp).
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
+// How far (pixels, either way) the pointer moves before a drag that was not
+// begun at once starts.
+extern int DragThreshold;
+// The files (Windows paths) the present drag carries when it leaves the
+// program's windows, where it goes on as the window system's drag; none: it
+// stays within the program. Cleared when the drag ends.
+void SetDragFiles(const std::vector<std::string>& Files);
+
 class TControl : public TComponent {
 public:
   explicit TControl(TComponent* AOwner);
@@ -168,6 +182,24 @@ public:
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;
+  // Without OnDragOver a control takes no drag; with it Accept starts True.
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  // The drag begun here ended: Target took it, or nil.
+  TEndDragEvent OnEndDrag;
+
+  // Immediate: the drag starts now; else once the pointer has moved past
+  // Threshold (-1: DragThreshold). The pointer's moves and the release then go
+  // to the drag; Esc cancels it.
+  void BeginDrag(bool Immediate, int Threshold = -1);
+  // Drop: onto the control the pointer is over, when it takes it.
+  void EndDrag(bool Drop);
+  bool Dragging() const;
+  // The drag manager's calls (DragOver and DragDrop with the control's own
+  // coordinates).
+  void DragOverMessage(TControl* Source, int X, int Y, TDragState State);
+  void DragDropMessage(TControl* Source, int X, int Y);
+  virtual void DoEndDrag(TObject* Target, int X, int Y);
 
   virtual void WndProc(TMessage& Message);
   virtual void Dispatch(TMessage& Message);
@@ -193,6 +225,8 @@ protected:
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void MouseMove(TShiftState Shift, int X, int Y);
+  virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+  virtual void DragDrop(TObject* Source, int X, int Y);
   virtual void BoundsChanged() {}
   virtual void VisibleChanged() {}
   virtual void TextChanged() {}

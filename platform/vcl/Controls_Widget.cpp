@@ -232,6 +232,10 @@ void TWidgetHost::Mouse(QMouseEvent* E, int Kind) {
     winpriv::NotePointer(g.x(), g.y());
     Qt::MouseButton button = Kind == kMove ? Qt::NoButton : E->button();
     WPARAM keys = MouseKeys(E->buttons(), E->modifiers());
+    if (vclpriv::DragMouse(Kind == kMove, Kind == kRelease && E->buttons() == Qt::NoButton, g.x(), g.y())) {
+      if (Kind == kRelease && E->buttons() == Qt::NoButton) FCapture = nullptr;
+      return;
+    }
     auto* form = dynamic_cast<TForm*>(FControl);
     // A move or size by the frame takes every mouse event until the button goes up.
     if (form && form->NonClientTracking()) {
@@ -304,6 +308,7 @@ void TWidgetHost::KeyInput(QKeyEvent* E, bool Press) {
     if (!FControl) return;
     bool alt = E->modifiers() & Qt::AltModifier;
     int vk = vclpriv::VirtualKeyOf(E->key(), E->modifiers());
+    if (Press && vclpriv::DragKey(vk)) return;
     if (!Press) {
       LPARAM data = 1 | (1 << 30) | (1u << 31);
       if (vk) Input(FControl, alt ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), data);

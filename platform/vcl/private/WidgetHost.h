@@ -22,6 +22,10 @@ bool FocusByActivation();
 // Qt's key to a virtual key (0 when it has none).
 int VirtualKeyOf(int QtKey, Qt::KeyboardModifiers Mods);
 TShiftState ShiftOf(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons);
+// The drag of controls takes the mouse while it runs (True: taken); Esc ends it.
+bool DragMouse(bool Move, bool Release, int X, int Y);
+bool DragKey(int VirtualKey);
+void DragControlGone(TControl* C);
 
 }  // namespace vclpriv
 
