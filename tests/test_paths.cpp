@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,6 +145,41 @@ TEST_F(WinPathTest, UncPathsGoThroughShareLinks) {
   // The share is the longer target; the drive still wins its own paths.
   EXPECT_EQ(LinuxToWin(p + "/drive_c/WINDOWS"), "C:\\WINDOWS");
   fs::remove_all(p + "/dosdevices/unc");
+}
+
+// Listings and drive links are kept between look-ups; a folder or link whose
+// time stamps are old must still show every later change.
+TEST_F(WinPathTest, KeptListingsAndDriveLinksSeeChanges) {
+  auto age = [](const std::string& Path) {
+    timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Path.c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << Path;
+  };
+  age(Linux);
+  EXPECT_EQ(WinToLinux(Win + "\\LATER.TXT"), Linux + "/LATER.TXT");  // missing: listed and kept
+  Touch("Later.txt");
+  EXPECT_EQ(WinToLinux(Win + "\\LATER.TXT"), Linux + "/Later.txt");
+  age(Linux);
+  EXPECT_EQ(WinToLinux(Win + "\\later.TXT"), Linux + "/Later.txt");
+  fs::rename(Linux + "/Later.txt", Linux + "/Renamed.txt");
+  EXPECT_EQ(WinToLinux(Win + "\\RENAMED.TXT"), Linux + "/Renamed.txt");
+
+  const std::string p = PrefixDir();
+  fs::create_directories(Linux + "/one/Mark1");
+  fs::create_directories(Linux + "/two/Mark2");
+  const std::string link = p + "/dosdevices/k:";
+  fs::create_directory_symlink(Linux + "/one", link);
+  age(link);
+  EXPECT_EQ(WinToLinux("K:\\MARK1"), Linux + "/one/Mark1");
+  fs::remove(link);
+  fs::create_directory_symlink(Linux + "/two", link);
+  age(link);
+  EXPECT_EQ(WinToLinux("K:\\MARK2"), Linux + "/two/Mark2");
+  // The folder the link leads to replaced under the same name.
+  fs::rename(Linux + "/two", Linux + "/gone");
+  fs::create_directories(Linux + "/two/Mark3");
+  EXPECT_EQ(WinToLinux("K:\\MARK3"), Linux + "/two/Mark3");
+  fs::remove(link);
+  EXPECT_EQ(WinToLinux("K:\\MARK3"), "");
 }
 
 TEST(FullPathName, NormalisesAsWindowsDoes) {

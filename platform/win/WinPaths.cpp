@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <map>
 #include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 #include "Prefix.h"
@@ -74,6 +76,89 @@ std::string RealPath(const std::string& Path) {
   char buf[PATH_MAX];
   if (!realpath(Path.c_str(), buf)) return "";
   return buf;
+}
+
+// Folder listings and drive targets are asked for many times over while
+// buttons load; each is kept and used again while the file system object it
+// came from is unchanged. Time stamps move in coarse steps, so an object
+// modified within the last two seconds is not trusted to show a later change,
+// and what came from it is not kept.
+struct Stamp {
+  dev_t Dev = 0;
+  ino_t Ino = 0;
+  timespec Mtim{}, Ctim{};
+  bool operator==(const Stamp& O) const {
+    return Dev == O.Dev && Ino == O.Ino && Mtim.tv_sec == O.Mtim.tv_sec && Mtim.tv_nsec == O.Mtim.tv_nsec &&
+           Ctim.tv_sec == O.Ctim.tv_sec && Ctim.tv_nsec == O.Ctim.tv_nsec;
+  }
+};
+
+bool StampOf(const std::string& Path, bool Follow, Stamp& Out) {
+  struct stat st;
+  if ((Follow ? stat(Path.c_str(), &st) : lstat(Path.c_str(), &st)) != 0) return false;
+  Out.Dev = st.st_dev;
+  Out.Ino = st.st_ino;
+  Out.Mtim = st.st_mtim;
+  Out.Ctim = st.st_ctim;
+  return true;
+}
+
+bool Settled(const Stamp& S) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - S.Mtim.tv_sec >= 2;
+}
+
+template <typename Value>
+struct StampedCache {
+  struct Entry {
+    Stamp S;
+    Value V;
+  };
+  std::mutex M;
+  std::map<std::string, Entry> Entries;
+
+  bool Find(const std::string& Key, const Stamp& S, Value& Out) {
+    std::lock_guard<std::mutex> lock(M);
+    auto it = Entries.find(Key);
+    if (it == Entries.end() || !(it->second.S == S)) return false;
+    Out = it->second.V;
+    return true;
+  }
+  void Keep(const std::string& Key, const Stamp& S, const Value& V) {
+    if (!Settled(S)) return;
+    std::lock_guard<std::mutex> lock(M);
+    if (Entries.size() >= 512) Entries.clear();
+    Entries[Key] = Entry{S, V};
+  }
+};
+
+StampedCache<std::vector<std::string>> gListings;
+
+struct DriveLink {
+  std::string Target;
+  dev_t Dev = 0;
+  ino_t Ino = 0;
+};
+StampedCache<DriveLink> gDriveLinks;
+
+// The drive's link in dosdevices/ resolved; kept while the link and the folder
+// it led to are the same.
+std::string DriveLinkTarget(const std::string& Link) {
+  Stamp ls;
+  if (!StampOf(Link, false, ls)) return "";
+  DriveLink d;
+  if (gDriveLinks.Find(Link, ls, d)) {
+    Stamp ts;
+    if (StampOf(d.Target, true, ts) && ts.Dev == d.Dev && ts.Ino == d.Ino) return d.Target;
+  }
+  d.Target = RealPath(Link);
+  Stamp ts;
+  if (d.Target.empty() || !StampOf(d.Target, true, ts)) return d.Target;
+  d.Dev = ts.Dev;
+  d.Ino = ts.Ino;
+  gDriveLinks.Keep(Link, ls, d);
+  return d.Target;
 }
 
 bool IsDriveLetter(char C) { return std::isalpha(static_cast<unsigned char>(C)) != 0; }
@@ -139,6 +224,9 @@ std::string Collapse(const std::string& Root, const std::string& Rest, bool& Tra
 // The names of a folder in byte order, without "." and "..".
 std::vector<std::string> Listing(const std::string& Dir) {
   std::vector<std::string> names;
+  Stamp s;
+  bool stamped = StampOf(Dir, true, s);
+  if (stamped && gListings.Find(Dir, s, names)) return names;
   DIR* d = opendir(Dir.c_str());
   if (!d) return names;
   while (dirent* e = readdir(d)) {
@@ -147,6 +235,7 @@ std::vector<std::string> Listing(const std::string& Dir) {
   }
   closedir(d);
   std::sort(names.begin(), names.end());
+  if (stamped) gListings.Keep(Dir, s, names);
   return names;
 }
 
@@ -324,7 +413,7 @@ WinParts SplitWin(const std::string& Full) {
 std::string DriveTarget(char Letter) {
   char l = static_cast<char>(std::tolower(static_cast<unsigned char>(Letter)));
   if (l < 'a' || l > 'z') return "";
-  return RealPath(PrefixDir() + "/dosdevices/" + std::string(1, l) + ":");
+  return DriveLinkTarget(PrefixDir() + "/dosdevices/" + std::string(1, l) + ":");
 }
 
 std::string UncTarget(const std::string& Server, const std::string& Share) {
@@ -416,7 +505,7 @@ std::vector<Mapping> Mappings() {
   std::vector<Mapping> out;
   std::string dos = PrefixDir() + "/dosdevices";
   for (char l = 'a'; l <= 'z'; ++l) {
-    std::string t = RealPath(dos + "/" + std::string(1, l) + ":");
+    std::string t = DriveLinkTarget(dos + "/" + std::string(1, l) + ":");
     if (!t.empty()) out.push_back({std::string(1, static_cast<char>(std::toupper(l))) + ":", t});
   }
   std::string unc = dos + "/unc";
