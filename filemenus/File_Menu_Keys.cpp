@@ -103,6 +103,7 @@ bool TFileMenu::HandleKey(TObject*, WORD& Key, TShiftState Shift) {
       case VK_INSERT:
       case VK_APPS: ShowContextMenu(); break;
       case VK_F1 + 4: RefreshMenu(); break;  // F5
+      case VK_F1 + 1: StartRename(); break;  // F2, as in the file managers
       default: result = hotKeys();
     }
   } else if (mods == ssCtrl) {

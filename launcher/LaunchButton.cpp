@@ -298,6 +298,8 @@ void TLaunchButton::ShowFileMenu(bool CloseOthers) {
   frame->OnLaunched = [this](TObject* S) { MenuLaunched(S); };
   frame->OnLeaveMenu = [this](TObject* S) { MenuLeft(S); };
   frame->OnDropFiles = OnMenuDropFiles;
+  if (auto* w = dynamic_cast<TLaunchWindow*>(Owner()))
+    frame->OnDragStatus = [w](TObject* S, bool Dragging) { w->FileMenuDragStatus(S, Dragging); };
 }
 
 void TLaunchButton::MenuLaunched(TObject*) {
@@ -471,6 +473,11 @@ void TLaunchButton::DropIntoFolder(const std::string& Folder, const std::vector<
   SetDown(true);
   DroppedFiles = Files;
   DropFolder = Folder;
+  // The copy, move or shortcut choice acts on the pending drop.
+  if (FileDragDrop) {
+    FileDragDrop->SetSource(FileList(Files));
+    FileDragDrop->SetTarget(Folder);
+  }
   struct Up {
     TLaunchButton* B;
     ~Up() {

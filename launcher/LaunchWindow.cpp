@@ -40,6 +40,10 @@ TLaunchWindow::TLaunchWindow(TRemnant* ARemnant, const std::string& Name) : TBit
   MouseDownPos.x = -1;
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
   OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
+  OnDragOver = [this](TObject* S, TObject* Src, int X, int Y, TDragState St, bool& A) {
+    LaunchWindowDragOver(S, Src, X, Y, St, A);
+  };
+  OnDragDrop = [this](TObject* S, TObject* Src, int X, int Y) { LaunchWindowDragDrop(S, Src, X, Y); };
   MoveCursor = 3;
   ButtonCursor = 1;
   BaseCaption = "Dravelin Lumorra";

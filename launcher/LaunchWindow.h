@@ -143,6 +143,10 @@ public:
   // a drag inside the program, already accepted. DropTarget is nil afterwards,
   // also when the drop fails.
   void DropFiles(int Mode, const std::vector<std::string>& Files);
+  // Files dragged out of a file menu over the window, one of its buttons or
+  // its clock, and dropped there.
+  void LaunchWindowDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
+  void LaunchWindowDragDrop(TObject* Sender, TObject* Source, int X, int Y);
   // The caption while files are dragged over a file menu, and after.
   void FileMenuDragStatus(TObject* Sender, bool Dragging);
   void DropRejected(TObject* Sender);

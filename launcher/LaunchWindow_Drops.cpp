@@ -4,6 +4,8 @@
 
 #include "Classes.h"
 #include "FileOperations.h"
+#include "File_Menu_Forms.h"
+#include "QelControls.h"
 #include "Initialise.h"
 #include "LaunchButton.h"
 #include "MessageBoxes.h"
@@ -14,6 +16,17 @@
 #include "WinDesktop.h"
 
 bool AskOnServerDrop = true;
+
+namespace {
+// The window's clock: the one control of that class.
+bool IsClock(TControl* C) { return C && C->ClassName() == "TClock"; }
+// Names each followed by #0, as the file operations take them.
+std::string FileList(const std::vector<std::string>& Files) {
+  std::string list;
+  for (const std::string& f : Files) list += f + '\0';
+  return list;
+}
+}  // namespace
 
 TLaunchButton* NewButton(TLaunchWindow* Window) {
   TLaunchButton* Button = nullptr;
@@ -42,6 +55,10 @@ TLaunchButton* NewButton(TLaunchWindow* Window) {
         if (H) H(Sender);
       };
     };
+    Button->OnDragOver = [Window](TObject* S, TObject* Src, int X, int Y, TDragState St, bool& A) {
+      Window->LaunchWindowDragOver(S, Src, X, Y, St, A);
+    };
+    Button->OnDragDrop = [Window](TObject* S, TObject* Src, int X, int Y) { Window->LaunchWindowDragDrop(S, Src, X, Y); };
     Button->OnRightDblClick = forward(&TLaunchWindow::TButtonHandlers::OnRightDblClick);
     Button->OnLaunchedApp = forward(&TLaunchWindow::TButtonHandlers::OnLaunchedApp);
     Button->OnFileMenuDestroyed = forward(&TLaunchWindow::TButtonHandlers::OnFileMenuDestroyed);
@@ -205,6 +222,12 @@ void PlaceNewButtonsLast(TLaunchWindow* W, const std::vector<TLaunchButton*>& Ma
 
 void DropOnWindow(TLaunchWindow* W, const std::vector<std::string>& Files, std::vector<TLaunchButton*>& Made) {
   if (IsServerRegistry() && !ConfirmServerDrop()) return;
+  // A line of a folder without paths comes as its ID list alone.
+  if (Files.empty() && FileDragDrop && FileDragDrop->HasSource() && FileDragDrop->SourceIDList) {
+    NewIDListButton(W, FileDragDrop->SourceIDList, Made);
+    if (W->AutoArrange && !Made.empty()) PlaceNewButtonsLast(W, Made);
+    return;
+  }
   for (const std::string& File : Files) {
     try {
       if (IsLinkFile(File)) {
@@ -239,6 +262,8 @@ void TLaunchWindow::WMDropFiles(TMessage& Message) {
   POINT pt;
   DragQueryPoint(drop, &pt);
   DragFinish(drop);
+  if (FileDragDrop) FileDragDrop->SetSource(FileList(files));
+  CurrentFileMenu = nullptr;
   NewButtonPos = Point(pt.x, pt.y);
   TControl* c = ControlAtPos(NewButtonPos, false);
   DropTarget = c ? c : this;
@@ -257,10 +282,13 @@ void TLaunchWindow::DropFiles(int Mode, const std::vector<std::string>& Files) {
   // clears DropTarget on its way.
   TControl* target = DropTarget;
   TDropTargetReset reset{this};
-  if (Files.empty()) ReportFailure("TLaunchWindow.DropFiles", 1);
+  if (Files.empty() && !(Mode != 0 && FileDragDrop && FileDragDrop->HasSource()))
+    ReportFailure("TLaunchWindow.DropFiles", 1);
   if (!target) ReportFailure("TLaunchWindow.DropFiles", 2);
   if (target == this) {
     DropOnWindow(this, Files, made);
+  } else if (IsClock(target)) {
+    ShowError("The clock cannot accept dropped files.");
   } else if (auto* button = dynamic_cast<TLaunchButton*>(target)) {
     // A drag inside the program was accepted while it moved; a shell drop is
     // asked now.
@@ -283,12 +311,95 @@ void TLaunchWindow::DropFiles(int Mode, const std::vector<std::string>& Files) {
   }
 }
 
+void TLaunchWindow::LaunchWindowDragOver(TObject* Sender, TObject*, int, int, TDragState State, bool& Accept) {
+  if (State == dsDragLeave) {
+    Accept = false;
+    return;
+  }
+  if (DropTargetFileMenu) {
+    DropTargetFileMenu->SetDropTarget(nullptr);
+    DropTargetFileMenu = nullptr;
+  }
+  if (Sender == DropTarget) {
+    Accept = DropAccepted;
+    return;
+  }
+  auto noHot = [] {
+    if (HotButton) HotButton->SetHot(false);
+  };
+  std::string text;
+  if (Sender == this) {
+    noHot();
+    Accept = true;
+    FileDragDrop->SetTarget("");
+    if (FileDragDrop->GetCount() < 2) {
+      std::string name, quoted;
+      FileDragDrop->GetSourceName(name);
+      QuoteStr(name, quoted);
+      SetCaption("Create Launch Button : " + quoted);
+    } else {
+      SetCaption("Create " + IntToStr(FileDragDrop->GetCount()) + " Launch Buttons");
+    }
+  } else if (IsClock(static_cast<TControl*>(Sender))) {
+    noHot();
+    Accept = false;
+    FileDragDrop->SetTarget("");
+    FileDragDrop->HintText(text);
+    SetCaption(text + ":  Don't be silly !!!");
+  } else if (auto* button = dynamic_cast<TLaunchButton*>(Sender)) {
+    if (button->IDList)
+      FileDragDrop->SetTargetIDList(button->IDList);
+    else
+      FileDragDrop->SetTarget(button->Command());
+    std::vector<std::string> files = FileListNames(FileDragDrop->SourceFiles);
+    Accept = button->CanDropOnButton(files);
+    FileDragDrop->HintText(text);
+    SetCaption(text);
+    if (Accept && Options && Options->data.LB_HighlightButtons)
+      button->SetHot(true);
+    else
+      noHot();
+  } else {
+    noHot();
+    Accept = false;
+    SetCaption("ERROR !!!!");
+  }
+  DropAccepted = Accept;
+  DropTarget = static_cast<TControl*>(Sender);
+}
+
+void TLaunchWindow::LaunchWindowDragDrop(TObject*, TObject*, int X, int Y) {
+  if (!FileDragDrop || !FileDragDrop->HasSource()) return;
+  if (DropTarget == this) NewButtonPos = Point(X, Y);
+  try {
+    DropFiles(1, FileListNames(FileDragDrop->SourceFiles));
+  } catch (...) {
+    ShowExceptionUnlessAbort();
+  }
+  FileMenuDragStatus(this, false);
+}
+
 void TLaunchWindow::FileMenuDragStatus(TObject* Sender, bool Dragging) {
   (void)Sender;
-  // While dragging, the next drag-over must ask again.
-  if (Dragging)
+  if (Dragging) {
+    std::string text;
+    if (FileDragDrop) FileDragDrop->HintText(text);
+    SetCaption(text);
+    // The next drag-over must ask again.
     DropTarget = nullptr;
-  else if (!ComposedCaption.empty())
+  } else if (CurrentFileMenu && CurrentFileMenu->Folder) {
+    TFileMenu* m = CurrentFileMenu;
+    std::string name;
+    m->GetFolderPath(name);
+    if (name.empty()) {
+      m->Folder->GetName(name);
+    } else if (m->FilterActive) {
+      std::string filtered;
+      AddPath(name, m->FilterText, filtered);
+      name = filtered;
+    }
+    SetCaption("Viewing " + name);
+  } else if (!ComposedCaption.empty())
     SetCaption(ComposedCaption);
   else
     UpdateCaption();

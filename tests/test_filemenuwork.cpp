@@ -1,0 +1,512 @@
+// Working in a file menu: the key commands, the selection, opening items by
+// kind, the file clipboard, the pointer's hot line and drags out of the menu
+// onto other menus and launch windows, renaming in place, new folders and
+// scrolling at the edges.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../platform/vcl/private/WidgetHost.h"
+#include "FileMenuOptions.h"
+#include "FileOperations.h"
+#include "File_Menu_Forms.h"
+#include "Forms.h"
+#include "Initialise.h"
+#include "LaunchButton.h"
+#include "LaunchWindow.h"
+#include "MessageBoxes.h"
+#include "Options.h"
+#include "Prefix.h"
+#include "QelLibrary.h"
+#include "Registry.h"
+#include "StdCtrls.h"
+#include "TestSupport.h"
+#include "WinUser.h"
+
+namespace fs = std::filesystem;
+using testsupport::WriteFile;
+
+namespace {
+
+std::string gBin;
+
+class WorkEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    gBin = testsupport::SandboxDir() + "/bin";
+    testsupport::MakeFakeProgram(gBin + "/fakeapp");
+    testsupport::SetClassesValue(".lbt", "lbtfile");
+    testsupport::SetClassesValue("lbtfile\\shell\\open\\command", "\"" + LinuxToWin(gBin + "/fakeapp") + "\" \"%1\"");
+  }
+};
+const auto* gEnv = ::testing::AddGlobalTestEnvironment(new WorkEnvironment);
+
+class MenuWork : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test_filemenuwork";
+    static char* argv[] = {name, nullptr};
+    InitApplication(argc, argv);
+    SubstituteFontForTest("MS Sans Serif", "DejaVu Sans");
+    ResetRegistryLocationForTest();
+    RegistryBaseKey = "\\MenuWorkTest";
+    TRegistry raw;
+    raw.DeleteKey("\\MenuWorkTest");
+    CreateOptions();
+    FileMenuInitialization();
+    FileMenuOptions->ResetToDefaults();
+    static int n = 0;
+    Name = "WORK" + std::to_string(++n);
+    WinDir = "C:\\" + Name;
+    LinuxDir = PrefixDir() + "/drive_c/" + Name;
+    fs::create_directories(LinuxDir + "/folder1/inner");
+    fs::create_directories(LinuxDir + "/folder2");
+    for (const char* f : {"a.lbt", "b.lbt", "c.txt", "d.txt", "e.txt", "report.txt"}) Touch(f);
+    Out = testsupport::MakeTempDir("out");
+    setenv("FAKE_OUT", Out.c_str(), 1);
+    SetMessageBoxResponderForTest([this](const std::string& Text, const std::string&, UINT) {
+      Boxes.push_back(Text);
+      return Answer;
+    });
+    OpenLaunchWindows();
+    ASSERT_NE(PrimaryWindow, nullptr);
+    W = PrimaryWindow;
+    W->SetBounds(0, 0, 400, 120);
+    W->Show();
+    W->NewButtonPos = Point(4, 4);
+    Button = NewButton(W);
+    Button->SetCommand(WinDir);
+    Button->SetVisible(true);
+    Button->ShowFileMenu(false);
+    ASSERT_NE(Button->FileMenuOwner, nullptr);
+    F = Button->FileMenuOwner;
+    M = F->FileMenu;
+  }
+  void TearDown() override {
+    DoneApplication();
+    delete Options;
+    Options = nullptr;
+    delete LaunchWindows;
+    LaunchWindows = nullptr;
+    SetMessageBoxResponderForTest(nullptr);
+    ResetRegistryLocationForTest();
+    FileMenuOptions->ResetToDefaults();
+    SubstituteFontForTest("MS Sans Serif", "");
+  }
+  void Touch(const std::string& Rel) { WriteFile(LinuxDir + "/" + Rel, "x"); }
+  bool Key(WORD K, TShiftState S = 0) {
+    WORD k = K;
+    return M->HandleKey(M, k, S);
+  }
+  TFileMenuItem* Line(const std::string& N) {
+    for (TFileMenuItem* p = M->Items->First; p; p = p->next)
+      if (p->Name + p->Extension == N) return p;
+    return nullptr;
+  }
+  std::string Hot() { return M->HotItem ? M->HotItem->Name + M->HotItem->Extension : "<none>"; }
+  std::vector<std::string> Selected() {
+    std::vector<std::string> r;
+    for (TFileMenuItem* p = M->Items->First; p; p = p->next)
+      if (p->Selected) r.push_back(p->Name + p->Extension);
+    return r;
+  }
+  static void Screenshot(TWinControl* C, const std::string& File) {
+    std::string dir = std::string(LUMORRA_BUILD_DIR) + "/screenshots";
+    QDir().mkpath(QString::fromStdString(dir));
+    C->Widget()->grab().save(QString::fromStdString(dir + "/" + File), "PNG");
+  }
+
+  std::string Name, WinDir, LinuxDir, Out;
+  std::vector<std::string> Boxes;
+  int Answer = IDOK;
+  TLaunchWindow* W = nullptr;
+  TLaunchButton* Button = nullptr;
+  TMenuOwner* F = nullptr;
+  TFileMenu* M = nullptr;
+};
+
+// Lines: folder1, folder2, a.lbt, b.lbt, c.txt, d.txt, e.txt, report.txt.
+TEST_F(MenuWork, KeysMoveTheHotLine) {
+  ASSERT_EQ(M->Items->Count, 8);
+  int left = 0;
+  F->OnLeaveMenu = [&](TObject*) { ++left; };
+  struct Row {
+    std::string From;
+    WORD Key;
+    TShiftState Shift;
+    std::string To;
+  } rows[] = {
+      {"report.txt", VK_DOWN, 0, "report.txt"},  // the last line stays
+      {"folder2", VK_UP, 0, "folder1"},
+      {"folder1", VK_NEXT, 0, "report.txt"},    // ten on, stopped at the end
+      {"report.txt", VK_PRIOR, 0, "folder1"},
+      {"c.txt", VK_END, 0, "report.txt"},
+      {"c.txt", VK_HOME, 0, "folder1"},
+      {"c.txt", VK_DOWN, ssShift, "d.txt"},     // Shift leaves the arrows to the movement
+      {"c.txt", VK_RIGHT, 0, "c.txt"},          // a file opens nothing
+  };
+  for (const Row& r : rows) {
+    M->SetHotItem(Line(r.From));
+    EXPECT_TRUE(Key(r.Key, r.Shift)) << r.From << " " << r.Key;
+    EXPECT_EQ(Hot(), r.To) << r.From << " " << r.Key;
+  }
+  EXPECT_EQ(left, 0);
+  // Up on the first line leaves the menu.
+  M->SetHotItem(Line("folder1"));
+  EXPECT_TRUE(Key(VK_UP));
+  EXPECT_EQ(M->HotItem, nullptr);
+  EXPECT_EQ(left, 1);
+  // Any other mix of modifiers is taken and does nothing.
+  EXPECT_TRUE(Key('A', ssCtrl | ssShift));
+  EXPECT_TRUE(Selected().empty());
+  // Alt leaves other keys alone.
+  EXPECT_FALSE(Key('Q', ssAlt) && M->HotItem);
+}
+
+TEST_F(MenuWork, RightOpensAFolderAndLeftComesBackWithItHot) {
+  M->SetHotItem(Line("folder1"));
+  EXPECT_TRUE(Key(VK_RIGHT));
+  std::string path;
+  M->GetFolderPath(path);
+  EXPECT_EQ(path, WinDir + "\\folder1");
+  EXPECT_EQ(Hot(), "inner");
+  EXPECT_TRUE(Key(VK_LEFT));
+  M->GetFolderPath(path);
+  EXPECT_EQ(path, WinDir);
+  EXPECT_EQ(Hot(), "folder1");
+  // Backspace goes back to where the menu started, first line hot.
+  M->SetHotItem(Line("folder2"));
+  Key(VK_ADD);
+  EXPECT_TRUE(Key(VK_BACK));
+  M->GetFolderPath(path);
+  EXPECT_EQ(path, WinDir);
+  EXPECT_EQ(Hot(), "folder1");
+}
+
+// Ctrl+Enter toggles, Ctrl+A all, Ctrl+I inverts, Esc clears and then closes;
+// Shift+Enter extends a block of lines 2 to 4 (0-based 1 to 3).
+TEST_F(MenuWork, TheSelection) {
+  M->SetHotItem(Line("c.txt"));
+  Key(VK_RETURN, ssCtrl);
+  EXPECT_EQ(Selected(), std::vector<std::string>{"c.txt"});
+  Key('A', ssCtrl);
+  EXPECT_EQ(Selected().size(), 8u);
+  Key('I', ssCtrl);
+  EXPECT_TRUE(Selected().empty());
+  struct Row {
+    int Hot;
+    std::vector<std::string> After;
+  } rows[] = {
+      {6, {"folder2", "a.lbt", "b.lbt", "c.txt", "d.txt", "e.txt"}},  // below: up to the block
+      {3, {"folder2", "a.lbt"}},                                       // inside, lower half
+      {1, {"a.lbt", "b.lbt"}},                                         // inside, upper half
+  };
+  for (const Row& r : rows) {
+    M->SelectAll(false);
+    for (const char* n : {"folder2", "a.lbt", "b.lbt"}) M->Items->Select(Line(n));
+    TFileMenuItem* h = M->Items->First;
+    while (h->Index != r.Hot) h = h->next;
+    M->SetHotItem(h);
+    Key(VK_RETURN, ssShift);
+    EXPECT_EQ(Selected(), r.After) << r.Hot;
+  }
+  EXPECT_TRUE(Key(VK_ESCAPE));
+  EXPECT_TRUE(Selected().empty());
+  EXPECT_NE(Button->FileMenuOwner, nullptr);
+  Key(VK_ESCAPE);
+  testsupport::WaitFor([&] { return Button->FileMenuOwner == nullptr; }, 2000);
+  EXPECT_EQ(Button->FileMenuOwner, nullptr);
+}
+
+// Enter opens the hot file, or every selected one when the hot line is selected.
+TEST_F(MenuWork, EnterOpensTheHotItemOrTheSelection) {
+  int launched = 0;
+  F->OnLaunched = [&](TObject*) { ++launched; };
+  M->SetHotItem(Line("a.lbt"));
+  Key(VK_RETURN);
+  auto runs = testsupport::FakeRuns(Out, 1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(launched, 1);
+  M->Items->Select(Line("a.lbt"));
+  M->Items->Select(Line("b.lbt"));
+  M->SetHotItem(Line("b.lbt"));
+  Key(VK_RETURN);
+  runs = testsupport::FakeRuns(Out, 3);
+  EXPECT_EQ(runs.size(), 3u);
+}
+
+// Delete takes the selection through the shell, with its question; an
+// unselected line only with EnableDeleteKey.
+TEST_F(MenuWork, DeleteKey) {
+  Answer = IDYES;
+  FileMenuOptions->EnableDeleteKey = false;
+  M->SetHotItem(Line("c.txt"));
+  Key(VK_DELETE);
+  EXPECT_TRUE(fs::exists(LinuxDir + "/c.txt"));
+  EXPECT_TRUE(Boxes.empty());
+  M->Items->Select(Line("c.txt"));
+  M->Items->Select(Line("d.txt"));
+  Key(VK_DELETE);
+  EXPECT_FALSE(fs::exists(LinuxDir + "/c.txt"));
+  EXPECT_FALSE(fs::exists(LinuxDir + "/d.txt"));
+  EXPECT_FALSE(Boxes.empty());
+  FileMenuOptions->EnableDeleteKey = true;
+  testsupport::WaitFor([&] { return Line("e.txt") != nullptr && Line("c.txt") == nullptr; }, 3000);
+  M->SetHotItem(Line("e.txt"));
+  Key(VK_DELETE);
+  EXPECT_FALSE(fs::exists(LinuxDir + "/e.txt"));
+}
+
+// Ctrl+C with lines selected and the hot line among them copies them all,
+// with the hot line outside only that line; Ctrl+X and Ctrl+V move.
+TEST_F(MenuWork, CopyCutAndPaste) {
+  M->Items->Select(Line("a.lbt"));
+  M->Items->Select(Line("c.txt"));
+  M->SetHotItem(Line("c.txt"));
+  Key('C', ssCtrl);
+  EXPECT_EQ(PasteFiles->Files, WinDir + "\\a.lbt" + '\0' + WinDir + "\\c.txt" + '\0' + '\0');
+  EXPECT_EQ(PasteFiles->Mode, TPasteMode::pmCopy);
+  M->SetHotItem(Line("report.txt"));
+  Key('X', ssCtrl);
+  EXPECT_EQ(PasteFiles->Files, WinDir + "\\report.txt" + '\0');
+  EXPECT_EQ(PasteFiles->Mode, TPasteMode::pmMove);
+  M->SetHotItem(Line("folder2"));
+  Key('V', ssCtrl);
+  EXPECT_TRUE(fs::exists(LinuxDir + "/folder2/report.txt"));
+  EXPECT_FALSE(fs::exists(LinuxDir + "/report.txt"));
+  // Shift+Delete cuts, Shift+Insert pastes, Ctrl+Insert copies.
+  M->SetHotItem(Line("d.txt"));
+  Key(VK_INSERT, ssCtrl);
+  EXPECT_EQ(PasteFiles->Mode, TPasteMode::pmCopy);
+  M->SetHotItem(Line("folder1"));
+  Key(VK_INSERT, ssShift);
+  EXPECT_TRUE(fs::exists(LinuxDir + "/folder1/d.txt"));
+  PasteFiles->HideStatus(nullptr);
+}
+
+// In a folder without paths nothing is selected by Ctrl+Enter, and Ctrl+A
+// marks the lines but gives nothing to copy.
+TEST_F(MenuWork, AFolderWithoutPathsHasNoFilesToActOn) {
+  PItemIDList drives = nullptr;
+  ASSERT_TRUE(GetSpecialFolderIDList(drives, CSIDL_DRIVES));
+  M->OpenFolder(drives, true);
+  FreePIDL(drives);
+  ASSERT_TRUE(M->Folder->IsVirtual);
+  M->SetHotItem(M->Items->First);
+  int beeps = MessageBeepCountForTest();
+  Key(VK_RETURN, ssCtrl);
+  EXPECT_EQ(MessageBeepCountForTest(), beeps + 1);
+  Key('A', ssCtrl);
+  EXPECT_EQ(M->Items->SelectedCount, M->Items->Count);
+  PasteFiles->SetFiles("", TPasteMode::pmNone);
+  Key('C', ssCtrl);
+  EXPECT_EQ(PasteFiles->GetCount(), 0);
+}
+
+TEST_F(MenuWork, LowMenuScrollsTheLineIntoView) {
+  M->SetBounds(M->Left(), M->Top(), M->Width(), M->LineHeight / 2);
+  M->ScrollIntoView(Line("report.txt"));
+  EXPECT_EQ(M->Items->Top, Line("report.txt"));
+  M->ScrollIntoView(Line("folder1"));
+  EXPECT_EQ(M->Items->Top, Line("folder1"));
+}
+
+// The threshold: 10 pixels in all from the first move with the button held
+// do not start a drag, 11 do; one line goes as its ID list, a selected line
+// with two more selected as a list of three files.
+TEST_F(MenuWork, DraggingOutStartsPastTenPixels) {
+  const int y = M->LineTop(Line("c.txt")) + 3;
+  M->MenuMouseMove(M, 0, 19, y);
+  EXPECT_EQ(Hot(), "c.txt");
+  M->MenuMouseMove(M, ssLeft, 20, y);
+  M->MenuMouseMove(M, ssLeft, 26, y + 4);
+  EXPECT_FALSE(F->btClose->Dragging());
+  EXPECT_TRUE(FolderMonitor->Enabled());
+  M->MenuMouseMove(M, ssLeft, 26, y + 5);
+  EXPECT_TRUE(F->btClose->Dragging());
+  EXPECT_EQ(Hot(), "c.txt");
+  EXPECT_EQ(FileDragDrop->SourceIDList, M->HotItemIDList);
+  EXPECT_EQ(FileDragDrop->SourceFiles, WinDir + "\\c.txt");
+  EXPECT_FALSE(FolderMonitor->Enabled());
+  F->btClose->EndDrag(false);
+  EXPECT_TRUE(FolderMonitor->Enabled());
+
+  for (const char* n : {"a.lbt", "c.txt", "e.txt"}) M->Items->Select(Line(n));
+  M->MenuMouseMove(M, 0, 19, y);
+  M->MenuMouseMove(M, ssLeft, 20, y);
+  M->MenuMouseMove(M, ssLeft, 40, y);
+  EXPECT_EQ(FileDragDrop->GetCount(), 3);
+  EXPECT_EQ(FileDragDrop->SourceIDList, nullptr);
+  F->btClose->EndDrag(false);
+}
+
+// Where a drag over a menu points: the caption at the folder, the parent
+// button at the parent, a folder's line at that folder, a program line at the
+// program; its own line is refused.
+TEST_F(MenuWork, DragTargetsOfAMenu) {
+  M->SetHotItem(Line("c.txt"));
+  FileDragDrop->SetSourceIDList(M->GetHotItemIDList());
+  bool accept = false;
+  M->MenuDragOver(F->pnCurrentFolder, F->btClose, 5, 5, dsDragEnter, accept);
+  EXPECT_EQ(FileDragDrop->Target, WinDir);
+  EXPECT_FALSE(accept);  // its own folder
+  M->MenuDragOver(F->btParent, F->btClose, 5, 5, dsDragMove, accept);
+  EXPECT_EQ(FileDragDrop->Target, "C:\\");
+  EXPECT_TRUE(accept);
+  M->MenuDragOver(M, F->btClose, 5, M->LineTop(Line("folder2")) + 2, dsDragMove, accept);
+  EXPECT_EQ(M->DropTarget, Line("folder2"));
+  EXPECT_EQ(FileDragDrop->Target, WinDir + "\\folder2");
+  EXPECT_TRUE(accept);
+  EXPECT_EQ(DropTargetFileMenu, M);
+  M->MenuDragOver(M, F->btClose, 5, M->LineTop(Line("c.txt")) + 2, dsDragMove, accept);
+  EXPECT_FALSE(accept);
+  // Dropped on the sub-folder: the owner is asked what to do with the files.
+  int asked = 0;
+  F->OnDropFiles = [&](TObject* S) {
+    ++asked;
+    EXPECT_EQ(S, M);
+  };
+  M->MenuDragOver(M, F->btClose, 5, M->LineTop(Line("folder2")) + 2, dsDragMove, accept);
+  M->MenuDragDrop(M, F->btClose, 5, M->LineTop(Line("folder2")) + 2);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(M->DropTarget, nullptr);
+  // A renaming menu takes nothing.
+  FileMenuRenaming = true;
+  M->MenuDragOver(M, F->btClose, 5, M->LineTop(Line("folder2")) + 2, dsDragMove, accept);
+  EXPECT_FALSE(accept);
+  FileMenuRenaming = false;
+}
+
+// A line dragged with the mouse out of the menu onto the launch window
+// becomes a button there.
+TEST_F(MenuWork, ALineDraggedOntoTheWindowBecomesAButton) {
+  QWidget* menu = M->Widget();
+  TFileMenuItem* line = Line("c.txt");
+  QPoint local(20, M->LineTop(line) + 3);
+  auto send = [&](QEvent::Type T, QPoint Global, Qt::MouseButton B, Qt::MouseButtons Bs) {
+    QCursor::setPos(Global);
+    QWidget* to = menu;
+    QMouseEvent e(T, QPointF(to->mapFromGlobal(Global)), QPointF(Global), B, Bs, Qt::NoModifier);
+    QApplication::sendEvent(to, &e);
+  };
+  QPoint g = menu->mapToGlobal(local);
+  send(QEvent::MouseMove, g, Qt::NoButton, Qt::NoButton);
+  send(QEvent::MouseButtonPress, g, Qt::LeftButton, Qt::LeftButton);
+  // Over the window's empty part, right of the button.
+  TPoint target = W->ClientToScreen(Point(200, 60));
+  for (int i = 1; i <= 20; ++i) {
+    QPoint p = g + (QPoint(target.x, target.y) - g) * i / 20;
+    send(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+  }
+  EXPECT_EQ(W->DropTarget, W);
+  EXPECT_EQ(W->Caption(), "Create Launch Button : \"c.txt\"");
+  int before = W->ComponentCount();
+  send(QEvent::MouseButtonRelease, QPoint(target.x, target.y), Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(F->btClose->Dragging());
+  TLaunchButton* made = nullptr;
+  for (int i = 0; i < W->ComponentCount(); ++i)
+    if (auto* b = dynamic_cast<TLaunchButton*>(W->Components(i)); b && b != Button) made = b;
+  ASSERT_NE(made, nullptr) << before;
+  EXPECT_EQ(made->Command(), WinDir + "\\c.txt");
+  EXPECT_EQ(made->Caption(), "c.txt");
+  EXPECT_TRUE(FolderMonitor->Enabled());
+}
+
+// report.txt renamed to "summary" keeps its extension, to "summary.doc" takes
+// the new one; names that leave the folder are refused with a beep.
+TEST_F(MenuWork, RenameInPlace) {
+  struct Row {
+    std::string From, Text, OnDisk;
+  } rows[] = {{"report.txt", "summary", "summary.txt"}, {"summary.txt", "summary.doc", "summary.doc"}};
+  for (const Row& r : rows) {
+    M->SetHotItem(Line(r.From));
+    ASSERT_NE(M->HotItem, nullptr) << r.From;
+    EXPECT_TRUE(Key('R', ssCtrl));
+    ASSERT_NE(M->RenameEdit, nullptr);
+    EXPECT_TRUE(FileMenuRenaming);
+    EXPECT_EQ(M->RenameEdit->Text(), r.From);
+    M->RenameEdit->SetText(r.Text);
+    M->RenameModified = true;
+    if (r.From == "report.txt") Screenshot(F, "filemenu_rename.png");
+    F->ButtonClick(F->btDoRename);
+    EXPECT_FALSE(FileMenuRenaming);
+    EXPECT_EQ(M->RenameEdit, nullptr);
+    EXPECT_TRUE(fs::exists(LinuxDir + "/" + r.OnDisk)) << r.OnDisk;
+    EXPECT_NE(Line(r.OnDisk), nullptr);
+  }
+  for (const char* bad : {"", "  ", "x/y", "x\\y"}) {
+    M->SetHotItem(Line("summary.doc"));
+    M->StartRename();
+    M->RenameEdit->SetText(bad);
+    M->RenameModified = true;
+    int beeps = MessageBeepCountForTest();
+    M->EndRename(false);
+    EXPECT_EQ(MessageBeepCountForTest(), beeps + 1) << bad;
+    EXPECT_TRUE(fs::exists(LinuxDir + "/summary.doc"));
+  }
+  // Cancel leaves the name.
+  M->SetHotItem(Line("summary.doc"));
+  EXPECT_TRUE(Key(VK_F1 + 1));  // F2
+  M->RenameEdit->SetText("other");
+  M->RenameModified = true;
+  F->ButtonClick(F->btCancel);
+  EXPECT_TRUE(fs::exists(LinuxDir + "/summary.doc"));
+  EXPECT_NE(Button->FileMenuOwner, nullptr);
+  // The rename made no rebuild; a change by someone else still does.
+  Touch("new.txt");
+  EXPECT_TRUE(testsupport::WaitFor([&] { return Line("new.txt") != nullptr; }, 3000));
+}
+
+TEST_F(MenuWork, NewFolder) {
+  M->NewFolder();
+  EXPECT_TRUE(fs::is_directory(LinuxDir + "/A New Folder"));
+  EXPECT_EQ(Hot(), "A New Folder");
+  ASSERT_NE(M->RenameEdit, nullptr);
+  EXPECT_EQ(M->RenameEdit->Text(), "A New Folder");
+  M->EndRename(true);
+  M->NewFolder();
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_EQ(Boxes.back(), "Could not create a new folder.");
+}
+
+// Resting at the bottom edge of a long menu scrolls it to its end, and the
+// timer stops there; with AutoScroll off nothing moves.
+TEST_F(MenuWork, AutoScrollAtTheEdges) {
+  for (int i = 0; i < 40; ++i) Touch("more" + std::to_string(100 + i) + ".txt");
+  M->RefreshMenu();
+  F->SetBounds(F->Left(), F->Top(), F->Width(), 160);
+  M->SetBounds(M->Left(), M->Top(), M->Width(), 130);
+  ASSERT_GT(M->ScrollRange(), 0);
+  const int y = M->ClientHeight() - 2;
+  FileMenuOptions->AutoScroll = false;
+  M->MenuMouseMove(M, 0, 20, y);
+  M->MenuMouseMove(M, 0, 21, y);
+  EXPECT_FALSE(FileMenuAutoScrolling());
+  FileMenuOptions->AutoScroll = true;
+  TPoint at = M->ClientToScreen(Point(20, y));
+  QCursor::setPos(at.x, at.y);
+  M->MenuMouseMove(M, 0, 20, y);
+  M->MenuMouseMove(M, 0, 21, y);
+  EXPECT_TRUE(FileMenuAutoScrolling());
+  // What the timer's nudges make: a move a pixel aside at the same Y.
+  int n = 0, steps = 0, last = M->Position();
+  bool ended = testsupport::WaitFor([&] {
+    M->MenuMouseMove(M, 0, 20 + (++n & 1), y);
+    if (M->Position() != last) ++steps;
+    last = M->Position();
+    return M->Position() >= M->ScrollRange() && !FileMenuAutoScrolling();
+  }, 8000);
+  EXPECT_TRUE(ended) << M->Position() << " of " << M->ScrollRange();
+  // A line at a time, not in one jump.
+  EXPECT_GT(steps, 20);
+}
+
+}  // namespace
