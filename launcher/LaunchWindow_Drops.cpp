@@ -7,6 +7,7 @@
 #include "File_Menu_Forms.h"
 #include "QelControls.h"
 #include "Initialise.h"
+#include "Menus.h"
 #include "LaunchButton.h"
 #include "MessageBoxes.h"
 #include "Options.h"
@@ -18,6 +19,40 @@
 bool AskOnServerDrop = true;
 
 namespace {
+
+// What to do with files dropped into a folder: copy, move or shortcuts, asked
+// at the pointer; the pending drop carries it out.
+void ChooseFileDrop(TLaunchWindow* Window) {
+  if (!FileDragDrop || !FileDragDrop->HasSource()) return;
+  TPopupMenu menu(Window);
+  std::vector<std::string> names = FileListNames(FileDragDrop->SourceFiles);
+  const bool files = !names.empty();
+  const bool root = files && IsDriveRoot(names[0]);
+  int chosen = 0;
+  auto add = [&](const char* Caption, int Id, bool Enabled) {
+    auto* item = new TMenuItem(&menu);
+    item->SetCaption(Caption);
+    item->SetEnabled(Enabled);
+    item->OnClick = [&chosen, Id](TObject*) { chosen = Id; };
+    menu.Items()->Add(item);
+  };
+  add("&Copy Files", 1, files && !root);
+  add("&Move Files", 2, files && !root);
+  add("Create &Shortcuts", 3, true);
+  add("-", 0, true);
+  add("C&ancel", 0, true);
+  POINT p{0, 0};
+  GetCursorPos(&p);
+  menu.Popup(p.x, p.y);
+  Application->ProcessMessages();
+  switch (chosen) {
+    case 1: FileDragDrop->CopyToTarget(); break;
+    case 2: FileDragDrop->MoveToTarget(); break;
+    case 3: FileDragDrop->MakeLinks(); break;
+    default: break;
+  }
+}
+
 // The window's clock: the one control of that class.
 bool IsClock(TControl* C) { return C && C->ClassName() == "TClock"; }
 // Names each followed by #0, as the file operations take them.
@@ -63,13 +98,13 @@ TLaunchButton* NewButton(TLaunchWindow* Window) {
     Button->OnLaunchedApp = forward(&TLaunchWindow::TButtonHandlers::OnLaunchedApp);
     Button->OnFileMenuDestroyed = forward(&TLaunchWindow::TButtonHandlers::OnFileMenuDestroyed);
     Button->OnContextMenu = forward(&TLaunchWindow::TButtonHandlers::OnContextMenu);
-    // Until something offers to copy, move or link files into a folder, a
-    // folder target tells the user it takes none.
+    // Files dropped into a folder: the main form's choice of copy, move or
+    // shortcuts, or the window's own until the main form offers one.
     Button->OnMenuDropFiles = [Window](TObject* Sender) {
       if (Window->ButtonHandlers.OnMenuDropFiles)
         Window->ButtonHandlers.OnMenuDropFiles(Sender);
       else
-        Window->DropRejected(Sender);
+        ChooseFileDrop(Window);
     };
     // A button that goes during a drag must not stay the drop target.
     Button->OnDestroyed = [Window](TObject* Sender) {

@@ -15,6 +15,7 @@
 #include "Initialise.h"
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
+#include "Menus.h"
 #include "MessageBoxes.h"
 #include "Options.h"
 #include "Prefix.h"
@@ -306,15 +307,20 @@ TEST_F(ShellDrops, ASpecialVerbStartsEachDroppedFileOnItsOwn) {
 }
 
 // Files dropped on a folder go to whatever copies, moves or links them there,
-// the button down meanwhile; without such a handler the folder refuses them.
+// the button down meanwhile; without such a handler the window asks itself.
 TEST_F(ShellDrops, FilesForAFolderGoToItsDropHandler) {
   std::filesystem::create_directories(Dir / "Target");
   std::string folder = (Dir / "Target").string(), a = MakeFile("a.txt");
   TLaunchButton* B = Button(LinuxToWin(folder));
+  int asked = 0;
+  SetPopupMenuResponderForTest([&](HMENU, UINT, const RECT&) -> UINT {
+    ++asked;
+    return 0;
+  });
   ASSERT_TRUE(Drop({Url(a)}, B->Left() + 2, B->Top() + 2));
-  ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0], "The destination is invalid as a drop target.");
-  Boxes.clear();
+  SetPopupMenuResponderForTest(nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(Boxes.empty());
   std::vector<std::string> files;
   std::string into;
   bool down = false;

@@ -21,6 +21,8 @@
 #include "Initialise.h"
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
+#include "Menus.h"
+#include "ShellAPI_Drop.h"
 #include "MessageBoxes.h"
 #include "Options.h"
 #include "Prefix.h"
@@ -418,6 +420,43 @@ TEST_F(MenuWork, ALineDraggedOntoTheWindowBecomesAButton) {
   EXPECT_EQ(made->Command(), WinDir + "\\c.txt");
   EXPECT_EQ(made->Caption(), "c.txt");
   EXPECT_TRUE(FolderMonitor->Enabled());
+}
+
+// Files from another program dropped on a folder's line of a menu, or on a
+// folder button, are copied, moved or linked there as the user chooses.
+TEST_F(MenuWork, ShellDropsIntoFoldersOfferTheChoice) {
+  std::string other = testsupport::MakeTempDir("other");
+  WriteFile(other + "/given.txt", "g");
+  WriteFile(other + "/second.txt", "s");
+  std::vector<std::string> offered;
+  int pick = 1;  // the item's position: 0 copy, 1 move, 2 shortcuts
+  SetPopupMenuResponderForTest([&](HMENU, UINT, const RECT&) -> UINT {
+    TPopupMenu* m = PopupMenus().back();
+    for (int i = 0; i < m->Items()->Count(); ++i) offered.push_back(m->Items()->Items(i)->Caption());
+    return m->Items()->Items(pick)->Command();
+  });
+  TFileMenuItem* line = Line("folder2");
+  POINT at{M->Left() + 20, M->Top() + M->LineTop(line) + 3};
+  F->Perform(WM_DROPFILES, NewDropHandle({LinuxToWin(other + "/given.txt")}, at, true), 0);
+  EXPECT_EQ(offered, (std::vector<std::string>{"&Copy Files", "&Move Files", "Create &Shortcuts", "-", "C&ancel"}));
+  EXPECT_TRUE(fs::exists(LinuxDir + "/folder2/given.txt"));
+  EXPECT_FALSE(fs::exists(other + "/given.txt"));
+  // Below the lines: into the menu's own folder, here as a copy.
+  pick = 0;
+  POINT below{M->Left() + 20, M->Top() + M->ClientHeight() - 1};
+  F->Perform(WM_DROPFILES, NewDropHandle({LinuxToWin(other + "/second.txt")}, below, true), 0);
+  EXPECT_TRUE(testsupport::WaitFor([&] { return fs::exists(LinuxDir + "/second.txt"); }, 1000));
+  EXPECT_TRUE(fs::exists(other + "/second.txt"));
+  // On the folder button of the launch window: shortcuts this time.
+  pick = 2;
+  POINT onButton{Button->Left() + 4, Button->Top() + 4};
+  W->Perform(WM_DROPFILES, NewDropHandle({LinuxToWin(other + "/second.txt")}, onButton, true), 0);
+  bool link = false;
+  for (auto& e : fs::directory_iterator(LinuxDir))
+    if (e.path().filename().string().find("second") != std::string::npos && e.path().extension() != ".txt") link = true;
+  EXPECT_TRUE(link);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  SetPopupMenuResponderForTest(nullptr);
 }
 
 // report.txt renamed to "summary" keeps its extension, to "summary.doc" takes
