@@ -343,6 +343,8 @@ struct ActivationFocus {
 }  // namespace
 
 void TWidgetHost::FocusInput(bool In, Qt::FocusReason Reason) {
+  // A popup (a menu, a combo box's list) leaves the focus where it was.
+  if (Reason == Qt::PopupFocusReason) return;
   ActivationFocus a(Reason == Qt::ActiveWindowFocusReason);
   Guard([&] {
     if (FControl) FControl->Perform(In ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);

@@ -1,6 +1,7 @@
 // Panels and images.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "Controls.h"
 #include "StdCtrls.h"
@@ -56,4 +57,55 @@ private:
   bool FStretch = false;
   bool FCenter = false;
   bool FAutoSize = false;
+};
+
+// A group box of radio buttons made from Items, in Columns columns filled top
+// to bottom. Checking an item (by the user, or by ItemIndex set in code) runs
+// OnClick, as in the class library; ItemIndex -1 checks none.
+class TRadioGroup : public TGroupBox {
+public:
+  explicit TRadioGroup(TComponent* AOwner);
+  ~TRadioGroup() override;
+  TStringList* Items() const { return FItems; }
+  void SetItems(TStringList* Value) { FItems->Assign(Value); }
+  int ItemIndex() const { return FItemIndex; }
+  void SetItemIndex(int Value);
+  int Columns() const { return FColumns; }
+  void SetColumns(int Value);
+  int ButtonCount() const { return static_cast<int>(FButtons.size()); }
+  TRadioButton* Buttons(int Index) const { return FButtons.at(static_cast<size_t>(Index)); }
+
+protected:
+  void BoundsChanged() override;
+  void FontChanged() override;
+  void EnabledChanged() override;
+
+private:
+  void ItemsChanged();
+  void ArrangeButtons();
+  void ButtonClicked(TRadioButton* Button);
+  TStringList* FItems;
+  std::vector<TRadioButton*> FButtons;
+  int FItemIndex = -1;
+  int FColumns = 1;
+  bool FUpdating = false;
+};
+
+enum TShapeType { stRectangle, stSquare, stEllipse, stCircle };
+
+// A figure drawn with Pen and Brush on its parent.
+class TShape : public TGraphicControl {
+public:
+  explicit TShape(TComponent* AOwner);
+  ~TShape() override;
+  TShapeType Shape() const { return FShape; }
+  void SetShape(TShapeType Value);
+  TPen* Pen() const { return FPen; }
+  TBrush* Brush() const { return FBrush; }
+  void Paint() override;
+
+private:
+  TShapeType FShape = stRectangle;
+  TPen* FPen;
+  TBrush* FBrush;
 };

@@ -420,6 +420,18 @@ void TForm::CMDialogKey(TMessage& Message) {
     Message.Result = 1;
     return;
   }
+  // Enter and Escape go first to the forms inside this one that hold the
+  // focus, the innermost first: their default and cancel buttons come before
+  // the ones around them.
+  if ((Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE) && !Parent() && Screen) {
+    std::vector<std::uint64_t> chain = FActivePages;
+    for (std::uint64_t s : chain) {
+      TForm* f = Screen->FormBySerial(s);
+      if (!f || f == this || !f->Showing()) continue;
+      f->Broadcast(Message);
+      if (Message.Result) return;
+    }
+  }
   Broadcast(Message);
 }
 

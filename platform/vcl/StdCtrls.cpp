@@ -421,6 +421,7 @@ struct TEdit::Impl : public QObject {
   bool Passed = false;       // the message reached the default handling
   bool Syncing = false;      // the program's own change of the editor's text
   int PassedChar = 0;        // the character the default handling saw
+  bool Delivering = false;   // the key is on its way to the editor
 
   Impl(TEdit* E, QWidget* Host) : Edit(E), Line(new QLineEdit(Host)) {
     Line->setFrame(false);
@@ -444,6 +445,7 @@ struct TEdit::Impl : public QObject {
     switch (E->type()) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {
+        if (Delivering) return false;
         auto* k = static_cast<QKeyEvent*>(E);
         Passed = false;
         PassedChar = 0;
@@ -457,7 +459,13 @@ struct TEdit::Impl : public QObject {
           if (!Line->isReadOnly()) Line->insert(QString(QChar(PassedChar)));
           return true;
         }
-        return false;
+        // The editor has the key now; what it leaves (Enter, Escape) must not
+        // come round to the control's widget as a second key.
+        Delivering = true;
+        static_cast<QObject*>(Line)->event(E);
+        Delivering = false;
+        E->accept();
+        return true;
       }
       case QEvent::FocusIn: host->FocusInput(true, static_cast<QFocusEvent*>(E)->reason()); return false;
       case QEvent::FocusOut: host->FocusInput(false, static_cast<QFocusEvent*>(E)->reason()); return false;

@@ -154,3 +154,173 @@ private:
   bool FDown = false;
   bool FSpaceDown = false;
 };
+
+// A radio button. Checking it (by the user or by Checked) unchecks the radio
+// buttons beside it on the same parent and runs OnClick; unchecking runs nothing.
+class TRadioButton : public TCustomControl {
+public:
+  explicit TRadioButton(TComponent* AOwner);
+  bool Checked() const { return FChecked; }
+  void SetChecked(bool Value);
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
+  void Paint() override;
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+  void KeyUp(WORD& Key, TShiftState Shift) override;
+  void TextChanged() override { Invalidate(); }
+
+private:
+  bool FChecked = false;
+  TAlignment FAlignment = taRightJustify;
+  bool FDown = false;
+  bool FSpaceDown = false;
+};
+
+// An etched frame with its caption in the top line, round other controls.
+class TGroupBox : public TCustomControl {
+public:
+  explicit TGroupBox(TComponent* AOwner);
+  void Paint() override;
+  void Dispatch(TMessage& Message) override;
+
+protected:
+  void TextChanged() override { Invalidate(); }
+};
+
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList };
+
+// A combo box: a field (editable with csDropDown, a choice only with
+// csDropDownList) and a list that drops down below it. OnChange runs on the
+// user's changes (typing, picking an item, the arrow keys), never on ItemIndex
+// or Text set by the program. ItemIndex is -1 once the user has typed; Text set
+// by the program selects the item of that text when there is one.
+class TComboBox : public TCustomControl {
+public:
+  explicit TComboBox(TComponent* AOwner);
+  ~TComboBox() override;
+  TComboBoxStyle Style() const { return FStyle; }
+  void SetStyle(TComboBoxStyle Value);
+  TStringList* Items() const { return FItems; }
+  void SetItems(TStringList* Value) { FItems->Assign(Value); }
+  int ItemIndex() const { return FItemIndex; }
+  void SetItemIndex(int Value);
+  int DropDownCount = 8;
+  bool DroppedDown() const;
+  void SetDroppedDown(bool Value);
+  int MaxLength() const { return FMaxLength; }
+  void SetMaxLength(int Value);
+  void SelectAll();
+  void Clear();
+  TNotifyEvent OnChange;
+  TNotifyEvent OnDropDown;
+  void Paint() override;
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+
+  struct Impl;
+
+protected:
+  void TextChanged() override;
+  void FontChanged() override;
+  void ColorChanged() override;
+  void EnabledChanged() override;
+  void BoundsChanged() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+  virtual void Change();
+
+private:
+  friend struct Impl;
+  void ItemsChanged();
+  // The user chose item Index (from the list or with the keys).
+  void UserSelect(int Index);
+  void SyncEditor();
+  TRect ButtonRect() const;
+  Impl* FImpl;
+  TComboBoxStyle FStyle = csDropDown;
+  TStringList* FItems;
+  int FItemIndex = -1;
+  int FMaxLength = 0;
+};
+
+// A list of lines to choose one from. OnClick runs when the user picks a line
+// (mouse or keys), not when the program sets ItemIndex.
+class TListBox : public TCustomControl {
+public:
+  explicit TListBox(TComponent* AOwner);
+  ~TListBox() override;
+  TStringList* Items() const { return FItems; }
+  void SetItems(TStringList* Value) { FItems->Assign(Value); }
+  int ItemIndex() const { return FItemIndex; }
+  void SetItemIndex(int Value);
+  bool Sorted() const { return FItems->Sorted(); }
+  void SetSorted(bool Value) { FItems->SetSorted(Value); }
+  int TopIndex() const;
+  void Clear() { FItems->Clear(); }
+  void Paint() override;
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+
+  struct Impl;
+
+protected:
+  void FontChanged() override;
+  void ColorChanged() override;
+  void EnabledChanged() override;
+  void BoundsChanged() override;
+
+private:
+  friend struct Impl;
+  void ItemsChanged();
+  Impl* FImpl;
+  TStringList* FItems;
+  int FItemIndex = -1;
+};
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// Text of many lines. Lines follows the text both ways; OnChange runs on every
+// change of the text, by the user or by the program (Text or Lines).
+class TMemo : public TCustomControl {
+public:
+  explicit TMemo(TComponent* AOwner);
+  ~TMemo() override;
+  TStringList* Lines() const { return FLines; }
+  void SetLines(TStringList* Value) { FLines->Assign(Value); }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool Value);
+  TScrollStyle ScrollBars() const { return FScrollBars; }
+  void SetScrollBars(TScrollStyle Value);
+  void Clear() { SetText(""); }
+  TNotifyEvent OnChange;
+  void Paint() override;
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+
+  struct Impl;
+
+protected:
+  void TextChanged() override;
+  void FontChanged() override;
+  void ColorChanged() override;
+  void EnabledChanged() override;
+  void BoundsChanged() override;
+  virtual void Change();
+
+private:
+  friend struct Impl;
+  void LinesChanged();
+  Impl* FImpl;
+  TStringList* FLines;
+  bool FReadOnly = false;
+  bool FWordWrap = true;
+  TScrollStyle FScrollBars = ssNone;
+  bool FSyncing = false;
+};
