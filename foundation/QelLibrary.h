@@ -171,18 +171,47 @@ void GetPIDLLocation(LPCITEMIDLIST PIDL, bool& Ok, std::string& Text);
 void GetPrinterOfPIDL(LPCITEMIDLIST PIDL, std::string& Name);
 void GetDropVerb(LPCITEMIDLIST PIDL, std::string& PrinterName, std::string& Verb);
 
-// The printer timer, which puts the default printer back after a print on a
-// chosen one. Until it is built (QelLibrary_Printers.cpp holds what stands in
-// meanwhile) no switch is pending and a chosen printer prints through its own
-// verb.
-// Seconds until the default printer is put back; 0 when nothing is pending.
+// ---- Printers and the printer timer (QelLibrary_Printers.cpp).
+#include "SysUtils.h"
+#include "UniversalTimer.h"
+
+// Puts the default printer back after a print on a chosen one. Owned by the
+// application; a restore still pending when it goes is carried out then.
+class TPrinterTimer : public TUniTimer {
+public:
+  TPrinterTimer();
+  ~TPrinterTimer() override;
+  void TimerFired(TObject* Sender);
+  std::string PrinterName;  // the printer to become the default again
+  TDateTime StartTime = 0;  // when the countdown last started
+};
+// nil until the first switch of the default printer.
+extern TPrinterTimer* PrinterTimer;
+
+// Remembers Name (unless a restore is pending: the first printer stays) and
+// the countdown of Seconds (1 s to a day); the count starts at RestartPrinterTimer.
+void StartPrinterTimer(const std::string& Name, int Seconds);
+// Starts the countdown afresh once printing has begun on the switched printer.
+void RestartPrinterTimer();
+// Seconds until the default printer is put back; 0 when nothing is pending,
+// at least 1 while a restore waits.
 int PrinterTimerSecondsLeft();
+// Posts WM_USER + 501 to the main form.
+void NotifyPrinterChange();
+// Makes the printer the default: only the default changes. The box "Unable to
+// set as default." when the spooler refuses; false without a box when the
+// printer cannot be opened or read.
+bool MakeDefaultPrinter(const std::string& PrinterName);
+// True when the printer is the default. False for '', a printer that cannot be
+// opened, and one whose state cannot be read.
+bool GetPrinterState(const std::string& PrinterName, bool& Paused, int& Jobs, std::string& Port);
+void FindDefaultPrinter(std::string& Name);
+// 1 pause, 2 resume, 3 purge; false for any other command.
+bool ControlPrinter(const std::string& PrinterName, int Command);
 // How FileName is printed on PrinterName: Switched when that printer was made
 // the default for a while, UsePrint when "Print" does it. False when it cannot
 // or shall not be printed there.
 bool PreparePrintTo(const std::string& FileName, const std::string& PrinterName, bool& Switched, bool& UsePrint);
-// Starts the countdown afresh once printing has begun on the switched printer.
-void RestartPrinterTimer();
 
 // The list of an existing path; nil (after an error box) when it cannot be made.
 PItemIDList GetIDList(const std::string& Path);

@@ -93,6 +93,18 @@ bool IsProgramFile(const std::string& LinuxPath);
 // too, started through its entry as a file manager starts it.
 bool IsDesktopApplicationFile(const std::string& LinuxPath);
 
+// The verbs a file has when HKEY_CLASSES_ROOT does not hold its type, from
+// its MIME type: "open" with the default application, one "openwith:ID" per
+// application of the type (the default one first), "print" and "printto" for
+// what the spooler prints. Caption: the menu text ('' for none). Empty for
+// folders and missing files.
+inline constexpr const char* OpenWithVerbPrefix = "openwith:";
+struct TDesktopVerb {
+  std::string Verb;
+  std::string Caption;
+};
+std::vector<TDesktopVerb> DesktopFileVerbs(const std::string& File);
+
 // The file types of the stand-in's own (.EXE, .PIF, .LNK, .CPL) in
 // HKEY_CLASSES_ROOT of the prefix's registry; a type already there is left as
 // it is. Shell execution and the verb readers make sure of it once per

@@ -579,11 +579,6 @@ int OpenLink(const std::string& Linux, const std::string& Verb, Request& R) {
 }
 
 // Printable by the spooler as they are.
-bool IsPrintable(const std::string& Type) {
-  return Type.rfind("text/", 0) == 0 || Type.rfind("image/", 0) == 0 || Type == "application/pdf" ||
-         Type == "application/postscript";
-}
-
 int OpenFile(const Found& F, const std::string& Verb, Request& R) {
   if (F.Error) return F.Error;
   const std::string& linux = F.Linux;
@@ -599,13 +594,19 @@ int OpenFile(const Found& F, const std::string& Verb, Request& R) {
   if (ExtensionVerbCommand(ext, Verb, command)) return RunCommand(command, linux, R);
   if (IsOpenVerb(Verb) && strcasecmp(ext.c_str(), ".LNK") == 0) return OpenLink(linux, Verb, R);
   std::string type = ContentTypeOf(linux);
+  if (Verb.rfind(OpenWithVerbPrefix, 0) == 0) {
+    DesktopApp app;
+    if (!AppById(Verb.substr(std::strlen(OpenWithVerbPrefix)), app)) return SE_ERR_NOASSOC;
+    std::vector<std::string> argv = AppArgv(app, linux);
+    return argv.empty() ? SE_ERR_FNF : Run(argv, R);
+  }
   if (IsOpenVerb(Verb)) {
     DesktopApp app;
     if (!DefaultAppFor(type, app)) return SE_ERR_NOASSOC;
     std::vector<std::string> argv = AppArgv(app, linux);
     return argv.empty() ? SE_ERR_FNF : Run(argv, R);
   }
-  if ((Verb == "print" || Verb == "printto") && IsPrintable(type)) {
+  if ((Verb == "print" || Verb == "printto") && IsPrintableType(type)) {
     std::string lp = FindOnPath("lp");
     if (lp.empty()) return SE_ERR_NOASSOC;
     std::vector<std::string> argv = {lp};

@@ -679,3 +679,58 @@ std::vector<std::string> InTerminal(const std::vector<std::string>& Argv) {
 }
 
 }  // namespace shellexec
+
+// ---- Verbs of the types that HKEY_CLASSES_ROOT does not hold.
+
+namespace shellexec {
+
+bool IsPrintableType(const std::string& Type) {
+  return Type.rfind("text/", 0) == 0 || Type.rfind("image/", 0) == 0 || Type == "application/pdf" ||
+         Type == "application/postscript";
+}
+
+bool AppById(const std::string& Id, DesktopApp& App) {
+  bool found = false;
+  GList* all = g_app_info_get_all();
+  for (GList* l = all; l && !found; l = l->next) {
+    GAppInfo* info = G_APP_INFO(l->data);
+    const char* id = g_app_info_get_id(info);
+    if (id && strcasecmp(id, Id.c_str()) == 0) {
+      App = FromInfo(info);
+      found = !App.Exec.empty();
+    }
+  }
+  g_list_free_full(all, g_object_unref);
+  return found;
+}
+
+}  // namespace shellexec
+
+std::vector<TDesktopVerb> DesktopFileVerbs(const std::string& File) {
+  using namespace shellexec;
+  std::vector<TDesktopVerb> r;
+  std::string linux = File.empty() || File[0] == '/' ? File : WinToLinux(File);
+  struct stat st{};
+  if (linux.empty() || stat(linux.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return r;
+  std::string type = ContentTypeOf(linux);
+  if (type.empty()) return r;
+  DesktopApp def;
+  bool hasDefault = DefaultAppFor(type, def);
+  if (hasDefault) r.push_back({"open", "&Open"});
+  GList* apps = g_app_info_get_all_for_type(type.c_str());
+  std::vector<DesktopApp> others;
+  for (GList* l = apps; l; l = l->next) {
+    DesktopApp a = FromInfo(G_APP_INFO(l->data));
+    if (a.Exec.empty() || a.Id.empty()) continue;
+    if (hasDefault && a.Id == def.Id) continue;
+    others.push_back(a);
+  }
+  g_list_free_full(apps, g_object_unref);
+  if (hasDefault) others.insert(others.begin(), def);
+  for (const DesktopApp& a : others) r.push_back({OpenWithVerbPrefix + a.Id, "Open with " + a.Name});
+  if (IsPrintableType(type) && !FindOnPath("lp").empty()) {
+    r.push_back({"print", "&Print"});
+    r.push_back({"printto", ""});
+  }
+  return r;
+}

@@ -55,6 +55,10 @@ struct DesktopApp {
 // The MIME type of a Linux path ("inode/directory" for a folder; the content is
 // looked at when the name does not tell). "" when it does not exist.
 std::string ContentTypeOf(const std::string& LinuxPath);
+// Images, texts, PDF and PostScript go to the spooler as they are.
+bool IsPrintableType(const std::string& ContentType);
+// An application by its desktop id, without regard to case (verbs come lower case).
+bool AppById(const std::string& Id, DesktopApp& App);
 // The default application for a MIME type (mimeapps.list, then the
 // applications that name the type or one of its parents).
 bool DefaultAppFor(const std::string& ContentType, DesktopApp& App);

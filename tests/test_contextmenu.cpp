@@ -1,0 +1,363 @@
+// The program's shell context menus: which items a file, a folder, a program,
+// a shortcut, a printer and a drive get, what the chosen item runs, the Send
+// To and Print To submenus, printer control, and the menu's own items kept.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Menus.h"
+#include "MessageBoxes.h"
+#include "Prefix.h"
+#include "QelLibrary.h"
+#include "ShellContextMenus.h"
+#include "ShellLink.h"
+#include "TestSupport.h"
+#include "WinBase.h"
+#include "WinNetwork.h"
+#include "WinSpool.h"
+#include "WinUser.h"
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string gBin;
+
+// Two applications for texts, the default one first, made before GIO looks.
+class ContextMenuEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    const std::string sb = SandboxDir();
+    gBin = sb + "/bin";
+    for (const char* f : {"fakeed", "fakeview", "lp"}) MakeFakeProgram(gBin + "/" + f);
+    setenv("PATH", gBin.c_str(), 1);
+    fs::create_directories(sb + "/share");
+    fs::create_symlink("/usr/share/mime", sb + "/share/mime");
+    setenv("XDG_DATA_DIRS", (sb + "/share").c_str(), 1);
+    std::string apps = std::string(std::getenv("XDG_DATA_HOME")) + "/applications";
+    WriteFile(apps + "/fakeed.desktop",
+              "[Desktop Entry]\nType=Application\nName=E\nExec=fakeed %f\nMimeType=text/plain;\n");
+    WriteFile(apps + "/fakeview.desktop",
+              "[Desktop Entry]\nType=Application\nName=V\nExec=fakeview %f\nMimeType=text/plain;\n");
+    // The index that update-desktop-database keeps: GIO lists a type's applications from it.
+    WriteFile(apps + "/mimeinfo.cache", "[MIME Cache]\ntext/plain=fakeed.desktop;fakeview.desktop;\n");
+    WriteFile(std::string(std::getenv("XDG_CONFIG_HOME")) + "/mimeapps.list",
+              "[Default Applications]\ntext/plain=fakeed.desktop\n");
+    SetClassesValue("Drive\\shell\\scan", "&Scan disk");
+  }
+};
+const auto* gEnv = ::testing::AddGlobalTestEnvironment(new ContextMenuEnvironment);
+
+class ContextMenuTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Out = MakeTempDir("out");
+    setenv("FAKE_OUT", Out.c_str(), 1);
+    static int n = 0;
+    Name = "CTX" + std::to_string(++n);
+    WinDir = "C:\\" + Name;
+    LinuxDir = PrefixDir() + "/drive_c/" + Name;
+    fs::create_directories(LinuxDir);
+    Printers = {{"Laser", "file:/dev/null", true}, {"Office Jet", "usb://jet", false, true, 2}};
+    SetFakeSpoolerForTest(&Printers);
+    FakeSpoolerLogForTest().clear();
+    SetMessageBoxResponderForTest([this](const std::string& Text, const std::string&, UINT) {
+      Boxes.push_back(Text);
+      return IDOK;
+    });
+    Menu = new TPopupMenu(nullptr);
+    auto* own = new TMenuItem(Menu);
+    own->SetCaption("Cancel");
+    Menu->Items()->Add(own);
+    Allocated = ShellAllocLiveCount();
+  }
+  void TearDown() override {
+    ContextMenu->RemoveContextItems(Menu);
+    delete Menu;
+    FreePIDL(ContextMenu->IDList);
+    FreePIDL(ContextMenu->TargetIDList);
+    SetFakeSpoolerForTest(nullptr);
+    SetMessageBoxResponderForTest(nullptr);
+    EXPECT_EQ(ShellAllocLiveCount(), Allocated);
+    EXPECT_FALSE(ModalBusy);
+  }
+
+  std::string Win(const std::string& Rel) { return WinDir + "\\" + Rel; }
+  std::string Linux(const std::string& Rel) { return LinuxDir + "/" + Rel; }
+  void MakeLink(const std::string& Lnk, const std::string& Target) {
+    TIShellLink l(Lnk);
+    ASSERT_TRUE(l.Ok);
+    ASSERT_EQ(l.ShellLink->SetPath(Target.c_str()), S_OK);
+    ASSERT_TRUE(l.Save());
+  }
+  // The printer's entry in the Printers folder (the caller frees it).
+  PItemIDList PrinterList(const std::string& Printer) {
+    PItemIDList folder = nullptr;
+    if (!GetSpecialFolderIDList(folder, CSIDL_PRINTERS)) return nullptr;
+    TPIDLHolder f(folder);
+    IShellFolder* desktop = nullptr;
+    SHGetDesktopFolder(&desktop);
+    IShellFolder* printers = nullptr;
+    desktop->BindToObject(folder, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&printers));
+    desktop->Release();
+    PItemIDList found = nullptr;
+    IEnumIDList* e = nullptr;
+    if (printers && printers->EnumObjects(0, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &e) == S_OK) {
+      PItemIDList rel = nullptr;
+      DWORD got = 0;
+      while (!found && e->Next(1, &rel, &got) == S_OK && got == 1) {
+        PItemIDList abs = ConcatPIDLs(folder, rel);
+        FreePIDL(rel);
+        std::string name;
+        GetPrinterOfPIDL(abs, name);
+        if (name == Printer)
+          found = abs;
+        else
+          FreePIDL(abs);
+      }
+      e->Release();
+    }
+    if (printers) printers->Release();
+    return found;
+  }
+  // The added items' captions, in menu order.
+  std::vector<std::string> Added(TMenuItem* Parent = nullptr) {
+    std::vector<std::string> r;
+    TMenuItem* p = Parent ? Parent : Menu->Items();
+    for (int i = 0; i < p->Count(); ++i)
+      if (Parent || p->Items(i)->Tag != 0) r.push_back(p->Items(i)->Caption());
+    return r;
+  }
+  TMenuItem* Item(const std::string& Caption, TMenuItem* Parent = nullptr) {
+    TMenuItem* p = Parent ? Parent : Menu->Items();
+    for (int i = 0; i < p->Count(); ++i)
+      if (p->Items(i)->Caption() == Caption) return p->Items(i);
+    ADD_FAILURE() << "no item " << Caption;
+    return nullptr;
+  }
+  void InsertFor(const std::string& WinPath) {
+    TPIDLHolder l(GetIDList(WinPath));
+    ASSERT_NE(l.PIDL, nullptr) << WinPath;
+    ContextMenu->Insert(Menu, 0, l.PIDL);
+  }
+
+  std::string Out, Name, WinDir, LinuxDir;
+  std::vector<TFakePrinter> Printers;
+  std::vector<std::string> Boxes;
+  TPopupMenu* Menu = nullptr;
+  long Allocated = 0;
+};
+
+using Captions = std::vector<std::string>;
+
+TEST_F(ContextMenuTest, ItemsOfEachKindOfObject) {
+  WriteFile(Linux("note.txt"), "Dear ...");
+  WriteFile(Linux("data.zzq"), std::string("\x01\x02\x03\x04", 4));
+  fs::create_directories(Linux("Sub"));
+  MakeFakeProgram(Linux("TOOL.EXE"));
+  MakeLink(Linux("note.txt.LNK"), Win("note.txt"));
+  // A drive with an AutoRun.Inf, and a drive whose folder is gone (not ready).
+  fs::create_directories(Linux("DriveD"));
+  WriteFile(Linux("DriveD/AutoRun.Inf"), "[autorun]\nopen=setup.exe\n");
+  ASSERT_EQ(WNetAddDrive("K:", Linux("DriveD")), WN_SUCCESS);
+  fs::create_directories(Linux("Gone"));
+  ASSERT_EQ(WNetAddDrive("L:", Linux("Gone")), WN_SUCCESS);
+  TPIDLHolder gone(GetIDList("L:\\"));
+  ASSERT_NE(gone.PIDL, nullptr);
+  fs::remove(Linux("Gone"));
+
+  const Captions textVerbs = {"&Open", "Open with E", "Open with V", "Print ( Laser )", "Print To"};
+  auto with = [](Captions A, const Captions& B) {
+    A.insert(A.end(), B.begin(), B.end());
+    return A;
+  };
+  struct Case {
+    const char* What;
+    std::string Path;
+    Captions Expected;
+  } cases[] = {
+      {"text file", Win("note.txt"), with(textVerbs, {"Send To", "Quick View", "Properties", "-"})},
+      {"unregistered file", Win("data.zzq"), {"Open with...", "Send To", "Quick View", "Properties", "-"}},
+      {"folder", Win("Sub"), {"Open with...", "Open", "Explore", "Find", "Send To", "Properties", "-"}},
+      {"program", Win("TOOL.EXE"), {"Open", "Send To", "Quick View", "Properties", "-"}},
+      {"shortcut", Win("note.txt.LNK"),
+       with(textVerbs, {"Send To", "Quick View", "Properties", "Properties of Link", "-"})},
+      {"drive", "K:\\", {"Auto Play", "Open", "Explore", "Find", "&Scan disk", "Send To", "Properties", "-"}},
+      {"file on that drive", "K:\\AutoRun.Inf",
+       with({"Auto Play"}, with(textVerbs, {"Send To", "Quick View", "Properties", "-"}))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    InsertFor(c.Path);
+    EXPECT_EQ(Added(), c.Expected);
+    // The menu's own item stays, after the added ones.
+    EXPECT_EQ(Menu->Items()->Items(Menu->Items()->Count() - 1)->Caption(), "Cancel");
+  }
+
+  // A drive that is not ready gets nothing.
+  ContextMenu->Insert(Menu, 0, gone.PIDL);
+  EXPECT_EQ(Added(), Captions());
+
+  struct PrinterCase {
+    const char* Printer;
+    Captions Expected;
+  } printers[] = {
+      {"Laser", {"Open", "Set as Default", "Properties", "-"}},
+      {"Office Jet", {"Open", "Resume Printing", "Purge Printing", "Set as Default", "Properties", "-"}},
+  };
+  for (const PrinterCase& c : printers) {
+    SCOPED_TRACE(c.Printer);
+    TPIDLHolder p(PrinterList(c.Printer));
+    ASSERT_NE(p.PIDL, nullptr);
+    ContextMenu->Insert(Menu, 0, p.PIDL);
+    EXPECT_EQ(Added(), c.Expected);
+    EXPECT_EQ(Item("Set as Default")->Checked(), std::string(c.Printer) == "Laser");
+  }
+  WNetRemoveDrive("K:");
+  WNetRemoveDrive("L:");
+}
+
+TEST_F(ContextMenuTest, ChosenItemsRunTheirVerbs) {
+  WriteFile(Linux("note.txt"), "Dear ...");
+  MakeLink(Linux("note.txt.LNK"), Win("note.txt"));
+  InsertFor(Win("note.txt"));
+  Item("Open with V")->Click();
+  std::vector<FakeRun> runs = FakeRuns(Out);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Program, "fakeview");
+  EXPECT_EQ(runs[0].Args, std::vector<std::string>({Linux("note.txt")}));
+
+  // Print To lists the printers, the default checked; the name goes to the spooler whole.
+  fs::remove_all(Out);
+  fs::create_directories(Out);
+  TMenuItem* printTo = Item("Print To");
+  EXPECT_EQ(Added(printTo), Captions({"Laser\t  on file:/dev/null", "Office Jet\t  on usb://jet"}));
+  EXPECT_TRUE(printTo->Items(0)->Checked());
+  EXPECT_FALSE(printTo->Items(1)->Checked());
+  printTo->Items(1)->Click();
+  runs = FakeRuns(Out);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Program, "lp");
+  EXPECT_EQ(runs[0].Args, std::vector<std::string>({"-d", "Office Jet", "--", Linux("note.txt")}));
+
+  // A shortcut's Open acts on the shortcut itself, which opens its target.
+  fs::remove_all(Out);
+  fs::create_directories(Out);
+  InsertFor(Win("note.txt.LNK"));
+  EXPECT_EQ(ContextMenu->Path, Win("note.txt.LNK"));
+  EXPECT_EQ(ContextMenu->TargetPath, Win("note.txt"));
+  Item("&Open")->Click();
+  runs = FakeRuns(Out);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Program, "fakeed");
+}
+
+TEST_F(ContextMenuTest, SendToCopiesToTheChosenTarget) {
+  WriteFile(Linux("note.txt"), "Dear ...");
+  fs::create_directories(Linux("Backup"));
+  std::string sendTo;
+  SpecialFolderPath(CSIDL_SENDTO, sendTo);
+  std::string linuxSendTo = WinToLinux(sendTo);
+  fs::create_directories(linuxSendTo);
+  MakeLink(linuxSendTo + "/" + Name + " Backup.LNK", Win("Backup"));
+  {
+    TIShellLink none(linuxSendTo + "/" + Name + " Nowhere.LNK");
+    ASSERT_TRUE(none.Save());
+  }
+  InsertFor(Win("note.txt"));
+  TMenuItem* head = Item("Send To");
+  TMenuItem* backup = Item(Name + " Backup", head);
+  TMenuItem* nowhere = Item(Name + " Nowhere", head);
+  ASSERT_TRUE(backup && nowhere);
+  EXPECT_TRUE(backup->Enabled());
+  EXPECT_FALSE(nowhere->Enabled());
+  backup->Click();
+  EXPECT_EQ(ReadFile(Linux("Backup/note.txt")), "Dear ...");
+  EXPECT_EQ(ReadFile(Linux("note.txt")), "Dear ...");
+  fs::remove(linuxSendTo + "/" + Name + " Backup.LNK");
+  fs::remove(linuxSendTo + "/" + Name + " Nowhere.LNK");
+}
+
+TEST_F(ContextMenuTest, PrinterItemsReachTheSpooler) {
+  TPIDLHolder jet(PrinterList("Office Jet"));
+  ASSERT_NE(jet.PIDL, nullptr);
+  ContextMenu->Insert(Menu, 0, jet.PIDL);
+  Item("Resume Printing")->Click();
+  Item("Purge Printing")->Click();
+  Item("Set as Default")->Click();
+  EXPECT_EQ(FakeSpoolerLogForTest(), Captions({"resume Office Jet", "purge Office Jet", "default Office Jet"}));
+  EXPECT_FALSE(Printers[0].Default);
+  EXPECT_TRUE(Printers[1].Default);
+  EXPECT_TRUE(Boxes.empty());
+  // Now resumed, with no jobs: neither pause nor purge.
+  ContextMenu->Insert(Menu, 0, jet.PIDL);
+  EXPECT_EQ(Added(), Captions({"Open", "Set as Default", "Properties", "-"}));
+}
+
+TEST_F(ContextMenuTest, OwnItemsAreKeptAndNeverTakenOver) {
+  WriteFile(Linux("note.txt"), "Dear ...");
+  int ownClicks = 0;
+  auto* own = new TMenuItem(Menu);
+  own->SetCaption("Properties");
+  own->OnClick = [&](TObject*) { ++ownClicks; };
+  Menu->Items()->Insert(0, own);
+  InsertFor(Win("note.txt"));
+  InsertFor(Win("note.txt"));
+  // No second "Properties"; the own one keeps its handler.
+  int count = 0;
+  for (int i = 0; i < Menu->Items()->Count(); ++i) count += Menu->Items()->Items(i)->Caption() == "Properties";
+  EXPECT_EQ(count, 1);
+  own->Click();
+  EXPECT_EQ(ownClicks, 1);
+  std::string verb = "stale";
+  ContextMenu->GetContextItemVerb(own, verb);
+  EXPECT_EQ(verb, "");
+  ContextMenu->RemoveContextItems(Menu);
+  ASSERT_EQ(Menu->Items()->Count(), 2);
+  EXPECT_EQ(Menu->Items()->Items(0), own);
+  EXPECT_EQ(Menu->Items()->Items(1)->Caption(), "Cancel");
+}
+
+TEST_F(ContextMenuTest, NetworkDrivesConnectAndDisconnect) {
+  SetNetworkPresentForTest(1);
+  fs::create_directories(Linux("Share"));
+  TNetDialogResponder answers;
+  answers.Connect = [&](const std::vector<std::string>& Free, std::string& Letter, std::string& Folder) {
+    EXPECT_FALSE(Free.empty());
+    Letter = "N:";
+    Folder = Win("Share");
+    return true;
+  };
+  answers.Disconnect = [](const std::vector<TNetDrive>& Connected, std::string& Letter) {
+    bool listed = false;
+    for (const TNetDrive& d : Connected) listed = listed || d.LocalName == "N:";
+    EXPECT_TRUE(listed);
+    Letter = "N:";
+    return true;
+  };
+  SetNetDialogResponderForTest(&answers);
+  PItemIDList drives = nullptr;
+  ASSERT_TRUE(GetSpecialFolderIDList(drives, CSIDL_DRIVES));
+  TPIDLHolder hold(drives);
+  ContextMenu->Insert(Menu, 0, drives);
+  TMenuItem* network = Item("Network");
+  ASSERT_TRUE(network);
+  EXPECT_EQ(Added(network),
+            Captions({"Connect...\tDrive", "Disconnect...\tDrive", "Capture...\tPort", "Release...\tPort",
+                      "Find...\tComputer"}));
+  network->Items(0)->Click();
+  WriteFile(Linux("Share/x.txt"), "x");
+  EXPECT_EQ(GetFileAttributes("N:\\x.txt") & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  network->Items(1)->Click();
+  EXPECT_EQ(GetFileAttributes("N:\\x.txt"), INVALID_FILE_ATTRIBUTES);
+  network->Items(2)->Click();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("cannot be captured"), std::string::npos);
+  SetNetDialogResponderForTest(nullptr);
+  SetNetworkPresentForTest(-1);
+}
+
+}  // namespace
