@@ -1,0 +1,117 @@
+// The settings pages on a real X display: the Launch Window page changes the
+// window's border and background while it is shown (a pair of screenshots of
+// the whole screen).
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+#include "Dialogs.h"
+#include "Forms.h"
+#include "Initialise.h"
+#include "LaunchWindow.h"
+#include "Options.h"
+#include "Registry.h"
+#include "TestSupport.h"
+#include "UD_LaunchWindow.h"
+#include "WinUser.h"
+
+using namespace testsupport;
+
+namespace {
+
+void Settle(int Ms = 400) {
+  WaitFor([] { return false; }, Ms);
+}
+
+QImage Screen(const std::string& Name) {
+  std::string file = BuildDir() + "/screenshots/" + Name + ".png";
+  RunProcess({"/usr/bin/mkdir", "-p", BuildDir() + "/screenshots"});
+  ProcessResult r = RunProcess({"/usr/bin/import", "-window", "root", file});
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+  return QImage(QString::fromStdString(file));
+}
+
+class DesktopPages : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+    static int argc = 1;
+    static char name[] = "desktop_ud_pages";
+    static char* argv[] = {name, nullptr};
+    InitApplication(argc, argv);
+    Started = true;
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    ResetRegistryLocationForTest();
+    RegistryBaseKey = "\\DesktopPagesTest";
+    TRegistry raw;
+    raw.DeleteKey("\\DesktopPagesTest");
+    CreateOptions();
+    OpenLaunchWindows();
+    ASSERT_NE(PrimaryWindow, nullptr);
+  }
+  void TearDown() override {
+    if (!Started) return;
+    SetDialogResponderForTest(nullptr);
+    delete Page;
+    DoneApplication();
+    delete Options;
+    Options = nullptr;
+    delete LaunchWindows;
+    LaunchWindows = nullptr;
+    ResetRegistryLocationForTest();
+  }
+  bool Started = false;
+  TUD_LaunchWindow* Page = nullptr;
+};
+
+TEST_F(DesktopPages, LaunchWindowPageChangesBorderAndBackgroundLive) {
+  TLaunchWindow* w = PrimaryWindow;
+  w->SetBounds(100, 100, 400, 120);
+  w->Show();
+  Page = new TUD_LaunchWindow(nullptr, w);
+  Page->SetLeft(100);
+  Page->SetTop(300);
+  Page->UpLoadData(false);
+  Page->Show();
+  Settle();
+  QImage before = Screen("ud_launchwindow_live_before");
+  TRect r = w->BoundsRect();
+  TPoint inside = w->ClientToScreen(Point(w->ClientWidth() - 20, w->ClientHeight() - 10));
+
+  SetDialogResponderForTest([](TDialogQuestion& Q) {
+    if (Q.Kind != dkColor) return false;
+    Q.Color = 0x0000C0;  // a dark red
+    return true;
+  });
+  Page->cmBorderStyle->SetItemIndex(bsToolWindow);
+  Page->cmBorderStyleChange(Page->cmBorderStyle);
+  Page->ckBitmapDisplay->SetChecked(false);
+  Page->btFormColor->Click();
+  Settle();
+  QImage after = Screen("ud_launchwindow_live_after");
+  ASSERT_FALSE(before.isNull());
+  ASSERT_FALSE(after.isNull());
+  EXPECT_EQ(w->BorderStyle(), bsToolWindow);
+  // The background is the chosen colour now.
+  inside = w->ClientToScreen(Point(w->ClientWidth() - 20, w->ClientHeight() - 10));
+  QRgb px = after.pixel(inside.x, inside.y);
+  EXPECT_EQ(qRed(px), 0xC0) << std::hex << px;
+  EXPECT_EQ(qGreen(px), 0);
+  // The caption bar is a tool window's: lower than before.
+  EXPECT_LT(w->ClientOrigin().y - r.top, 40);
+  EXPECT_NE(before.copy(r.left, r.top, 400, 40), after.copy(r.left, r.top, 400, 40));
+
+  // Cancel puts the window back as it was.
+  Page->DownLoadData(true);
+  Settle();
+  QImage back = Screen("ud_launchwindow_live_cancelled");
+  EXPECT_EQ(w->BorderStyle(), Page->Snapshot.BorderStyle);
+  EXPECT_EQ(back.copy(r.left, r.top, 400, 120), before.copy(r.left, r.top, 400, 120));
+}
+
+}  // namespace
