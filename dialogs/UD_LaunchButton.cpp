@@ -19,6 +19,17 @@ const int WindowSizeShowCommands[3] = {SW_SHOWNORMAL, SW_SHOWMAXIMIZED, SW_SHOWM
 
 namespace {
 
+// Browsing for a file: the platform has no open dialog yet, so every
+// question is answered with Cancel.
+struct TFileQuestion {
+  std::string Filter, Title, InitialDir, FileName;
+  int FilterIndex = 1;
+  bool Execute() { return false; }
+};
+
+const char* const OpenFilter =
+    "All Files|*.*|Application Files|*.EXE;*.COM;*.BAT|ScreenSavers|*.SCR|Icon Files|*.ICO;*.DLL;*.EXE;*.CPL;*.CUR;*.ANI";
+
 bool DirectoryThere(const std::string& Path) {
   DWORD a = Path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributes(Path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
@@ -236,7 +247,7 @@ TUD_LaunchButton::TUD_LaunchButton(TComponent* AOwner, TObject* AData) : TAutoFo
                               "If checked, the hot key may be used to launch the button (or application).", 290, 233,
                               60);
   ckTransparent = NewCheck(this, "ckTransparent", "Transparent", "If checked, the button appears to be transparent.",
-                           350, 233, 84);
+                           70, 74, 90);
   btColor = NewButton(this, "btColor", "Colour ...", "Click to change the colour of the launch button.", 166, 70,
                       60);
   shColor = new TShape(this);
@@ -244,16 +255,11 @@ TUD_LaunchButton::TUD_LaunchButton(TComponent* AOwner, TObject* AData) : TAutoFo
   shColor->SetParent(this);
   shColor->SetShape(stEllipse);
   shColor->SetBounds(230, 74, 16, 16);
-  btOK = NewButton(this, "btOK", "&OK", "", 436, 230, 56, 20);
+  btOK = NewButton(this, "btOK", "&OK", "", 356, 229, 66, 21);
   btOK->SetDefault(true);
-  btCancel = NewButton(this, "btCancel", "&Cancel", "", 436, 230, 56, 20);
+  btCancel = NewButton(this, "btCancel", "&Cancel", "", 426, 229, 66, 21);
   btCancel->Cancel = true;
   btCancel->ModalResult = mrCancel;
-  OpenDialog = new TOpenDialog(this);
-  OpenDialog->SetName("OpenDialog");
-  OpenDialog->Filter =
-      "All Files|*.*|Application Files|*.EXE;*.COM;*.BAT|ScreenSavers|*.SCR|Icon Files|*.ICO;*.DLL;*.EXE;*.CPL;*.CUR;*.ANI";
-  OpenDialog->Options = ofHideReadOnly | ofNoDereferenceLinks;
   SetActiveControl(edCommand);
 
   IconUpDown->OnClick = [this](TObject* Sender, TUDBtnType B) { IconUpDownClick(Sender, B); };
@@ -481,11 +487,13 @@ void TUD_LaunchButton::Change_cmSpecialIcon(TObject*) {
 void TUD_LaunchButton::Exit_cmSpecialIcon(TObject*) { CheckIconInfo(); }
 
 void TUD_LaunchButton::cmIconSpecialFileDblClick(TObject*) {
-  OpenDialog->FileName = cmIconSpecialFile->Text();
-  OpenDialog->FilterIndex = 4;
-  OpenDialog->Title = "Locate icon file for button";
-  if (OpenDialog->Execute()) {
-    cmIconSpecialFile->SetText(OpenDialog->FileName);
+  TFileQuestion OpenDialog;
+  OpenDialog.Filter = OpenFilter;
+  OpenDialog.FileName = cmIconSpecialFile->Text();
+  OpenDialog.FilterIndex = 4;
+  OpenDialog.Title = "Locate icon file for button";
+  if (OpenDialog.Execute()) {
+    cmIconSpecialFile->SetText(OpenDialog.FileName);
     IconInfoDirty = true;
   }
   SetFocusSafe(cmIconSpecialFile);
@@ -580,12 +588,14 @@ void TUD_LaunchButton::edCommandDblClick(TObject*) {
       dir = ExtractFileDir(exe);
       name = text;
     }
-    OpenDialog->InitialDir = dir;
-    OpenDialog->FileName = name;
-    OpenDialog->FilterIndex = 2;
-    OpenDialog->Title = "Locate button target";
-    if (OpenDialog->Execute()) {
-      edCommand->SetText(OpenDialog->FileName);
+    TFileQuestion OpenDialog;
+    OpenDialog.Filter = OpenFilter;
+    OpenDialog.InitialDir = dir;
+    OpenDialog.FileName = name;
+    OpenDialog.FilterIndex = 2;
+    OpenDialog.Title = "Locate button target";
+    if (OpenDialog.Execute()) {
+      edCommand->SetText(OpenDialog.FileName);
       CommandModified = true;
     }
   }

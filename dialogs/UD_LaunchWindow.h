@@ -58,7 +58,6 @@ public:
   TUpDown* udRemnantOffset;
   TButton* btSaveSettingsNow;
   TButton* btOK;
-  TOpenDialog* OpenDialog;
 
   // What the page found on its first load.
   struct TSnapshot {
