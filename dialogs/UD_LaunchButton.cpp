@@ -216,36 +216,36 @@ TUD_LaunchButton::TUD_LaunchButton(TComponent* AOwner, TObject* AData) : TAutoFo
     cmOperation->Items()->Add(s);
   cmOperation->SetText("Open");
   lbParameters = NewLabel(this, "lbParameters", "Parameters", 190, 150);
-  edParameters = NewEdit(this, "edParameters", "Enter the parameters which must follow the command.", 252, 146, 240);
+  edParameters = NewEdit(this, "edParameters", "Enter the parameters which must follow the command.", 256, 146, 236);
   lbDirectory = NewLabel(this, "lbDirectory", "Working Directory", 8, 176);
-  edDirectory = NewEdit(this, "edDirectory", "", 106, 172, 386);
+  edDirectory = NewEdit(this, "edDirectory", "", 112, 172, 380);
 
   ckDropShortNames = NewCheck(this, "ckDropShortNames", "Drop short filenames",
-                              "If checked, an application is guaranteed to receive a short filename.", 8, 198, 132);
+                              "If checked, an application is guaranteed to receive a short filename.", 8, 196, 136);
   ckDropLongNames = NewCheck(this, "ckDropLongNames", "Drop long filenames",
-                             "If checked, an application is guaranteed to receive a long filename.", 8, 214, 132);
+                             "If checked, an application is guaranteed to receive a long filename.", 8, 212, 136);
   ckDerefLinks = NewCheck(this, "ckDerefLinks", "Deref links",
-                          "If checked, .LNK (shortcut) files will be derefenced when dropped.", 8, 230, 132);
+                          "If checked, .LNK (shortcut) files will be derefenced when dropped.", 8, 228, 136);
   ckPlaceDropFilesLast = NewCheck(this, "ckPlaceDropFilesLast", "Place dropped files last",
-                                  "If checked, the names of dropped files will be placed after these params.", 142, 198,
-                                  140);
+                                  "If checked, the names of dropped files will be placed after these params.", 146, 196,
+                                  148);
   ckSpecialOperation = NewCheck(this, "ckSpecialOperation", "Special operation",
-                                "Use 'Open' for mouse click, or replace Command with dropped parameters.", 142, 214,
-                                140);
-  lbHotKey = NewLabel(this, "lbHotKey", "Hot key", 142, 234);
+                                "Use 'Open' for mouse click, or replace Command with dropped parameters.", 146, 212,
+                                148);
+  lbHotKey = NewLabel(this, "lbHotKey", "Hot key", 146, 232);
   edHotKey = new THotKey(this);
   edHotKey->SetName("edHotKey");
   edHotKey->SetParent(this);
-  edHotKey->SetBounds(182, 230, 100, 19);
+  edHotKey->SetBounds(194, 229, 100, 20);
   edHotKey->Hint = "Choose a hot key to reactivate a launched application.";
   edHotKey->SetTabStop(true);
 
   rdgWindowSize = NewRadioGroup(this, "rdgWindowSize", "Window Size",
                                 "Choose the initial size of the window. (Max is full-screen, Min is iconised)", 3,
-                                {"Normal", "Max", "Min"}, 290, 196, 202, 34);
+                                {"Normal", "Max", "Min"}, 298, 192, 194, 34);
   ckLaunchOnHotKey = NewCheck(this, "ckLaunchOnHotKey", "Launch",
-                              "If checked, the hot key may be used to launch the button (or application).", 290, 233,
-                              60);
+                              "If checked, the hot key may be used to launch the button (or application).", 298, 231,
+                              64);
   ckTransparent = NewCheck(this, "ckTransparent", "Transparent", "If checked, the button appears to be transparent.",
                            70, 74, 90);
   btColor = NewButton(this, "btColor", "Colour ...", "Click to change the colour of the launch button.", 166, 70,
@@ -255,9 +255,9 @@ TUD_LaunchButton::TUD_LaunchButton(TComponent* AOwner, TObject* AData) : TAutoFo
   shColor->SetParent(this);
   shColor->SetShape(stEllipse);
   shColor->SetBounds(230, 74, 16, 16);
-  btOK = NewButton(this, "btOK", "&OK", "", 356, 229, 66, 21);
+  btOK = NewButton(this, "btOK", "&OK", "", 366, 229, 62, 21);
   btOK->SetDefault(true);
-  btCancel = NewButton(this, "btCancel", "&Cancel", "", 426, 229, 66, 21);
+  btCancel = NewButton(this, "btCancel", "&Cancel", "", 430, 229, 62, 21);
   btCancel->Cancel = true;
   btCancel->ModalResult = mrCancel;
   SetActiveControl(edCommand);

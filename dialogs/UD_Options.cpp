@@ -58,7 +58,7 @@ TButton* NewButton(TAutoForm* Form, const char* Name, const char* Caption, const
   b->SetParent(Form);
   b->SetCaption(Caption);
   b->Hint = Hint;
-  b->SetBounds(X, Y, W, 25);
+  b->SetBounds(X, Y, W, 22);
   b->SetTabStop(true);
   return b;
 }
@@ -107,22 +107,22 @@ TUD_Options::TUD_Options(TComponent* AOwner, TObject* AData) : TAutoForm(AOwner,
   Hint = "If checked, no sounds will be played when messages are displayed.";
   SetShowHint(true);
 
-  const int x1 = 8, w1 = 166;
+  const int x1 = 6, w1 = 184;
   ckSaveSettings = NewCheck(this, this, "ckSaveSettings", "Save settings on exit",
                             "If checked, all options and settings will be saved before closing.", x1, 6, w1);
   ckWarnBeforeClose = NewCheck(this, this, "ckWarnBeforeClose", "Warn before closing",
-                               "If checked, a warning will be given before closing the Lumorra.", x1, 24, w1);
+                               "If checked, a warning will be given before closing the Lumorra.", x1, 22, w1);
   ckAutoOpen = NewCheck(this, this, "ckAutoOpen", "Auto open",
-                        "If checked, the Lumorra will open when you start the computer.", x1, 42, w1);
+                        "If checked, the Lumorra will open when you start the computer.", x1, 40, w1);
   ckAddToStartMenu = NewCheck(this, this, "ckAddToStartMenu", "Add to Start Menu",
-                              "If checked, you can open the Lumorra from the Windows Start button.", x1, 60, w1);
+                              "If checked, you can open the Lumorra from the Windows Start button.", x1, 58, w1);
   ckOneVisibleWindow = NewCheck(this, this, "ckOneVisibleWindow", "Allow only one visible window",
-                                "If checked, only one launch window will ever be visible at a time.", x1, 78, w1);
+                                "If checked, only one launch window will ever be visible at a time.", x1, 76, w1);
   ckMoveSmallWindows = NewCheck(this, this, "ckMoveSmallWindows", "Move small windows",
-                                "If checked, small windows will be moved clear of the active Launch Window.", x1, 96,
-                                122);
+                                "If checked, small windows will be moved clear of the active Launch Window.", x1, 94,
+                                134);
   edWindowMoves = NewEdit(this, this, "edWindowMoves",
-                          "Click the companion buttons to adjust smoothness of window movements.", 132, 95, 26);
+                          "Click the companion buttons to adjust smoothness of window movements.", 142, 93, 28);
   edWindowMoves->SetHeight(19);
   edWindowMoves->SetReadOnly(true);
   edWindowMoves->SetCursor(crArrow);
@@ -130,27 +130,27 @@ TUD_Options::TUD_Options(TComponent* AOwner, TObject* AData) : TAutoForm(AOwner,
   udWindowMoves = new TUpDown(this);
   udWindowMoves->SetName("udWindowMoves");
   udWindowMoves->SetParent(this);
-  udWindowMoves->SetBounds(158, 95, 15, 19);
+  udWindowMoves->SetBounds(170, 93, 15, 19);
   udWindowMoves->Hint = "Click to adjust the number of movements used when sliding windows.";
   udWindowMoves->SetMin(1);
   udWindowMoves->SetMax(32);
   udWindowMoves->Wrap = true;
   udWindowMoves->SetPosition(4);
   ckShowHintForToday = NewCheck(this, this, "ckShowHintForToday", "Show hint for today",
-                                "If checked, a hint will be displayed when the Lumorra opens.", x1, 114, w1);
+                                "If checked, a hint will be displayed when the Lumorra opens.", x1, 112, w1);
   ckEnableHints = NewCheck(this, this, "ckEnableHints", "Enable popup hints",
-                           "If checked, small hint boxes appear as the mouse pauses over a control.", x1, 132, w1);
+                           "If checked, small hint boxes appear as the mouse pauses over a control.", x1, 130, w1);
   ckHighlightButtons = NewCheck(this, this, "ckHighlightButtons", "Highlight buttons",
-                                "If checked, buttons will be highlighted as the mouse moves over them.", x1, 150, w1);
+                                "If checked, buttons will be highlighted as the mouse moves over them.", x1, 148, w1);
   ckFixFindExecBug = NewCheck(this, this, "ckFixFindExecBug", "Fix FindExec bug",
-                              "Unless checked, filenames which include spaces may cause problems.", x1, 168, w1);
+                              "Unless checked, filenames which include spaces may cause problems.", x1, 166, w1);
   ckFixOpenBug = NewCheck(this, this, "ckFixOpenBug", "Fix Open bug",
-                          "Unless checked, 'Open' may not operate correctly with .LNK files.", x1, 186, w1);
+                          "Unless checked, 'Open' may not operate correctly with .LNK files.", x1, 184, w1);
   ckForcePrintTo = NewCheck(this, this, "ckForcePrintTo", "Force Print To",
                             "If checked, the operation \"Print To\" may swap the default printer temporarily.", x1,
-                            204, w1);
+                            202, w1);
 
-  const int x2 = 180, e2 = 262, w2 = 84;
+  const int x2 = 194, e2 = 280, w2 = 82;
   lbTaskbar = NewLabel(this, this, "lbTaskbar", "Taskbar Hotkey", x2, 10);
   hkTaskbar = new THotKey(this);
   hkTaskbar->SetName("hkTaskbar");
@@ -172,53 +172,53 @@ TUD_Options::TUD_Options(TComponent* AOwner, TObject* AData) : TAutoForm(AOwner,
   LaunchGroup->SetName("LaunchGroup");
   LaunchGroup->SetParent(this);
   LaunchGroup->SetCaption(" Button creation, destruction and movement ");
-  LaunchGroup->SetBounds(176, 82, 172, 146);
+  LaunchGroup->SetBounds(194, 94, 300, 106);
   lbGranularity = NewLabel(this, LaunchGroup, "lbGranularity", "Granularity", 8, 22);
   edGranularity = NewEdit(this, LaunchGroup, "edGranularity",
-                          "Adjusts smoothness for moving or resizing launch buttons.", 62, 18, 28);
-  lbFolder = NewLabel(this, LaunchGroup, "lbFolder", "Folder", 100, 22);
+                          "Adjusts smoothness for moving or resizing launch buttons.", 76, 18, 32);
+  lbFolder = NewLabel(this, LaunchGroup, "lbFolder", "Folder", 120, 22);
   edFolderHeight = NewEdit(this, LaunchGroup, "edFolderHeight",
-                           "The height of a new folder button in pixels (created by dragging).", 136, 18, 28);
+                           "The height of a new folder button in pixels (created by dragging).", 166, 18, 32);
   lbWidth = NewLabel(this, LaunchGroup, "lbWidth", "Width", 8, 47);
-  edWidth = NewEdit(this, LaunchGroup, "edWidth", "The width with which new buttons will be created (pixels).", 62,
-                    43, 28);
-  lbHeight = NewLabel(this, LaunchGroup, "lbHeight", "Height", 100, 47);
+  edWidth = NewEdit(this, LaunchGroup, "edWidth", "The width with which new buttons will be created (pixels).", 76,
+                    43, 32);
+  lbHeight = NewLabel(this, LaunchGroup, "lbHeight", "Height", 120, 47);
   edHeight = NewEdit(this, LaunchGroup, "edHeight", "The height with which new buttons will be created (pixels).",
-                     136, 43, 28);
+                     166, 43, 32);
   ckAllowDelete = NewCheck(this, LaunchGroup, "ckAllowDelete", "Allow delete",
-                           "If checked, launch buttons may be deleted.", 8, 70, 156);
+                           "If checked, launch buttons may be deleted.", 8, 68, 140);
   ckDeleteWarning = NewCheck(this, LaunchGroup, "ckDeleteWarning", "Warn before delete",
-                             "If checked, a warning is issued before deleting a launch button.", 8, 88, 156);
+                             "If checked, a warning is issued before deleting a launch button.", 150, 68, 144);
   ckResolveAll = NewCheck(this, LaunchGroup, "ckResolveAll", "Resolve all links",
-                          "If checked, a shortcut may be derefenced when creating a launch button.", 8, 106, 156);
+                          "If checked, a shortcut may be derefenced when creating a launch button.", 8, 86, 140);
   ckResolveFolders = NewCheck(this, LaunchGroup, "ckResolveFolders", "Resolve folder links",
-                              "If checked, shortcuts to folders will be derefenced when creating a button.", 8, 124,
-                              156);
+                              "If checked, shortcuts to folders will be derefenced when creating a button.", 150, 86,
+                              144);
 
-  const int x3 = 354, w3 = 138;
+  const int x3 = 366, w3 = 128;
   gpMessages = new TGroupBox(this);
   gpMessages->SetName("gpMessages");
   gpMessages->SetParent(this);
   gpMessages->SetCaption(" Message Box ");
-  gpMessages->SetBounds(x3, 2, w3, 94);
+  gpMessages->SetBounds(x3, 0, w3, 90);
   ckMB_Special = NewCheck(this, gpMessages, "ckMB_Special", "Special",
-                          "If checked, messages will be passed to a special display method.", 8, 16, 124);
+                          "If checked, messages will be passed to a special display method.", 8, 16, 116);
   ckMB_AlwaysOnTop = NewCheck(this, gpMessages, "ckMB_AlwaysOnTop", "Always on top",
-                              "If checked, messages will always be displayed on top of other windows.", 8, 34, 124);
-  ckMB_Silent = NewCheck(this, gpMessages, "ckMB_Silent", "Silent", "", 8, 52, 124);
+                              "If checked, messages will always be displayed on top of other windows.", 8, 33, 116);
+  ckMB_Silent = NewCheck(this, gpMessages, "ckMB_Silent", "Silent", "", 8, 50, 116);
   ckMB_Animate = NewCheck(this, gpMessages, "ckMB_Animate", "Animate rainbow",
-                          "If checked, the rainbow border will move slowly.", 8, 70, 124);
+                          "If checked, the rainbow border will move slowly.", 8, 67, 116);
 
   btSaveOptions = NewButton(this, "btSaveOptions", "Save these options NOW",
-                            "Click to save the options on this page immediately.", x3, 104, w3);
+                            "Click to save the options on this page immediately.", 194, 204, 142);
   btSaveSettings = NewButton(this, "btSaveSettings", "Save window settings NOW",
-                             "Click to save launch window settings immediately. (Options are not saved.)", x3, 134,
-                             w3);
-  btLoadDefaults = NewButton(this, "btLoadDefaults", "Load Defaults", "Click to load the default options.", x3, 164,
-                             w3);
-  OKButton = NewButton(this, "OKButton", "OK", "", x3, 203, 66);
+                             "Click to save launch window settings immediately. (Options are not saved.)", 338, 204,
+                             156);
+  btLoadDefaults = NewButton(this, "btLoadDefaults", "Load Defaults", "Click to load the default options.", 194, 228,
+                             142);
+  OKButton = NewButton(this, "OKButton", "OK", "", 338, 228, 76);
   OKButton->SetDefault(true);
-  CancelButton = NewButton(this, "CancelButton", "Cancel", "", x3 + 72, 203, 66);
+  CancelButton = NewButton(this, "CancelButton", "Cancel", "", 418, 228, 76);
   CancelButton->Cancel = true;
   SetActiveControl(OKButton);
 

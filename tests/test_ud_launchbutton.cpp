@@ -489,8 +489,8 @@ TEST_F(LaunchButtonPage, ResolvingAShortcutFillsThePage) {
   // Nothing of it is the button's yet.
   EXPECT_EQ(Button->Command(), "");
 
-  // A shortcut without a description gives its own name; a missing one is
-  // reported and leaves the page as it was.
+  // A shortcut without a description gives its target's name; a missing one
+  // is reported and leaves the page as it was.
   std::string bare = WinDir + "\\Bare.lnk";
   {
     TIShellLink l(bare);
@@ -499,12 +499,12 @@ TEST_F(LaunchButtonPage, ResolvingAShortcutFillsThePage) {
   }
   Command(Page, bare);
   Page->btSpecial->Click();
-  EXPECT_EQ(Page->edCaption->Text(), "Bare");
+  EXPECT_EQ(Page->edCaption->Text(), "tool");
   EXPECT_TRUE(Page->UsesDefaultIcon());
   Page->edCommand->SetText(WinDir + "\\Gone.lnk");
   Page->ResolveLinkIntoPage();
   EXPECT_EQ(Page->edCommand->Text(), WinDir + "\\Gone.lnk");
-  EXPECT_EQ(Page->edCaption->Text(), "Bare");
+  EXPECT_EQ(Page->edCaption->Text(), "tool");
   EXPECT_FALSE(Boxes.empty());
 }
 

@@ -164,8 +164,11 @@ TEST_F(LaunchWindowPage, EditsActAtOnceCancelPutsBackDoneKeeps) {
   EXPECT_EQ(w->Remnant->Hint, "Tools");
   SaveWindow(w, true);
   std::string done = Export(name);
-  for (const Edit& e : edits)
-    if (e.Exported) EXPECT_NE(done.find(e.Exported), std::string::npos) << e.Name << "\n" << done;
+  for (const Edit& e : edits) {
+    if (e.Exported) {
+      EXPECT_NE(done.find(e.Exported), std::string::npos) << e.Name << "\n" << done;
+    }
+  }
   EXPECT_NE(done.find("\"RemnantHint\"=\"Tools\""), std::string::npos) << done;
   EXPECT_NE(done.find("\"HotKey\"=\"" + IntToStr(scCtrl | scAlt | 'W') + "\""), std::string::npos) << done;
 }
@@ -240,6 +243,7 @@ TEST_F(LaunchWindowPage, EnablingRules) {
 }
 
 TEST_F(LaunchWindowPage, TheTaskMenuArrangesTheWindow) {
+  PrimaryWindow->SetShowTaskMenu(false);
   PrimaryWindow->AutoArrange = false;
   Open(PrimaryWindow);
   Page->ckShowTaskMenu->SetChecked(true);

@@ -363,7 +363,7 @@ TEST_F(OptionsPage, DoneKeepsAndCancelPutsBack) {
   const Edit edits[] = {
       {"Allow delete", [](TUD_Options* p) { p->ckAllowDelete->SetChecked(false); }, "\"LB_DeleteEnabled\"=\"No\""},
       {"Granularity", [](TUD_Options* p) { Type(p->edGranularity, "12"); }, "\"LW_Granularity\"=\"12\""},
-      {"Width", [](TUD_Options* p) { Type(p->edWidth, "50"); }, "\"LB_DefaultWidth\"=\"52\""},
+      {"Width", [](TUD_Options* p) { Type(p->edWidth, "50"); }, "\"LB_DefaultWidth\"=\"60\""},
       {"Hints", [](TUD_Options* p) { p->ckEnableHints->SetChecked(false); }, "\"EnableHints\"=\"No\""},
       {"Warn", [](TUD_Options* p) { p->ckWarnBeforeClose->SetChecked(false); }, "\"WarnBeforeClosing\"=\"No\""},
       {"Silent", [](TUD_Options* p) { p->ckMB_Silent->SetChecked(true); }, "\"MB_Silent\"=\"Yes\""},
