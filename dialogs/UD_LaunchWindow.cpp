@@ -463,12 +463,14 @@ void TUD_LaunchWindow::RemoveClockTab() {
   auto* sheet = dynamic_cast<TTabSheet*>(dialog->FindComponent("tbClock"));
   if (!sheet) return;
   TPageControl* pages = sheet->PageControl();
-  // The forms on the sheet (the clock page) go with it.
+  if (!pages) return;
+  // The forms on the sheet (the clock page) go; the sheet itself only leaves
+  // its page control, since the dialog still knows it and frees it at its end.
   for (int i = sheet->ControlCount() - 1; i >= 0; --i)
     if (auto* f = dynamic_cast<TForm*>(sheet->Controls(i))) delete f;
-  delete sheet;
-  if (pages)
-    if (auto* mine = dynamic_cast<TTabSheet*>(dialog->FindComponent("tbLaunchWindow"))) pages->SetActivePage(mine);
+  sheet->SetPageControl(nullptr);
+  sheet->Hide();
+  if (auto* mine = dynamic_cast<TTabSheet*>(dialog->FindComponent("tbLaunchWindow"))) pages->SetActivePage(mine);
 }
 
 void TUD_LaunchWindow::cmBorderStyleChange(TObject*) {

@@ -356,6 +356,51 @@ TEST_F(LaunchWindowPage, AWindowWithoutANameIsOfferedOne) {
   EXPECT_EQ(w->Name(), "");
 }
 
+// A settings dialog as far as the page sees it: its tabs, its Done button.
+class TFakeDialog : public TAutoForm {
+public:
+  explicit TFakeDialog(TObject* AData) : TAutoForm(nullptr, AData) {
+    Pages = new TPageControl(this);
+    Pages->SetParent(this);
+    Pages->SetBounds(0, 0, 510, 280);
+    for (const char* n : {"tbClock", "tbLaunchWindow"}) {
+      auto* sheet = new TTabSheet(this);
+      sheet->SetName(n);
+      sheet->SetPageControl(Pages);
+    }
+    Done = new TButton(this);
+    Done->SetName("btDone");
+    Done->SetParent(this);
+    Done->OnClick = [this](TObject*) { ++DoneClicks; };
+  }
+  TPageControl* Pages;
+  TButton* Done;
+  int DoneClicks = 0;
+};
+
+TEST_F(LaunchWindowPage, UncheckingTheClockRemovesTheClockTabFirst) {
+  TLaunchWindow* w = NewLaunchWindow();
+  auto* dialog = new TFakeDialog(w);
+  auto* clockSheet = dynamic_cast<TTabSheet*>(dialog->FindComponent("tbClock"));
+  auto* clockPage = new TForm(dialog);
+  clockPage->SetParent(clockSheet);
+  dialog->Pages->SetActivePage(clockSheet);
+  auto* page = new TUD_LaunchWindow(dialog, w);
+  page->UpLoadData(false);
+  page->ckShowDateInCaption->SetChecked(true);
+  page->ckCreateClock->SetChecked(true);
+  page->ckCreateClock->SetChecked(false);
+  EXPECT_EQ(dialog->Pages->PageCount(), 1);
+  EXPECT_EQ(dialog->Pages->ActivePage(), dialog->FindComponent("tbLaunchWindow"));
+  EXPECT_EQ(dialog->FindComponentOfClass<TForm>(), page);
+  EXPECT_FALSE(page->ckShowDateInCaption->Checked());
+  EXPECT_FALSE(w->ShowDateInCaption);
+  // OK clicks the dialog's Done.
+  page->btOK->Click();
+  EXPECT_EQ(dialog->DoneClicks, 1);
+  delete dialog;
+}
+
 TEST_F(LaunchWindowPage, Screenshot) {
   Open(PrimaryWindow);
   Page->SetBorderStyle(bsNone);
