@@ -169,7 +169,8 @@ bool IsAppForeground() {
 
 // ---- The taskbar and the desktop.
 
-HWND FindTaskbar() { return FindWindow("Shell_TrayWnd", nullptr); }
+// The taskbar is another program's window: the desktop's windows are searched.
+HWND FindTaskbar() { return FindWindowEx(0, 0, "Shell_TrayWnd", nullptr); }
 
 void RestoreTaskbar(bool OnlyIfEnabled) {
   HWND bar = FindTaskbar();

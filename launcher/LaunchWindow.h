@@ -229,6 +229,12 @@ void ControlOffset(TLaunchWindow* Window, TControl* Control, int& X, int& Y);
 TLaunchButton* NewButton(TLaunchWindow* Window);
 // The settings dialog at the launch window's page; its result.
 int OpenWindowDialog(TLaunchWindow* Window);
+// ---- Keys and the dialogs of buttons (LaunchWindow_Keys.cpp).
+// The settings dialog at the launch-button page for Button; its result (0
+// without a button). Re-arranges after OK when something visible changed.
+int OpenButtonDialog(TLaunchWindow* Window, TLaunchButton* Button);
+// A right double click on a button or the clock: its page of the dialog.
+void ControlRightDblClick(TObject* Sender);
 // Whether a drop while the settings come from a server asks first.
 extern bool AskOnServerDrop;
 

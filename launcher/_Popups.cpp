@@ -134,6 +134,8 @@ TfmPopups::TfmPopups(TComponent* AOwner) : TForm(AOwner) {
   ppClock = PopupMenu(this, "ppClock", paRight, false);
   ppButtons = PopupMenu(this, "ppButtons", paRight, false);
   ppShutDown = PopupMenu(this, "ppShutDown", paLeft, true);
+  CreateLaunchMenus();
+  CreateShutDownMenu();
 
   DisplayTimer = new TUniTimer(this);
   DisplayTimer->SetName("DisplayTimer");

@@ -57,6 +57,26 @@ public:
   void Dispatch(TMessage& Message) override;
   void DefaultHandler(TMessage& Message) override;
 
+  // ---- The menus of launch windows, buttons, selections and clocks
+  // (_Popups_Menus.cpp). The items are components of the form, found by name.
+  void CreateLaunchMenus();
+  // Context-menu events of launch buttons and clocks; other senders are ignored.
+  void ShowLaunchButtonContextMenu(TObject* Sender);
+  void ShowClockContextMenu(TObject* Sender);
+  void ppLaunchWindowPopup(TObject* Sender);
+  void ppLaunchButtonPopup(TObject* Sender);
+  void ppButtonsPopup(TObject* Sender);
+  void ppLaunchWindowClick(TObject* Sender);
+  void WindowSubMenuClick(TObject* Sender);
+  void ppLaunchButtonClick(TObject* Sender);
+  void ppButtonsClick(TObject* Sender);
+  void ppClockMenuClick(TObject* Sender);
+
+  // ---- The shut-down menu (_Popups_ShutDown.cpp).
+  void CreateShutDownMenu();
+  void ppShutDownPopup(TObject* Sender);
+  void ppShutDownClick(TObject* Sender);
+
 private:
   void SetPopupGlobals();
   void SetLaunchWindowShortCuts();
@@ -78,6 +98,20 @@ extern TPopupMenuEx* ppLaunchButton;
 extern TPopupMenuEx* ppButtons;
 extern TPopupMenuEx* ppClock;
 extern TPopupMenuEx* ppShutDown;
+
+// An item of the form's menus under Parent: a named component of Owner; "-"
+// makes a separator.
+class TMenuItem;
+TMenuItem* NewMenuItem(TComponent* Owner, TMenuItem* Parent, const char* Name, const std::string& Caption,
+                       TNotifyEvent OnClick);
+
+// The run dialog.
+void ShowRunDialog();
+// The launch-button menu's "Delete button": CurrentButton freed, after the
+// warning when the options ask for it.
+void DeleteCurrentButton();
+// A new button on CurrentWindow through the button dialog; freed on Cancel.
+void NewLaunchButtonFromMenu();
 
 // The main program's message hook: the main form's AppMessage while the form
 // exists (the hook stays until the application goes).

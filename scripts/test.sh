@@ -11,4 +11,13 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" -LE desktop || 
 if ctest -N -L desktop | grep -q "Test *#"; then
   bash "$top/scripts/xdisplay.sh" ctest --output-on-failure -L desktop || rc=1
 fi
+# A launch button deleted from its own menu, under AddressSanitizer: one test
+# built apart, without the programs.
+asan="$top/build-asan"
+cmake -S "$top" -B "$asan" -DCMAKE_BUILD_TYPE=Debug -DLUMORRA_TEST_PROGRAMS=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address -fno-omit-frame-pointer" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" >/dev/null
+cmake --build "$asan" -j"$(nproc)" --target test_popupmenus
+(cd "$asan" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 QT_QPA_PLATFORM=offscreen \
+  ./tests/test_popupmenus --gtest_filter='PopupMenus.DeleteButton*:PopupMenus.ButtonGone*') || rc=1
 exit $rc

@@ -1,0 +1,435 @@
+// The menus of launch windows, launch buttons and selections of buttons: what
+// each shows before it opens and what each item does, chosen through the menu
+// as a user would (the click arrives after the menu has closed).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Dialogs.h"
+#include "Initialise.h"
+#include "LaunchButton.h"
+#include "LaunchWindow.h"
+#include "Menus.h"
+#include "MessageBoxes.h"
+#include "Options.h"
+#include "Prefix.h"
+#include "QelLibrary.h"
+#include "Registry.h"
+#include "RegistryEx.h"
+#include "TestSupport.h"
+#include "WinBase.h"
+#include "WinUser.h"
+#include "_Popups.h"
+
+using namespace testsupport;
+
+namespace {
+
+class PopupMenus : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test_popupmenus";
+    static char* argv[] = {name, nullptr};
+    InitApplication(argc, argv);
+    InitLibrary();
+    ResetRegistryLocationForTest();
+    RegistryBaseKey = "\\PopupMenusTest";
+    TRegistry raw;
+    raw.DeleteKey("\\PopupMenusTest");
+    CreateOptions();
+    Options->data.WarnBeforeClosing = false;
+    SetMessageBoxResponderForTest([this](const std::string& Text, const std::string&, UINT) {
+      Boxes.push_back(Text);
+      return BoxAnswer;
+    });
+    Application->CreateForm(fmPopups);
+    OpenLaunchWindows();
+    W = PrimaryWindow;
+    CurrentWindow = W;
+    Dir = MakeTempDir("targets");
+    WinDir = LinuxToWin(Dir);
+  }
+  void TearDown() override {
+    SetMessageBoxResponderForTest(nullptr);
+    SetPopupMenuResponderForTest(nullptr);
+    SetDialogResponderForTest(nullptr);
+    DoneApplication();
+    DoneLibrary();
+    delete Options;
+    Options = nullptr;
+    delete LaunchWindows;
+    LaunchWindows = nullptr;
+    ResetRegistryLocationForTest();
+  }
+  static TMenuItem* Item(const std::string& Name) {
+    return static_cast<TMenuItem*>(fmPopups->FindComponent(Name));
+  }
+  // Opens Menu (beside Control, or at the pointer) and chooses Chosen (nil
+  // dismisses it); the click is handled afterwards. False when the menu did
+  // not open.
+  static bool Choose(TPopupMenuEx* Menu, TMenuItem* Chosen, TControl* Control = nullptr) {
+    bool shown = false;
+    UINT command = Chosen ? Chosen->Command() : 0;
+    SetPopupMenuResponderForTest([&](HMENU, UINT, const RECT&) {
+      shown = true;
+      return command;
+    });
+    try {
+      fmPopups->PopupMenuAt(Menu, Control, 0, false);
+    } catch (EAbort&) {
+    }
+    Application->ProcessMessages();
+    return shown;
+  }
+  static bool ChooseOnButton(TLaunchButton* B, const std::string& Name) {
+    bool shown = false;
+    UINT command = Name.empty() ? 0 : Item(Name)->Command();
+    SetPopupMenuResponderForTest([&](HMENU, UINT, const RECT&) {
+      shown = true;
+      return command;
+    });
+    try {
+      fmPopups->ShowLaunchButtonContextMenu(B);
+    } catch (EAbort&) {
+    }
+    Application->ProcessMessages();
+    return shown;
+  }
+  TLaunchButton* Button(const std::string& Command, int Left = 0, int Top = 0) {
+    W->NewButtonPos = Point(Left, Top);
+    TLaunchButton* b = NewButton(W);
+    b->SetCommand(Command);
+    b->Show();
+    return b;
+  }
+  std::vector<TLaunchButton*> Buttons() const {
+    std::vector<TLaunchButton*> r;
+    for (int i = 0; i < W->ControlCount(); ++i)
+      if (auto* b = dynamic_cast<TLaunchButton*>(W->Controls(i))) r.push_back(b);
+    return r;
+  }
+
+  TLaunchWindow* W = nullptr;
+  std::string Dir, WinDir;
+  std::vector<std::string> Boxes;
+  int BoxAnswer = IDOK;
+};
+
+// What the launch window's menu offers, before it opens.
+TEST_F(PopupMenus, WindowMenuPreparation) {
+  W->AutoArrange = true;
+  W->Justify = false;
+  Choose(ppLaunchWindow, nullptr);
+  EXPECT_EQ(Item("mnAutoArrange")->Caption(), "Auto Arrange");
+  EXPECT_TRUE(Item("mnAutoArrange")->Checked());
+  EXPECT_EQ(Item("mnAutoArrange")->Enabled(), W->ControlCount() > 0);
+  EXPECT_EQ(Item("mnClose")->Caption(), "Close Lumorra");
+  EXPECT_EQ(Item("mnSaveAll")->Caption(), "Save Options && Window Settings");
+  EXPECT_EQ(Item("mnSaveAll")->Checked(), Options->data.SaveSettings);
+  EXPECT_TRUE(Item("mnSaveAll")->Enabled());
+  EXPECT_EQ(Item("mnInstall")->Visible(), ProgramDriveType() != DRIVE_FIXED);
+  EXPECT_TRUE(Item("mnOpenDialog")->Default());
+  EXPECT_EQ(Item("mnHelp")->ShortCut(), ShortCut(VK_F1, 0));
+  EXPECT_EQ(Item("mnReverseZOrder")->ShortCut(), ShortCut('Z', ssAlt));
+
+  W->Justify = true;
+  W->AutoArrange = false;
+  Button("C:\\");
+  Options->data.SaveSettings = false;
+  NetworkServerMode = true;
+  Choose(ppLaunchWindow, nullptr);
+  NetworkServerMode = false;
+  EXPECT_EQ(Item("mnAutoArrange")->Caption(), "Auto Arrange and Justify");
+  EXPECT_FALSE(Item("mnAutoArrange")->Checked());
+  EXPECT_TRUE(Item("mnAutoArrange")->Enabled());
+  EXPECT_EQ(Item("mnSaveAll")->Caption(), "Save all settings (except alarms)");
+  EXPECT_FALSE(Item("mnSaveAll")->Checked());
+
+  TLaunchWindow* second = NewLaunchWindow();
+  CurrentWindow = second;
+  Choose(ppLaunchWindow, nullptr);
+  EXPECT_EQ(Item("mnClose")->Caption(), "Close Launch Window");
+
+  // Aligned, snapped and shrink-wrapped windows are not offered those again.
+  CurrentWindow = W;
+  W->AlignToEdge();
+  Choose(ppLaunchWindow, nullptr);
+  EXPECT_FALSE(Item("mnAlignToEdge")->Enabled());
+}
+
+// The "Window" submenu: every window by name, in order, open ones checked.
+TEST_F(PopupMenus, WindowSubMenuListsTheWindows) {
+  TLaunchWindow* b = NewLaunchWindow();
+  b->RenameWindow("Bravo");
+  LaunchWindows->Add("Alpha");
+  LaunchWindows->Add("C&D");
+  Choose(ppLaunchWindow, nullptr);
+  TMenuItem* sub = Item("mnWindowSubMenu");
+  ASSERT_EQ(sub->Count(), 5);
+  EXPECT_EQ(sub->Items(0), Item("mnNewWindow"));
+  EXPECT_EQ(sub->Items(1)->Caption(), "Alpha");
+  EXPECT_FALSE(sub->Items(1)->Checked());
+  EXPECT_EQ(sub->Items(2)->Caption(), "Bravo");
+  EXPECT_TRUE(sub->Items(2)->Checked());
+  // A name's "&" is shown as it stands.
+  EXPECT_EQ(sub->Items(3)->Caption(), "C&&D");
+  EXPECT_EQ(sub->Items(4)->Caption(), "Primary");
+  EXPECT_TRUE(sub->Items(4)->Checked());
+  // Rebuilt at each showing, not added to.
+  Choose(ppLaunchWindow, nullptr);
+  EXPECT_EQ(sub->Count(), 5);
+
+  // A closed window is opened and shown by its item.
+  Choose(ppLaunchWindow, sub->Items(1));
+  int i = LaunchWindows->IndexOf("Alpha");
+  auto* opened = dynamic_cast<TLaunchWindow*>(LaunchWindows->Objects(i));
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(opened->Visible());
+  int before = LaunchWindows->Count();
+  Choose(ppLaunchWindow, Item("mnNewWindow"));
+  EXPECT_EQ(LaunchWindows->Count(), before + 1);
+}
+
+// Each command of the launch window's menu, chosen through the menu.
+TEST_F(PopupMenus, WindowMenuCommands) {
+  std::string trace = MakeTempDir("trace") + "/trace.log";
+  setenv("LUMORRA_TRACE", trace.c_str(), 1);
+  Application->HelpFile = WinDir + "\\Lumorra.HLP";
+  TLaunchButton* a = Button("C:\\", 0, 0);
+  TLaunchButton* b = Button("C:\\WINDOWS", 200, 0);
+  W->SetBounds(100, 100, 600, 200);
+  struct Row {
+    const char* Item;
+    std::function<bool()> Done;
+  } rows[] = {
+      {"mnReverseZOrder", [&] { return Buttons().front() == b; }},
+      {"mnAutoArrange", [&] { return a->Left() < 200 && b->Left() < 200; }},
+      {"mnAlignToEdge", [&] { return IsAligned(W); }},
+      {"mnShrinkWrap", [&] { return IsShrinkWrapped(W); }},
+      {"mnHelp", [&] { return ReadFile(trace).find("Help") != std::string::npos; }},
+      {"mnSaveAll",
+       [&] { return TRegistryEx().KeyExists(RegistryBaseKey + "\\Windows\\" + W->Name()); }},
+      {"mnResetIconCache", [&] { return !SmallIconCache || SmallIconCache->Count() == 0; }},
+      {"mnMinimiseWindowsHeap", [] { return true; }},
+      {"mnDisplayProperties", [&] { return ReadFile(trace).find("Desk.Cpl") != std::string::npos; }},
+  };
+  W->AutoArrange = true;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Item);
+    ASSERT_NE(Item(r.Item), nullptr);
+    Choose(ppLaunchWindow, Item(r.Item));
+    EXPECT_TRUE(r.Done());
+  }
+  unsetenv("LUMORRA_TRACE");
+  // Without a current window nothing is done.
+  CurrentWindow = nullptr;
+  int count = W->ControlCount();
+  Choose(ppLaunchWindow, Item("mnReverseZOrder"));
+  EXPECT_EQ(W->ControlCount(), count);
+}
+
+// What a launch button's menu offers for its target.
+TEST_F(PopupMenus, ButtonMenuShowsWhatTheTargetAllows) {
+  std::string folder = WinDir + "\\Folder";
+  std::filesystem::create_directory(Dir + "/Folder");
+  std::string doc = WinDir + "\\Notes.txt";
+  WriteFile(Dir + "/Notes.txt", "x");
+  std::string pif = WinDir + "\\Old.PIF";
+  std::string lnk = WinDir + "\\Gone.LNK";
+  struct Row {
+    std::string Command;
+    bool Explorer, UseDefaultIcon;
+    bool Launch, DropDown, ResolveLink, ResolveIcon;
+  } rows[] = {
+      {folder, false, true, false, true, false, false},
+      {folder, true, true, true, true, false, false},
+      {doc, false, true, true, false, false, false},
+      {pif, false, true, false, false, false, true},
+      {pif, false, false, false, false, false, false},
+      {lnk, false, true, false, false, true, false},
+      {WinDir + "\\missing.exe", false, true, false, false, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Command + (r.Explorer ? " explorer" : ""));
+    TLaunchButton* b = Button(r.Command);
+    b->OpenWithExplorer = r.Explorer;
+    b->IconUseDefault = r.UseDefaultIcon;
+    ASSERT_TRUE(ChooseOnButton(b, ""));
+    EXPECT_EQ(Item("mnLaunch")->Visible(), r.Launch);
+    EXPECT_EQ(Item("mnDropDown")->Visible(), r.DropDown);
+    EXPECT_EQ(Item("mnResolveLink")->Visible(), r.ResolveLink);
+    EXPECT_EQ(Item("mnResolveIcon")->Visible(), r.ResolveIcon);
+    EXPECT_FALSE(Item("mnPasteFiles2")->Visible());
+    EXPECT_EQ(CurrentButton, b);
+    // Marked while its menu is up only.
+    EXPECT_FALSE(b->Selected());
+    delete b;
+  }
+  std::string quoted;
+  TLaunchButton* b = Button(WinDir + "\\A Folder");
+  std::filesystem::create_directory(Dir + "/A Folder");
+  ChooseOnButton(b, "");
+  QuoteIfSpaced(WinDir + "\\A Folder", quoted);
+  EXPECT_EQ(W->Caption(), "POPUP FOR  :  " + quoted);
+  for (bool enabled : {true, false}) {
+    Options->data.LB_DeleteEnabled = enabled;
+    ChooseOnButton(b, "");
+    EXPECT_EQ(Item("mnDeleteLaunch")->Enabled(), enabled);
+  }
+}
+
+TEST_F(PopupMenus, ButtonMenuLaunches) {
+  std::string out = MakeTempDir("fake");
+  setenv("FAKE_OUT", out.c_str(), 1);
+  MakeFakeProgram(Dir + "/tool");
+  TLaunchButton* b = Button(WinDir + "\\tool");
+  ChooseOnButton(b, "mnLaunch");
+  std::vector<FakeRun> runs = FakeRuns(out, 1);
+  unsetenv("FAKE_OUT");
+  EXPECT_EQ(runs.size(), 1u);
+}
+
+// "Delete button" frees the button the menu was opened for; the menu's own
+// clean-up runs before, so nothing touches the freed button (the test runs
+// under AddressSanitizer too).
+TEST_F(PopupMenus, DeleteButtonFromItsMenu) {
+  Options->data.LB_DeleteEnabled = true;
+  for (bool warn : {false, true}) {
+    SCOPED_TRACE(warn);
+    Options->data.LB_DeleteWarning = warn;
+    Boxes.clear();
+    TLaunchButton* b = Button("C:\\");
+    BoxAnswer = IDCANCEL;
+    ChooseOnButton(b, "mnDeleteLaunch");
+    if (warn) {
+      ASSERT_EQ(Boxes, std::vector<std::string>{"A deleted Launch Button cannot be restored"});
+      ASSERT_EQ(Buttons().size(), 1u);
+      EXPECT_FALSE(b->Selected());
+      BoxAnswer = IDOK;
+      ChooseOnButton(b, "mnDeleteLaunch");
+    }
+    EXPECT_TRUE(Buttons().empty());
+    EXPECT_EQ(CurrentButton, nullptr);
+  }
+}
+
+// A right click on a button whose menu preparation frees the button opens
+// no menu and leaves nothing behind.
+TEST_F(PopupMenus, ButtonGoneDuringPreparationOpensNoMenu) {
+  TLaunchButton* b = Button("C:\\");
+  auto old = ppLaunchButton->OnPopup;
+  ppLaunchButton->OnPopup = [&](TObject* Sender) {
+    delete b;
+    old(Sender);
+  };
+  EXPECT_FALSE(ChooseOnButton(b, ""));
+  ppLaunchButton->OnPopup = old;
+  EXPECT_TRUE(Buttons().empty());
+}
+
+// The selection's menu: every item on the selected buttons only.
+TEST_F(PopupMenus, SelectionMenuCommands) {
+  Options->data.LB_DeleteEnabled = true;
+  W->AutoArrange = true;
+  W->SetBounds(100, 100, 600, 200);
+  auto select = [&](std::vector<TLaunchButton*> Which) {
+    for (TLaunchButton* b : Buttons()) b->SetSelected(std::find(Which.begin(), Which.end(), b) != Which.end());
+  };
+  TLaunchButton* a = Button("C:\\", 0, 0);
+  TLaunchButton* b = Button("C:\\WINDOWS", 80, 0);
+  TLaunchButton* c = Button("C:\\WINDOWS\\SYSTEM", 160, 0);
+
+  select({});
+  EXPECT_FALSE(Choose(ppButtons, nullptr));
+  select({a, b});
+  ASSERT_TRUE(Choose(ppButtons, nullptr));
+  EXPECT_TRUE(Item("mnJustifyRow")->Enabled());
+  EXPECT_TRUE(Item("mnDragButtons")->Default());
+  c->SetTop(100);
+  select({a, c});
+  Choose(ppButtons, nullptr);
+  EXPECT_FALSE(Item("mnJustifyRow")->Enabled());
+
+  struct Row {
+    const char* Item;
+    std::function<bool(TLaunchButton*)> On;
+  } rows[] = {
+      {"mnCaptionPosRight", [](TLaunchButton* x) { return x->CaptionPos() == cpRight; }},
+      {"mnCaptionPosBottom", [](TLaunchButton* x) { return x->CaptionPos() == cpBottom; }},
+      {"mnCaptionPosHint", [](TLaunchButton* x) { return x->CaptionPos() == cpHint; }},
+      {"mnTransparent", [](TLaunchButton* x) { return x->Transparent(); }},
+      {"mnOpaque", [](TLaunchButton* x) { return !x->Transparent(); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Item);
+    // b is the one left out: it keeps what it had.
+    bool bBefore = r.On(b);
+    select({a, c});
+    Choose(ppButtons, Item(r.Item));
+    EXPECT_TRUE(r.On(a));
+    EXPECT_TRUE(r.On(c));
+    EXPECT_EQ(r.On(b), bBefore);
+    // The selection has ended.
+    EXPECT_FALSE(a->Selected());
+    EXPECT_TRUE(W->AutoArrange);
+  }
+
+  // Colour: from the first selected button's, to every selected one.
+  a->SetColor(clRed);
+  TColor offered = clNone;
+  SetDialogResponderForTest([&](TDialogQuestion& Q) {
+    offered = Q.Color;
+    Q.Color = clLime;
+    return true;
+  });
+  select({a, c});
+  Choose(ppButtons, Item("mnChangeColour"));
+  EXPECT_EQ(offered, clRed);
+  EXPECT_EQ(a->Color(), clLime);
+  EXPECT_EQ(c->Color(), clLime);
+  EXPECT_NE(b->Color(), clLime);
+  // Cancelled: nothing changes, the selection still ends.
+  SetDialogResponderForTest([](TDialogQuestion&) { return false; });
+  select({a});
+  Choose(ppButtons, Item("mnChangeColour"));
+  EXPECT_EQ(a->Color(), clLime);
+  EXPECT_FALSE(a->Selected());
+
+  // "Drag these buttons" keeps the selection.
+  select({a});
+  Choose(ppButtons, Item("mnDragButtons"));
+  EXPECT_TRUE(a->Selected());
+
+  // Deleting asks first; Cancel keeps them.
+  Boxes.clear();
+  BoxAnswer = IDCANCEL;
+  select({a, c});
+  Choose(ppButtons, Item("mnDeleteThesebuttons"));
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Once deleted, these buttons cannot be restored."});
+  EXPECT_EQ(Buttons().size(), 3u);
+  BoxAnswer = IDOK;
+  select({a, c});
+  Choose(ppButtons, Item("mnDeleteThesebuttons"));
+  ASSERT_EQ(Buttons(), std::vector<TLaunchButton*>{b});
+  // Re-arranged afterwards: the one left moves to the first place.
+  EXPECT_EQ(b->Left(), 0);
+}
+
+// A routine that fails on one of the buttons gives the window its automatic
+// arrangement back and ends the selection.
+TEST_F(PopupMenus, FailedResolveKeepsAutoArrange) {
+  W->AutoArrange = true;
+  TLaunchButton* a = Button(WinDir + "\\missing.PIF");
+  a->SetSelected(true);
+  Choose(ppButtons, Item("mnTrytoresolve"));
+  EXPECT_TRUE(W->AutoArrange);
+  EXPECT_FALSE(a->Selected());
+  EXPECT_FALSE(Boxes.empty());
+}
+
+}  // namespace
