@@ -44,6 +44,7 @@ TLaunchWindow::TLaunchWindow(TRemnant* ARemnant, const std::string& Name) : TBit
     LaunchWindowDragOver(S, Src, X, Y, St, A);
   };
   OnDragDrop = [this](TObject* S, TObject* Src, int X, int Y) { LaunchWindowDragDrop(S, Src, X, Y); };
+  InitKeyHandlers();
   MoveCursor = 3;
   ButtonCursor = 1;
   BaseCaption = "Dravelin Lumorra";

@@ -136,6 +136,15 @@ public:
     TNotifyEvent OnMenuDropFiles;
   } ButtonHandlers;
 
+  // ---- Keys (LaunchWindow_Keys.cpp).
+  void InitKeyHandlers();
+  void LaunchWindowKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  void LaunchWindowKeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
+  void LaunchWindowDblClick(TObject* Sender);
+  void LaunchWindowActivate(TObject* Sender);
+  // Alt+letter commands; other characters get the default handling.
+  void WMSysChar(TMessage& Message);
+
   // Files dropped from another program.
   void WMDropFiles(TMessage& Message);
   // Carries out a drop of Files (Windows paths) on DropTarget. Mode 0: from
@@ -235,6 +244,10 @@ int OpenWindowDialog(TLaunchWindow* Window);
 int OpenButtonDialog(TLaunchWindow* Window, TLaunchButton* Button);
 // A right double click on a button or the clock: its page of the dialog.
 void ControlRightDblClick(TObject* Sender);
+// The arrow keys move the hot button (true for an arrow key).
+bool MoveKeyboardFocus(TLaunchWindow* Window, WORD Key);
+// A file menu of the shell namespace's root for the window itself.
+void OpenWindowFileMenu(TLaunchWindow* Window);
 // Whether a drop while the settings come from a server asks first.
 extern bool AskOnServerDrop;
 

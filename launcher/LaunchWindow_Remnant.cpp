@@ -498,6 +498,7 @@ void TLaunchWindow::Dispatch(TMessage& Message) {
     case WM_SIZE: WMSize(Message); return;
     case WM_DROPFILES: WMDropFiles(Message); return;
     case WM_HELP: WMHelp(Message); return;
+    case WM_SYSCHAR: WMSysChar(Message); return;
     case WM_MOUSEMOVE:
     case WM_NCMOUSEMOVE: ArmAutoHide(); break;
     default: break;
