@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "FileOperations.h"
 #include "File_Menu_Forms.h"
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
@@ -53,15 +54,6 @@ void ShowLaunchWindowMenu(TLaunchWindow* Window, bool CanAddButton) {
     item->SetEnabled(CanAddButton);
   fmPopups->PopupMenuAt(ppLaunchWindow, nullptr, 0, false);
 }
-
-// The file menu's own keys come with the file menu's key work: until then it
-// takes none.
-bool FileMenuHandleKey(TFileMenu*, WORD&, TShiftState) { return false; }
-
-// The file clipboard comes with its own unit: until then it is empty.
-bool FileClipboardEmpty() { return true; }
-void PasteIntoFolder(const std::string&) {}
-void ShowPasteStatus() {}
 
 // The task menu bar comes with its own unit: until then no window has one.
 void ShowShutdownFromTaskMenu(TLaunchWindow*) {}
@@ -112,8 +104,9 @@ void PasteToButton(TLaunchWindow* W, bool ShowStatus) {
     MessageBeep(0);
     return;
   }
-  if (!ShowStatus && !FileClipboardEmpty()) PasteIntoFolder(b->Command());
-  else ShowPasteStatus();
+  if (!PasteFiles) return;
+  if (!ShowStatus && !PasteFiles->IsEmpty(false)) PasteFiles->Paste(b->Command(), TPasteMode::pmClipboard);
+  else PasteFiles->ShowStatus();
 }
 
 void ShowContextMenuByKey(TLaunchWindow* W, TShiftState Shift) {
@@ -155,7 +148,7 @@ bool HandleWindowKey(TLaunchWindow* W, WORD& Key, TShiftState Shift) {
         }
         if (open == 1) {
           TFileMenu* m = SoleFileMenu(W);
-          return m && FileMenuHandleKey(m, Key, Shift);
+          return m && m->HandleKey(m, Key, Shift);
         }
         return true;
       }
@@ -227,7 +220,7 @@ void TLaunchWindow::LaunchWindowKeyDown(TObject*, WORD& Key, TShiftState Shift) 
   // The key is looked at, never taken away.
   WORD key = Key;
   if (key == VK_RETURN || (key >= VK_LEFT && key <= VK_DOWN)) HoldKeyNavigation(this);
-  if (CurrentFileMenu && FileMenuHandleKey(CurrentFileMenu, key, Shift)) return;
+  if (CurrentFileMenu && CurrentFileMenu->HandleKey(CurrentFileMenu, key, Shift)) return;
   if (HandleWindowKey(this, key, Shift)) return;
   TLaunchButton* b = WindowHotButton(this);
   if (!CurrentFileMenu && b && ShellKeyForButton(b, key, Shift)) return;

@@ -17,6 +17,7 @@
 #include "UniversalDialog.h"
 #include "WinBase.h"
 #include "WinUser.h"
+#include "FileOperations.h"
 #include "File_Menu_Forms.h"
 
 namespace {
@@ -48,11 +49,6 @@ void OpenDateTimePanel() {}
 // The shell's own items for an object come with the shell context menus.
 void InsertShellItems(TPopupMenuEx*, int, PItemIDList) {}
 void RemoveShellItems(TPopupMenuEx*) {}
-
-// The file clipboard comes with its own unit: until then it is empty.
-bool FileClipboardEmpty() { return true; }
-std::string FileClipboardPasteCaption() { return "Paste"; }
-void PasteFromClipboard(const std::string&, bool) {}
 
 // The copy and install dialogs come with their own units.
 void ShowCopyFilesDialog() {}
@@ -484,11 +480,15 @@ void TfmPopups::ppLaunchButtonPopup(TObject*) {
   Item(this, "mnResolveLink")->SetVisible(!b->IDList && SameExt(b->Command(), ".LNK"));
   Item(this, "mnResolveIcon")->SetVisible(!b->IDList && SameExt(b->Command(), ".PIF") && b->IconUseDefault);
   Item(this, "mnDeleteLaunch")->SetEnabled(Options && Options->data.LB_DeleteEnabled);
-  bool paste = !FileClipboardEmpty() && !b->IDList && isFolder &&
+  bool paste = PasteFiles && !PasteFiles->IsEmpty(false) && !b->IDList && isFolder &&
                (IsDirectory(b->Command()) || IsFolderLink(b->Command(), false));
   TMenuItem* pasteFiles = Item(this, "mnPasteFiles2");
   pasteFiles->SetVisible(paste);
-  if (paste) pasteFiles->SetCaption(FileClipboardPasteCaption());
+  if (paste) {
+    std::string caption;
+    PasteFiles->PasteCaption(caption);
+    pasteFiles->SetCaption(caption);
+  }
   Item(this, "mnPasteShortcuts2")->SetVisible(paste);
 }
 
@@ -509,9 +509,9 @@ void TfmPopups::ppLaunchButtonClick(TObject* Sender) {
   } else if (Is(Sender, "mnDeleteLaunch")) {
     DeleteCurrentButton();
   } else if (Is(Sender, "mnPasteFiles2")) {
-    PasteFromClipboard(b->Command(), false);
+    if (PasteFiles) PasteFiles->Paste(b->Command(), TPasteMode::pmClipboard);
   } else if (Is(Sender, "mnPasteShortcuts2")) {
-    PasteFromClipboard(b->Command(), true);
+    if (PasteFiles) PasteFiles->Paste(b->Command(), TPasteMode::pmShortcuts);
   }
 }
 
