@@ -13,6 +13,7 @@
 #include "Options.h"
 #include "ShellAPI_Drop.h"
 #include "SysUtils.h"
+#include "UniversalDialog.h"
 #include "WinBase.h"
 #include "WinDesktop.h"
 
@@ -124,9 +125,7 @@ TLaunchButton* NewButton(TLaunchWindow* Window) {
 
 int OpenWindowDialog(TLaunchWindow* Window) {
   CurrentButton = nullptr;
-  // The settings dialog is not there yet: nothing changes.
-  (void)Window;
-  return mrCancel;
+  return ShowUniversalDialog(dpLaunchWindow, Window);
 }
 
 // ---- Drops on the window.

@@ -11,6 +11,7 @@
 #include "Options.h"
 #include "QelLibrary.h"
 #include "UD_About.h"
+#include "UniversalDialog.h"
 #include "WinBase.h"
 #include "WinDesktop.h"
 #include "WinHelp.h"
@@ -66,9 +67,6 @@ constexpr UINT WM_PRINTERCHANGED = WM_USER + 501;
 // Windows' double-click width; the stand-in reports 0 for it.
 constexpr int SM_CXDOUBLECLK = 36;
 constexpr int DefaultDoubleClickWidth = 4;
-
-// The settings dialog comes with its own unit; until then none is ever open.
-TForm* ActiveSettingsDialog() { return nullptr; }
 
 bool InRect(const TRect& R, int X, int Y) { return X >= R.left && X < R.right && Y >= R.top && Y < R.bottom; }
 
@@ -335,7 +333,7 @@ void TfmPopups::AppMessage(MSG& Msg, bool& Handled) {
 
 void TfmPopups::PopupMenuAt(TPopupMenuEx* Menu, TControl* Control, int YOffset, bool Vertical) {
   if (!Menu) return;
-  if (TForm* dialog = ActiveSettingsDialog()) {
+  if (TForm* dialog = ActiveUniversalDialog()) {
     SetFocusSafe(dialog);
     return;
   }

@@ -3,6 +3,10 @@
 // as a user would (the click arrives after the menu has closed).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -430,6 +434,34 @@ TEST_F(PopupMenus, FailedResolveKeepsAutoArrange) {
   EXPECT_TRUE(W->AutoArrange);
   EXPECT_FALSE(a->Selected());
   EXPECT_FALSE(Boxes.empty());
+}
+
+// The menus as the user sees them: each one shown and grabbed (the pictures go
+// to $LUMORRA_SHOT_DIR when it is set), with the items the preparation left.
+TEST_F(PopupMenus, MenusAsShown) {
+  const char* shots = std::getenv("LUMORRA_SHOT_DIR");
+  std::string dir = shots ? shots : MakeTempDir("shots");
+  TLaunchButton* b = Button("C:\\", 0, 0);
+  b->SetCaption("Drive C");
+  auto shoot = [&](const char* Name, const std::function<void()>& Open) {
+    int actions = 0;
+    QTimer::singleShot(200, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr) << Name;
+      for (QAction* a : menu->actions()) actions += a->isVisible() && !a->isSeparator();
+      menu->grab().save(QString::fromStdString(dir + "/" + Name + ".png"), "PNG");
+      menu->close();
+    });
+    Open();
+    Application->ProcessMessages();
+    return actions;
+  };
+  EXPECT_EQ(shoot("ppLaunchWindow", [&] { fmPopups->PopupMenuAt(ppLaunchWindow, nullptr, 0, false); }),
+            ProgramDriveType() == DRIVE_FIXED ? 19 : 20);
+  EXPECT_EQ(shoot("ppLaunchButton", [&] { fmPopups->ShowLaunchButtonContextMenu(b); }), 4);
+  b->SetSelected(true);
+  EXPECT_EQ(shoot("ppButtons", [&] { fmPopups->PopupMenuAt(ppButtons, nullptr, 0, false); }), 8);
+  EXPECT_EQ(shoot("ppShutDown", [&] { fmPopups->PopupMenuAt(ppShutDown, nullptr, 0, true); }), 7);
 }
 
 }  // namespace
