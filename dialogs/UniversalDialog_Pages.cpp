@@ -4,6 +4,9 @@
 #include "UniversalDialog.h"
 
 #include "UD_About.h"
+#include "UD_LaunchButton.h"
+#include "UD_LaunchWindow.h"
+#include "UD_Options.h"
 
 namespace {
 
@@ -46,9 +49,6 @@ public:
 
 STAND_IN_PAGE(TUD_Clock, "Clock & Alarm timer properties")
 STAND_IN_PAGE(TUD_FileMenus, "File menu properties")
-STAND_IN_PAGE(TUD_LaunchButton, "Launch button properties")
-STAND_IN_PAGE(TUD_LaunchWindow, "Launch window properties")
-STAND_IN_PAGE(TUD_Options, "Options")
 STAND_IN_PAGE(TUD_SystemInfo, "System information")
 
 template <class T>
