@@ -535,6 +535,28 @@ TEST_F(LaunchButtonPage, DoneGivesAnArrangedButtonItsNaturalSize) {
   EXPECT_NE(w, 200);
 }
 
+// The hot key given on the page, once Done has written it, launches the button
+// through its window's keys.
+TEST_F(LaunchButtonPage, AHotKeyGivenOnThePageLaunchesTheButton) {
+  std::string out = MakeTempDir("out");
+  setenv("FAKE_OUT", out.c_str(), 1);
+  std::string fake = Dir + "/fakehot";
+  MakeFakeProgram(fake);
+  Button->SetCommand(LinuxToWin(fake));
+  Open();
+  Page->edHotKey->SetHotKey(scCtrl | 'L');
+  Page->ckLaunchOnHotKey->SetChecked(true);
+  WORD key = 'L';
+  PrimaryWindow->OnKeyDown(PrimaryWindow, key, ssCtrl);
+  EXPECT_TRUE(FakeRuns(out, 1, 1000).empty());  // not before Done
+  Page->DownLoadData(false);
+  PrimaryWindow->OnKeyDown(PrimaryWindow, key, ssCtrl);
+  std::vector<FakeRun> runs = FakeRuns(out, 1, 5000);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Program, "fakehot");
+  unsetenv("FAKE_OUT");
+}
+
 TEST_F(LaunchButtonPage, Screenshot) {
   Button->SetCommand(Make("tool.exe"));
   Button->SetCaption("Tool");
