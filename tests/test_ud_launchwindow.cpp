@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "Registry.h"
 #include "TestSupport.h"
 #include "UD_LaunchWindow.h"
+#include "UniversalDialog.h"
 #include "WinUser.h"
 
 using namespace testsupport;
@@ -399,6 +401,30 @@ TEST_F(LaunchWindowPage, UncheckingTheClockRemovesTheClockTabFirst) {
   page->btOK->Click();
   EXPECT_EQ(dialog->DoneClicks, 1);
   delete dialog;
+}
+
+// In the settings dialog: the page's OK is the dialog's Done.
+TEST_F(LaunchWindowPage, InTheSettingsDialog) {
+  bool ran = false;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    TUniversalDialog* d = ActiveUniversalDialog();
+    if (ran || !d || !d->Visible()) return;
+    ran = true;
+    timer.stop();
+    auto* page = d->FindComponentOfClass<TUD_LaunchWindow>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(d->Caption(), "Launch window properties");
+    page->edHotKey->SetHotKey(scCtrl | scShift | 'P');
+    QDir().mkpath(QString::fromStdString(BuildDir() + "/screenshots"));
+    d->Widget()->grab().save(QString::fromStdString(BuildDir() + "/screenshots/ud_launchwindow_in_dialog.png"));
+    page->btOK->Click();
+  });
+  timer.start();
+  EXPECT_EQ(ShowUniversalDialog(dpLaunchWindow, PrimaryWindow), mrOk);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(PrimaryWindow->HotKey, scCtrl | scShift | 'P');
 }
 
 TEST_F(LaunchWindowPage, Screenshot) {
