@@ -4,21 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QListView>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "../platform/vcl/private/WidgetHost.h"
 #include "ComCtrls.h"
+#include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
+#include "Prefix.h"
 #include "TestSupport.h"
 
 using namespace testsupport;
@@ -608,6 +614,122 @@ TEST_F(VclControls, ControlsLookLikeThePlatformsOwn) {
   QPoint c(Form->ClientOffset().x + p.Pages->Left() + s->Left() + 258,
            Form->ClientOffset().y + p.Pages->Top() + s->Top() + 118);
   EXPECT_EQ(shot.pixelColor(c), QColor(0, 0, 128));
+}
+
+// ---- Hints over the editors inside controls
+
+TEST_F(VclControls, ApplicationHintFollowsTheMouseOverEditorsAndTakesTheParentsHint) {
+  Form->Hint = "The page's hint";
+  auto* edit = new TEdit(Form);
+  edit->SetParent(Form);
+  edit->SetBounds(8, 8, 120, 21);
+  edit->Hint = "Type a name|The name of the window";
+  auto* memo = new TMemo(Form);
+  memo->SetParent(Form);
+  memo->SetBounds(8, 40, 120, 60);
+  auto* combo = new TComboBox(Form);
+  combo->SetParent(Form);
+  combo->SetBounds(8, 110, 120, 21);
+  combo->Hint = "Choose a month";
+  int told = 0;
+  Application->OnHint = [&](TObject*) { ++told; };
+  ShowActive(Form);
+  auto moveOver = [](TWinControl* C) {
+    // The Qt editor inside the control takes the mouse, not the control's widget.
+    QWidget* inner = C->Widget()->childAt(C->Width() / 2, C->Height() / 2);
+    ASSERT_NE(inner, nullptr);
+    QPointF local(3, 3);
+    QMouseEvent move(QEvent::MouseMove, local, inner->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(inner, &move);
+  };
+  moveOver(edit);
+  EXPECT_EQ(Application->Hint(), "The name of the window");
+  moveOver(memo);
+  EXPECT_EQ(Application->Hint(), "The page's hint");
+  moveOver(combo);
+  EXPECT_EQ(Application->Hint(), "Choose a month");
+  EXPECT_EQ(told, 3);
+  Application->OnHint = nullptr;
+}
+
+// ---- File dialogs
+
+TEST(FileMasks, MatchWithoutCaseAndStarDotStarIsEveryName) {
+  struct Row {
+    const char* Name;
+    const char* Masks;
+    bool Expect;
+  };
+  std::vector<Row> rows = {
+      {"notepad.exe", "*.EXE;*.COM;*.BAT", true}, {"COMMAND.COM", "*.EXE;*.COM;*.BAT", true},
+      {"Run.Bat", "*.EXE;*.COM;*.BAT", true},     {"readme.txt", "*.EXE;*.COM;*.BAT", false},
+      {"a.exe.txt", "*.EXE", false},              {"README", "*.*", true},
+      {"x.bmp", "*.BMP", true},                   {"shell32.dll", "*.dll; *.ico", true},
+      {"icon1.ico", "icon?.ICO", true},           {"icon12.ico", "icon?.ICO", false},
+  };
+  for (auto& r : rows) EXPECT_EQ(MatchesFileMasks(r.Name, r.Masks), r.Expect) << r.Name << " " << r.Masks;
+  auto pairs = ParseDialogFilter("Application files|*.EXE;*.COM;*.BAT|All files|*.*");
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[0].first, "Application files");
+  EXPECT_EQ(pairs[0].second, "*.EXE;*.COM;*.BAT");
+  EXPECT_EQ(pairs[1].second, "*.*");
+}
+
+TEST_F(VclControls, OpenDialogListsFilesWhateverTheCaseOfTheirExtension) {
+  std::string dir = MakeTempDir("open");
+  for (const char* n : {"x.bmp", "Y.Bmp", "z.BMP", "notes.txt"}) WriteFile(dir + "/" + n, "x");
+  std::vector<std::string> listed;
+  QTimer poll;
+  int tries = 0;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QFileDialog* dlg = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dlg = d;
+    if (!dlg) {
+      if (++tries > 200) poll.stop();
+      return;
+    }
+    poll.stop();
+    auto* view = dlg->findChild<QListView*>("listView");
+    if (view) {
+      WaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 3; }, 3000);
+      for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
+        listed.push_back(view->model()->index(i, 0, view->rootIndex()).data().toString().toStdString());
+    }
+    dlg->selectFile(QString::fromStdString(dir + "/Y.Bmp"));
+    QMetaObject::invokeMethod(dlg, "accept");
+  });
+  poll.start();
+  auto* od = new TOpenDialog(Form);
+  od->Filter = "Bitmaps|*.BMP|All files|*.*";
+  od->InitialDir = LinuxToWin(dir);
+  ASSERT_TRUE(od->Execute());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"Y.Bmp", "x.bmp", "z.BMP"}));
+  EXPECT_EQ(od->FileName, LinuxToWin(dir + "/Y.Bmp"));
+  EXPECT_EQ(od->FilterIndex, 1);
+}
+
+TEST_F(VclControls, OpenDialogIsAnsweredThroughTheTestSeam) {
+  std::vector<std::string> asked;
+  SetDialogResponderForTest([&](TDialogQuestion& Q) {
+    asked.push_back(Q.Title + "|" + Q.Filter + "|" + std::to_string(Q.FilterIndex) + "|" + Q.FileName);
+    if (Q.Kind != dkOpen) return false;
+    Q.FileName = "C:\\WINDOWS\\NOTEPAD.EXE";
+    Q.FilterIndex = 2;
+    return true;
+  });
+  auto* od = new TOpenDialog(Form);
+  od->Title = "Browse for application or document";
+  od->Filter = "Programs|*.EXE|All files|*.*";
+  od->FileName = "C:\\x.exe";
+  EXPECT_TRUE(od->Execute());
+  EXPECT_EQ(od->FileName, "C:\\WINDOWS\\NOTEPAD.EXE");
+  EXPECT_EQ(od->FilterIndex, 2);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Browse for application or document|Programs|*.EXE|All files|*.*|1|C:\\x.exe"}));
+  SetDialogResponderForTest(nullptr);
 }
 
 }  // namespace

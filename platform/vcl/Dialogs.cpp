@@ -4,14 +4,19 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
+#include "Prefix.h"
+#include "SysUtils.h"
 #include "WinUser.h"
 #include "private/DialogsFolderBrowser.h"
 #include "private/WinQt.h"
@@ -399,6 +404,130 @@ LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* Info) {
     }
   }
   return result;
+}
+
+// ---- The open dialog
+
+std::vector<std::pair<std::string, std::string>> ParseDialogFilter(const std::string& Filter) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : Filter) {
+    if (c == '|') {
+      parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  parts.push_back(cur);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) pairs.emplace_back(parts[i], parts[i + 1]);
+  return pairs;
+}
+
+namespace {
+
+std::vector<std::string> SplitMasks(const std::string& Masks) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : Masks + ";") {
+    if (c == ';') {
+      std::string m = Trim(cur);
+      if (!m.empty()) out.push_back(m);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  return out;
+}
+
+bool WildMatch(const char* P, const char* S) {
+  for (; *P; ++P) {
+    if (*P == '*') {
+      for (const char* t = S;; ++t) {
+        if (WildMatch(P + 1, t)) return true;
+        if (!*t) return false;
+      }
+    }
+    if (!*S) return false;
+    if (*P != '?' && std::tolower(static_cast<unsigned char>(*P)) != std::tolower(static_cast<unsigned char>(*S)))
+      return false;
+    ++S;
+  }
+  return !*S;
+}
+
+// A mask as Qt's file dialog takes it: every letter either case; "*.*" is every name.
+QString QtMask(const std::string& Mask) {
+  if (Mask == "*.*") return "*";
+  QString out;
+  for (QChar c : QString::fromStdString(Mask)) {
+    if (c.isLetter() && c.toLower() != c.toUpper()) out += QString("[%1%2]").arg(c.toLower()).arg(c.toUpper());
+    else if (c == '[' || c == ']') out += QString("[%1]").arg(c);
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool MatchesFileMasks(const std::string& Name, const std::string& Masks) {
+  for (const std::string& m : SplitMasks(Masks))
+    if (m == "*.*" || WildMatch(m.c_str(), Name.c_str())) return true;
+  return false;
+}
+
+bool TOpenDialog::Execute() {
+  if (SessionEnding()) return false;
+  auto pairs = ParseDialogFilter(Filter);
+  if (gResponder) {
+    TDialogQuestion q;
+    q.Kind = dkOpen;
+    q.Title = Title.empty() ? "Open" : Title;
+    q.FileName = FileName;
+    q.InitialDir = InitialDir;
+    q.Filter = Filter;
+    q.FilterIndex = FilterIndex;
+    q.Options = Options;
+    TDialogResponder r = gResponder;
+    if (!r(q) || q.FileName.empty()) return false;
+    FileName = q.FileName;
+    FilterIndex = q.FilterIndex;
+    return true;
+  }
+  if (!HaveWidgets()) return false;
+  QFileDialog dlg;
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setOption(QFileDialog::HideNameFilterDetails, true);
+  dlg.setOption(QFileDialog::DontResolveSymlinks, (Options & ofNoDereferenceLinks) != 0);
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setFileMode((Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dlg.setWindowTitle(QString::fromStdString(Title.empty() ? std::string("Open") : Title));
+  QStringList filters;
+  for (auto& [text, masks] : pairs) {
+    QStringList qm;
+    for (const std::string& m : SplitMasks(masks)) qm << QtMask(m);
+    filters << QString::fromStdString(text) + " (" + qm.join(' ') + ")";
+  }
+  if (!filters.isEmpty()) {
+    dlg.setNameFilters(filters);
+    int i = std::clamp(FilterIndex, 1, static_cast<int>(filters.size())) - 1;
+    dlg.selectNameFilter(filters[i]);
+  }
+  std::string dir = InitialDir.empty() ? std::string() : WinToLinux(InitialDir);
+  if (!dir.empty()) dlg.setDirectory(QString::fromStdString(dir));
+  if (!FileName.empty()) {
+    std::string f = WinToLinux(FileName);
+    if (!f.empty()) dlg.selectFile(QString::fromStdString(f));
+  }
+  if (!RunDialog(dlg)) return false;
+  QStringList chosen = dlg.selectedFiles();
+  if (chosen.isEmpty()) return false;
+  FileName = LinuxToWin(chosen.first().toStdString());
+  int sel = static_cast<int>(filters.indexOf(dlg.selectedNameFilter()));
+  if (sel >= 0) FilterIndex = sel + 1;
+  return true;
 }
 
 void SetDialogResponderForTest(TDialogResponder Responder) { gResponder = std::move(Responder); }

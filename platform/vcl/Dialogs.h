@@ -1,9 +1,11 @@
-// The common dialogs of the class library (font, colour) and the shell's folder
-// browser. None of them opens while the session ends (they answer Cancel), and
+// The common dialogs of the class library (open, font, colour) and the shell's
+// folder browser. None of them opens while the session ends (they answer Cancel), and
 // tests answer all of them through one responder instead of showing them.
 #pragma once
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Classes.h"
 #include "Graphics.h"
@@ -52,6 +54,34 @@ private:
   TStringList* FCustomColors;
 };
 
+// ---- The open dialog.
+
+constexpr int ofReadOnly = 0x1, ofHideReadOnly = 0x4, ofNoChangeDir = 0x8, ofPathMustExist = 0x800,
+              ofFileMustExist = 0x1000, ofNoDereferenceLinks = 0x100000;
+
+// Chooses a file. Filter holds pairs of a description and its masks,
+// "Programs|*.EXE;*.COM|All files|*.*", and FilterIndex (from 1) names the pair
+// offered first (and, after OK, the one chosen). Masks match names without
+// regard to case, and "*.*" matches every name, as on the platform. FileName and
+// InitialDir are Windows paths. With ofNoDereferenceLinks a chosen link is
+// returned as itself; with ofFileMustExist only an existing file can be chosen.
+class TOpenDialog : public TCommonDialog {
+public:
+  explicit TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
+  std::string FileName;
+  std::string InitialDir;
+  std::string Filter;
+  int FilterIndex = 1;
+  std::string Title;
+  int Options = ofHideReadOnly;
+  bool Execute() override;
+};
+
+// A filter's pairs: description, then masks ("*.EXE;*.COM").
+std::vector<std::pair<std::string, std::string>> ParseDialogFilter(const std::string& Filter);
+// Whether a file name (without its folder) matches one of the masks.
+bool MatchesFileMasks(const std::string& Name, const std::string& Masks);
+
 // ---- The shell's folder browser (our own dialog over the namespace).
 
 constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001, BIF_DONTGOBELOWDOMAIN = 0x0002, BIF_RETURNFSANCESTORS = 0x0008;
@@ -74,7 +104,7 @@ LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* Info);
 
 // ---- Tests: the one seam through which tests answer every dialog above.
 
-enum TDialogKind { dkFont, dkColor, dkFolder };
+enum TDialogKind { dkFont, dkColor, dkFolder, dkOpen };
 
 struct TDialogQuestion {
   TDialogKind Kind = dkFont;
@@ -92,6 +122,12 @@ struct TDialogQuestion {
   LPCITEMIDLIST Root = nullptr;
   UINT Flags = 0;
   LPITEMIDLIST Folder = nullptr;
+  // dkOpen: the file name, folder, filter and filter index offered; on OK the
+  // dialog takes the FileName and FilterIndex the responder leaves.
+  std::string FileName;
+  std::string InitialDir;
+  std::string Filter;
+  int FilterIndex = 1;
 };
 // True answers OK.
 using TDialogResponder = std::function<bool(TDialogQuestion& Question)>;

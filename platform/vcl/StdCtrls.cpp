@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "private/GraphicsQt.h"
+#include "private/InnerInput.h"
 #include "private/WidgetHost.h"
 #include "private/WinInternal.h"
 
@@ -426,6 +427,7 @@ struct TEdit::Impl : public QObject {
   Impl(TEdit* E, QWidget* Host) : Edit(E), Line(new QLineEdit(Host)) {
     Line->setFrame(false);
     Line->installEventFilter(this);
+    Line->setMouseTracking(true);
     Host->setFocusProxy(Line);
     QObject::connect(Line, &QLineEdit::textChanged, [this](const QString& T) {
       if (Syncing) return;
@@ -467,6 +469,7 @@ struct TEdit::Impl : public QObject {
         E->accept();
         return true;
       }
+      case QEvent::MouseMove: vclpriv::ForwardMouseMove(Line, static_cast<QMouseEvent*>(E), host); return false;
       case QEvent::FocusIn: host->FocusInput(true, static_cast<QFocusEvent*>(E)->reason()); return false;
       case QEvent::FocusOut: host->FocusInput(false, static_cast<QFocusEvent*>(E)->reason()); return false;
       default: return false;

@@ -18,6 +18,17 @@
 
 namespace vclpriv {
 
+// A move of the mouse over an editor is a move over its control, for the hints
+// and the control's own mouse messages.
+inline void ForwardMouseMove(QWidget* From, QMouseEvent* E, TWidgetHost* Host) {
+  if (!Host || !Host->Control()) return;
+  QPointF global = E->globalPosition();
+  QPointF local = Host->mapFromGlobal(global);
+  QMouseEvent copy(QEvent::MouseMove, local, global, E->button(), E->buttons(), E->modifiers());
+  (void)From;
+  static_cast<QObject*>(Host)->event(&copy);
+}
+
 class InnerInput : public QObject {
 public:
   // Inner is a child (or grandchild) of the control's widget; Events is the
@@ -25,6 +36,7 @@ public:
   InnerInput(TWinControl* Control, QWidget* Inner, QWidget* Events = nullptr)
       : FControl(Control), FInner(Inner), FEvents(Events ? Events : Inner) {
     FEvents->installEventFilter(this);
+    FEvents->setMouseTracking(true);
     if (FEvents != FInner) FInner->installEventFilter(this);
   }
   ~InnerInput() override {
@@ -86,6 +98,9 @@ public:
       case QEvent::FocusOut:
         if (O != FInner) return false;
         host->FocusInput(false, static_cast<QFocusEvent*>(E)->reason());
+        return false;
+      case QEvent::MouseMove:
+        if (O == FEvents) ForwardMouseMove(FEvents, static_cast<QMouseEvent*>(E), host);
         return false;
       case QEvent::MouseButtonDblClick: {
         if (O != FEvents) return false;
