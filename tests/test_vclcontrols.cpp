@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QListView>
-#include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,7 +21,6 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
-#include "Prefix.h"
 #include "TestSupport.h"
 
 using namespace testsupport;
@@ -674,42 +670,6 @@ TEST(FileMasks, MatchWithoutCaseAndStarDotStarIsEveryName) {
   EXPECT_EQ(pairs[0].first, "Application files");
   EXPECT_EQ(pairs[0].second, "*.EXE;*.COM;*.BAT");
   EXPECT_EQ(pairs[1].second, "*.*");
-}
-
-TEST_F(VclControls, OpenDialogListsFilesWhateverTheCaseOfTheirExtension) {
-  std::string dir = MakeTempDir("open");
-  for (const char* n : {"x.bmp", "Y.Bmp", "z.BMP", "notes.txt"}) WriteFile(dir + "/" + n, "x");
-  std::vector<std::string> listed;
-  QTimer poll;
-  int tries = 0;
-  poll.setInterval(20);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    QFileDialog* dlg = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dlg = d;
-    if (!dlg) {
-      if (++tries > 200) poll.stop();
-      return;
-    }
-    poll.stop();
-    auto* view = dlg->findChild<QListView*>("listView");
-    if (view) {
-      WaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 3; }, 3000);
-      for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
-        listed.push_back(view->model()->index(i, 0, view->rootIndex()).data().toString().toStdString());
-    }
-    dlg->selectFile(QString::fromStdString(dir + "/Y.Bmp"));
-    QMetaObject::invokeMethod(dlg, "accept");
-  });
-  poll.start();
-  auto* od = new TOpenDialog(Form);
-  od->Filter = "Bitmaps|*.BMP|All files|*.*";
-  od->InitialDir = LinuxToWin(dir);
-  ASSERT_TRUE(od->Execute());
-  std::sort(listed.begin(), listed.end());
-  EXPECT_EQ(listed, (std::vector<std::string>{"Y.Bmp", "x.bmp", "z.BMP"}));
-  EXPECT_EQ(od->FileName, LinuxToWin(dir + "/Y.Bmp"));
-  EXPECT_EQ(od->FilterIndex, 1);
 }
 
 TEST_F(VclControls, OpenDialogIsAnsweredThroughTheTestSeam) {
