@@ -19,14 +19,6 @@ const int WindowSizeShowCommands[3] = {SW_SHOWNORMAL, SW_SHOWMAXIMIZED, SW_SHOWM
 
 namespace {
 
-// Browsing for a file: the platform has no open dialog yet, so every
-// question is answered with Cancel.
-struct TFileQuestion {
-  std::string Filter, Title, InitialDir, FileName;
-  int FilterIndex = 1;
-  bool Execute() { return false; }
-};
-
 const char* const OpenFilter =
     "All Files|*.*|Application Files|*.EXE;*.COM;*.BAT|ScreenSavers|*.SCR|Icon Files|*.ICO;*.DLL;*.EXE;*.CPL;*.CUR;*.ANI";
 
@@ -260,6 +252,10 @@ TUD_LaunchButton::TUD_LaunchButton(TComponent* AOwner, TObject* AData) : TAutoFo
   btCancel = NewButton(this, "btCancel", "&Cancel", "", 430, 229, 62, 21);
   btCancel->Cancel = true;
   btCancel->ModalResult = mrCancel;
+  OpenDialog = new TOpenDialog(this);
+  OpenDialog->SetName("OpenDialog");
+  OpenDialog->Filter = OpenFilter;
+  OpenDialog->Options = ofHideReadOnly | ofNoDereferenceLinks;
   SetActiveControl(edCommand);
 
   IconUpDown->OnClick = [this](TObject* Sender, TUDBtnType B) { IconUpDownClick(Sender, B); };
@@ -487,13 +483,11 @@ void TUD_LaunchButton::Change_cmSpecialIcon(TObject*) {
 void TUD_LaunchButton::Exit_cmSpecialIcon(TObject*) { CheckIconInfo(); }
 
 void TUD_LaunchButton::cmIconSpecialFileDblClick(TObject*) {
-  TFileQuestion OpenDialog;
-  OpenDialog.Filter = OpenFilter;
-  OpenDialog.FileName = cmIconSpecialFile->Text();
-  OpenDialog.FilterIndex = 4;
-  OpenDialog.Title = "Locate icon file for button";
-  if (OpenDialog.Execute()) {
-    cmIconSpecialFile->SetText(OpenDialog.FileName);
+  OpenDialog->FileName = cmIconSpecialFile->Text();
+  OpenDialog->FilterIndex = 4;
+  OpenDialog->Title = "Locate icon file for button";
+  if (OpenDialog->Execute()) {
+    cmIconSpecialFile->SetText(OpenDialog->FileName);
     IconInfoDirty = true;
   }
   SetFocusSafe(cmIconSpecialFile);
@@ -588,14 +582,12 @@ void TUD_LaunchButton::edCommandDblClick(TObject*) {
       dir = ExtractFileDir(exe);
       name = text;
     }
-    TFileQuestion OpenDialog;
-    OpenDialog.Filter = OpenFilter;
-    OpenDialog.InitialDir = dir;
-    OpenDialog.FileName = name;
-    OpenDialog.FilterIndex = 2;
-    OpenDialog.Title = "Locate button target";
-    if (OpenDialog.Execute()) {
-      edCommand->SetText(OpenDialog.FileName);
+    OpenDialog->InitialDir = dir;
+    OpenDialog->FileName = name;
+    OpenDialog->FilterIndex = 2;
+    OpenDialog->Title = "Locate button target";
+    if (OpenDialog->Execute()) {
+      edCommand->SetText(OpenDialog->FileName);
       CommandModified = true;
     }
   }

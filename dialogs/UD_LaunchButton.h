@@ -61,6 +61,7 @@ public:
   TShape* shColor;
   TButton* btOK;
   TButton* btCancel;
+  TOpenDialog* OpenDialog;
 
   TIconPanel* IconPanel = nullptr;
   // The command while it is a virtual one; the page's until Done hands it over.

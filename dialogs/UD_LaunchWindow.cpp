@@ -9,14 +9,6 @@
 
 namespace {
 
-// Browsing for a file: the platform has no open dialog yet, so every
-// question is answered with Cancel.
-struct TFileQuestion {
-  std::string Filter, Title, InitialDir, FileName;
-  int FilterIndex = 1;
-  bool Execute() { return false; }
-};
-
 TCheckBox* NewCheck(TAutoForm* Form, TWinControl* Parent, const char* Name, const char* Caption, const char* Hint,
                     int X, int Y, int W) {
   auto* c = new TCheckBox(Form);
@@ -204,6 +196,10 @@ TUD_LaunchWindow::TUD_LaunchWindow(TComponent* AOwner, TObject* AData) : TAutoFo
                                 158, 25);
   btOK = NewButton(this, this, "btOK", "OK", "", 417, 206, 75, 25);
   btOK->SetDefault(true);
+  OpenDialog = new TOpenDialog(this);
+  OpenDialog->SetName("OpenDialog");
+  OpenDialog->Filter = "Bitmap Files|*.BMP";
+  OpenDialog->Options = ofHideReadOnly;
 
   for (TCheckBox* c : {ckBorderIcons, ckAutoScroll, ckRainbowVisible, ckBitmapDisplay, ckBitmapTile, ckBitmapStretch,
                        ckCreateClock, ckUserNameInCaption, ckShowDateInCaption, ckShowTimeInCaption, ckAutoOpen,
@@ -556,15 +552,13 @@ void TUD_LaunchWindow::LoadBitmapClick() {
   TLaunchWindow* w = Window();
   if (!w) return;
   std::string name = w->GetPictureFile();
-  TFileQuestion OpenDialog;
-  OpenDialog.Filter = "Bitmap Files|*.BMP";
-  OpenDialog.FileName = name;
+  OpenDialog->FileName = name;
   if (ExtractFilePath(name).empty()) {
     std::string dir;
     ProgramDir(dir);
-    OpenDialog.InitialDir = dir;
+    OpenDialog->InitialDir = dir;
   }
-  if (OpenDialog.Execute()) w->SetPictureFile(OpenDialog.FileName);
+  if (OpenDialog->Execute()) w->SetPictureFile(OpenDialog->FileName);
 }
 
 void TUD_LaunchWindow::SelectRemnantPosition(int Position) {

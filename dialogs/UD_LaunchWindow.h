@@ -58,6 +58,7 @@ public:
   TUpDown* udRemnantOffset;
   TButton* btSaveSettingsNow;
   TButton* btOK;
+  TOpenDialog* OpenDialog;
 
   // What the page found on its first load.
   struct TSnapshot {

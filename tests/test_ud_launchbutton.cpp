@@ -508,6 +508,43 @@ TEST_F(LaunchButtonPage, ResolvingAShortcutFillsThePage) {
   EXPECT_FALSE(Boxes.empty());
 }
 
+TEST_F(LaunchButtonPage, BrowsingForTheTargetAndTheIconFile) {
+  std::string prog = Make("tool.exe"), other = Make("other.exe"), icons = Make("icons.ico");
+  std::vector<TDialogQuestion> asked;
+  std::string answer;
+  SetDialogResponderForTest([&](TDialogQuestion& Q) {
+    if (Q.Kind != dkOpen) return false;
+    asked.push_back(Q);
+    Q.FileName = answer;
+    return true;
+  });
+  Open();
+  Command(Page, prog);
+  answer = other;
+  Page->edCommand->OnDblClick(Page->edCommand);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].Title, "Locate button target");
+  EXPECT_EQ(asked[0].FilterIndex, 2);
+  EXPECT_EQ(asked[0].FileName, prog);
+  EXPECT_EQ(asked[0].InitialDir, WinDir);
+  EXPECT_NE(asked[0].Filter.find("Application Files|*.EXE;*.COM;*.BAT"), std::string::npos);
+  EXPECT_EQ(Page->edCommand->Text(), other);
+
+  Page->ckIconUseDefault->SetChecked(false);
+  Page->SetUseSpecialIcon(true);
+  answer = icons;
+  Page->cmIconSpecialFile->OnDblClick(Page->cmIconSpecialFile);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].Title, "Locate icon file for button");
+  EXPECT_EQ(asked[1].FilterIndex, 4);
+  EXPECT_EQ(Page->cmIconSpecialFile->Text(), icons);
+  // The button has none of it before Done.
+  EXPECT_EQ(Button->Command(), "");
+  Page->DownLoadData(false);
+  EXPECT_EQ(Button->Command(), other);
+  EXPECT_EQ(Button->IconSpecialFile, icons);
+}
+
 TEST_F(LaunchButtonPage, InvalidDirectoryOnlyWarns) {
   Command(Open(), Make("tool.exe"));
   Page->edDirectory->SetText("C:\\No\\Such\\Dir");

@@ -17,6 +17,7 @@
 #include "Initialise.h"
 #include "LaunchWindow.h"
 #include "Options.h"
+#include "Prefix.h"
 #include "QelLibrary.h"
 #include "Registry.h"
 #include "TestSupport.h"
@@ -425,6 +426,32 @@ TEST_F(LaunchWindowPage, InTheSettingsDialog) {
   EXPECT_EQ(ShowUniversalDialog(dpLaunchWindow, PrimaryWindow), mrOk);
   EXPECT_TRUE(ran);
   EXPECT_EQ(PrimaryWindow->HotKey, scCtrl | scShift | 'P');
+}
+
+TEST_F(LaunchWindowPage, LoadBitmapAsksForABitmapInTheProgramFolder) {
+  TLaunchWindow* w = NewLaunchWindow();
+  w->SetPictureFile("NoFolder.bmp");
+  std::string bmp = LinuxToWin(BuildDir() + "/Lumorra/BlueWemble.Bmp");
+  TDialogQuestion asked;
+  SetDialogResponderForTest([&](TDialogQuestion& Q) {
+    if (Q.Kind != dkOpen) return false;
+    asked = Q;
+    Q.FileName = bmp;
+    return true;
+  });
+  Open(w);
+  Page->ckBitmapDisplay->SetChecked(true);
+  Page->btLoadBitmap->Click();
+  EXPECT_EQ(asked.Filter, "Bitmap Files|*.BMP");
+  std::string dir;
+  ProgramDir(dir);
+  EXPECT_EQ(asked.InitialDir, dir);
+  EXPECT_TRUE(SameText(w->GetPictureFile(), bmp) || SameText(w->GetPictureFile(), "BlueWemble.Bmp"))
+      << w->GetPictureFile();
+  EXPECT_FALSE(w->IsPictureEmpty());
+  // Cancel takes the old picture back.
+  Page->DownLoadData(true);
+  EXPECT_FALSE(SameText(w->GetPictureFile(), bmp));
 }
 
 TEST_F(LaunchWindowPage, Screenshot) {
