@@ -4,6 +4,7 @@
 #include "UniversalDialog.h"
 
 #include "UD_About.h"
+#include "UD_FileMenus.h"
 #include "UD_LaunchButton.h"
 #include "UD_LaunchWindow.h"
 #include "UD_Options.h"
@@ -48,7 +49,6 @@ public:
   };
 
 STAND_IN_PAGE(TUD_Clock, "Clock & Alarm timer properties")
-STAND_IN_PAGE(TUD_FileMenus, "File menu properties")
 STAND_IN_PAGE(TUD_SystemInfo, "System information")
 
 template <class T>
