@@ -107,10 +107,6 @@ using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X
 // How far (pixels, either way) the pointer moves before a drag that was not
 // begun at once starts.
 extern int DragThreshold;
-// The files (Windows paths) the present drag carries when it leaves the
-// program's windows, where it goes on as the window system's drag; none: it
-// stays within the program. Cleared when the drag ends.
-void SetDragFiles(const std::vector<std::string>& Files);
 
 class TControl : public TComponent {
 public:

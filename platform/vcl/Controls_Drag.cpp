@@ -1,18 +1,13 @@
 // The class library's drag of controls: a control begins it, every control
 // the pointer passes is asked whether it takes it, the one it ends over gets
-// the drop, and the source always hears the end. A drag that leaves the
-// program's windows carries its files on as the window system's drag.
+// the drop, and the source always hears the end.
 #include <QApplication>
-#include <QDrag>
 #include <QGuiApplication>
-#include <QMimeData>
-#include <QUrl>
 #include <QWidget>
 
 #include <cstdlib>
 
 #include "Controls.h"
-#include "Prefix.h"
 #include "private/WidgetHost.h"
 #include "Forms.h"
 #include "private/WinInternal.h"
@@ -29,8 +24,6 @@ struct TDragManager {
   TControl* Target = nullptr;
   bool Accepted = false;
   bool Cursor = false;  // an override cursor of ours is set
-  bool Outside = false; // handed to the window system
-  std::vector<std::string> Files;
 } Drag;
 
 void SetDragCursor(bool Accept) {
@@ -79,30 +72,6 @@ void Finish(TControl* Target, int X, int Y) {
   if (source) source->DoEndDrag(Target, X, Y);
 }
 
-// The pointer left every window of ours: the files go on as a drag of the
-// window system, which another program may take.
-void DragOutside() {
-  if (Drag.Files.empty() || Drag.Outside) return;
-  Drag.Outside = true;
-  Leave();
-  RestoreCursor();
-  QList<QUrl> urls;
-  for (const std::string& f : Drag.Files) {
-    std::string l = WinToLinux(f);
-    if (!l.empty()) urls.append(QUrl::fromLocalFile(QString::fromStdString(l)));
-  }
-  QWidget* from = QApplication::widgetAt(QCursor::pos());
-  if (!from && Drag.Source && Drag.Source->ParentForm()) from = Drag.Source->ParentForm()->Widget();
-  if (urls.isEmpty() || !from) return;
-  auto* data = new QMimeData;
-  data->setUrls(urls);
-  auto* drag = new QDrag(from);
-  drag->setMimeData(data);
-  drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
-  POINT p = winpriv::LastPointer();
-  Finish(nullptr, p.x, p.y);
-}
-
 }  // namespace
 
 void TControl::BeginDrag(bool Immediate, int Threshold) {
@@ -132,8 +101,6 @@ void TControl::EndDrag(bool Drop) {
 
 bool TControl::Dragging() const { return Drag.Source == this; }
 
-void SetDragFiles(const std::vector<std::string>& Files) { Drag.Files = Files; }
-
 void TControl::DragOverMessage(TControl* Source, int X, int Y, TDragState State) {
   bool accept = false;
   DragOver(Source, X, Y, State, accept);
@@ -161,7 +128,7 @@ void TControl::DoEndDrag(TObject* Target, int X, int Y) {
 namespace vclpriv {
 
 bool DragMouse(bool Move, bool Release, int X, int Y) {
-  if (!Drag.Source || Drag.Outside) return false;
+  if (!Drag.Source) return false;
   if (Release) {
     Drag.Source->EndDrag(Drag.Active);
     return true;
@@ -173,10 +140,10 @@ bool DragMouse(bool Move, bool Release, int X, int Y) {
   }
   TPoint client;
   TControl* c = ControlAtScreen(X, Y, client);
+  // Outside the program's windows nothing takes it.
   if (!c) {
     Leave();
     SetDragCursor(false);
-    DragOutside();
     return true;
   }
   if (c != Drag.Target) {

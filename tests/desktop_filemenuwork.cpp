@@ -1,0 +1,246 @@
+// File menus on a real X display: a line dragged with the mouse onto the launch
+// window becomes a button; a file dragged from another program onto a folder's
+// line is copied or moved there as picked from the menu that offers it; the
+// clipboard is shared with another program as file managers share it; a line
+// renamed by typing is renamed on disk.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "FileMenuOptions.h"
+#include "FileOperations.h"
+#include "File_Menu_Forms.h"
+#include "Forms.h"
+#include "Initialise.h"
+#include "LaunchButton.h"
+#include "LaunchWindow.h"
+#include "MessageBoxes.h"
+#include "Options.h"
+#include "Prefix.h"
+#include "Registry.h"
+#include "StdCtrls.h"
+#include "TestSupport.h"
+#include "WinUser.h"
+
+namespace fs = std::filesystem;
+using testsupport::BuildDir;
+using testsupport::Process;
+using testsupport::RunProcess;
+using testsupport::WaitFor;
+using testsupport::WriteFile;
+
+namespace {
+
+void Xdo(const std::vector<std::string>& Args) {
+  std::vector<std::string> argv{"/usr/bin/xdotool"};
+  argv.insert(argv.end(), Args.begin(), Args.end());
+  RunProcess(argv, {}, 5000);
+}
+
+void Pump(int Ms) { WaitFor([] { return false; }, Ms); }
+
+void Shot(const std::string& Name) {
+  std::string dir = BuildDir() + "/screenshots";
+  QDir().mkpath(QString::fromStdString(dir));
+  RunProcess({"/usr/bin/import", "-window", "root", dir + "/" + Name}, {}, 10000);
+}
+
+// The pointer from one point to another in steps, as a hand moves it.
+void Glide(int X0, int Y0, int X1, int Y1) {
+  for (int i = 1; i <= 20; ++i) {
+    Xdo({"mousemove", std::to_string(X0 + (X1 - X0) * i / 20), std::to_string(Y0 + (Y1 - Y0) * i / 20)});
+    Pump(50);
+  }
+}
+
+class DesktopMenuWork : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+    static int argc = 1;
+    static char name[] = "desktop_filemenuwork";
+    static char* argv[] = {name, nullptr};
+    InitApplication(argc, argv);
+    Started = true;
+    SubstituteFontForTest("MS Sans Serif", "DejaVu Sans");
+    ResetRegistryLocationForTest();
+    RegistryBaseKey = "\\DesktopMenuWorkTest";
+    TRegistry raw;
+    raw.DeleteKey("\\DesktopMenuWorkTest");
+    CreateOptions();
+    FileMenuInitialization();
+    FileMenuOptions->ResetToDefaults();
+    static int n = 0;
+    Name = "DWORK" + std::to_string(++n);
+    WinDir = "C:\\" + Name;
+    LinuxDir = PrefixDir() + "/drive_c/" + Name;
+    fs::create_directories(LinuxDir + "/folder1");
+    fs::create_directories(LinuxDir + "/folder2");
+    for (const char* f : {"a.txt", "c.txt", "report.txt"}) WriteFile(LinuxDir + "/" + f, "x");
+    SetMessageBoxResponderForTest([this](const std::string& Text, const std::string&, UINT) {
+      Boxes.push_back(Text);
+      return IDOK;
+    });
+    OpenLaunchWindows();
+    ASSERT_NE(PrimaryWindow, nullptr);
+    W = PrimaryWindow;
+    W->AutoArrange = false;
+    W->SetBounds(100, 100, 600, 120);
+    ASSERT_TRUE(WaitFor([&] { return W->Visible(); }, 3000));
+    W->NewButtonPos = Point(4, 4);
+    Button = NewButton(W);
+    Button->SetCommand(WinDir);
+    Button->SetCaption(Name);
+    Button->SetVisible(true);
+    Pump(500);
+    Button->ShowFileMenu(false);
+    ASSERT_NE(Button->FileMenuOwner, nullptr);
+    F = Button->FileMenuOwner;
+    M = F->FileMenu;
+    Pump(500);
+  }
+  void TearDown() override {
+    if (!Started) return;
+    DoneApplication();
+    delete Options;
+    Options = nullptr;
+    delete LaunchWindows;
+    LaunchWindows = nullptr;
+    SetMessageBoxResponderForTest(nullptr);
+    ResetRegistryLocationForTest();
+    FileMenuOptions->ResetToDefaults();
+    SubstituteFontForTest("MS Sans Serif", "");
+  }
+  TFileMenuItem* Line(const std::string& N) {
+    for (TFileMenuItem* p = M->Items->First; p; p = p->next)
+      if (p->Name + p->Extension == N) return p;
+    return nullptr;
+  }
+  TPoint OnLine(const std::string& N) { return M->ClientToScreen(Point(24, M->LineTop(Line(N)) + M->LineHeight / 2)); }
+  bool Key(WORD K, TShiftState S) {
+    WORD k = K;
+    return M->HandleKey(M, k, S);
+  }
+
+  bool Started = false;
+  std::string Name, WinDir, LinuxDir;
+  std::vector<std::string> Boxes;
+  TLaunchWindow* W = nullptr;
+  TLaunchButton* Button = nullptr;
+  TMenuOwner* F = nullptr;
+  TFileMenu* M = nullptr;
+};
+
+TEST_F(DesktopMenuWork, ALineDraggedOntoTheWindowBecomesAButton) {
+  TPoint from = OnLine("c.txt");
+  TPoint to = W->ClientToScreen(Point(400, 50));
+  Xdo({"mousemove", std::to_string(from.x), std::to_string(from.y)});
+  Pump(300);
+  EXPECT_EQ(M->HotItem, Line("c.txt"));
+  Xdo({"mousedown", "1"});
+  Pump(200);
+  Glide(from.x, from.y, to.x, to.y);
+  Pump(300);
+  EXPECT_TRUE(F->btClose->Dragging());
+  EXPECT_EQ(W->Caption(), "Create Launch Button : \"c.txt\"");
+  Shot("desktop_filemenu_drag.png");
+  Xdo({"mouseup", "1"});
+  TLaunchButton* made = nullptr;
+  WaitFor([&] {
+    for (int i = 0; i < W->ControlCount(); ++i)
+      if (auto* b = dynamic_cast<TLaunchButton*>(W->Controls(i)); b && b != Button) made = b;
+    return made != nullptr;
+  }, 5000);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Command(), WinDir + "\\c.txt");
+  EXPECT_FALSE(F->btClose->Dragging());
+  Pump(300);
+  Shot("desktop_filemenu_dropped.png");
+}
+
+// The menu that offers the choice opens inside the drop; it is answered by
+// keys from beside the test, as a user would.
+TEST_F(DesktopMenuWork, AFileFromAnotherProgramDroppedOnAFolderLineIsMovedThere) {
+  std::string other = testsupport::MakeTempDir("other");
+  WriteFile(other + "/given.txt", "g");
+  Process source({BuildDir() + "/tests/helper_dragsource", other + "/given.txt", "800", "500"});
+  ASSERT_TRUE(WaitFor([&] { return source.Output().find("ready") != std::string::npos; }, 5000));
+  Pump(300);
+  int fx = 840, fy = 540;
+  std::sscanf(source.Output().substr(source.Output().find("ready")).c_str(), "ready %d %d", &fx, &fy);
+  TPoint to = OnLine("folder2");
+  Xdo({"mousemove", std::to_string(fx), std::to_string(fy)});
+  Pump(200);
+  Xdo({"mousedown", "1"});
+  Pump(300);
+  Glide(fx, fy, to.x, to.y);
+  Pump(500);
+  std::thread answer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Shot("desktop_filemenu_dropchoice.png");
+    Xdo({"key", "m"});
+  });
+  Xdo({"mouseup", "1"});
+  bool moved = WaitFor([&] { return fs::exists(LinuxDir + "/folder2/given.txt"); }, 8000);
+  answer.join();
+  EXPECT_TRUE(moved);
+  EXPECT_FALSE(fs::exists(other + "/given.txt"));
+  source.Stop(SIGTERM);
+}
+
+// What the program cuts another program reads as a file manager would; what
+// another program copies as a file manager does is pasted into a folder.
+TEST_F(DesktopMenuWork, TheClipboardIsSharedWithOtherPrograms) {
+  M->SetHotItem(Line("report.txt"));
+  ASSERT_TRUE(Key('X', ssCtrl));
+  Process get({BuildDir() + "/tests/helper_clipboard", "get"});
+  ASSERT_TRUE(WaitFor([&] { return !get.Running(); }, 8000));
+  std::string out = get.Output();
+  EXPECT_EQ(out.find("gnome:cut\nfile://"), 0u) << out;
+  EXPECT_NE(out.find("url:" + LinuxDir + "/report.txt"), std::string::npos) << out;
+  PasteFiles->HideStatus(nullptr);
+
+  std::string other = testsupport::MakeTempDir("copied");
+  WriteFile(other + "/from elsewhere.txt", "e");
+  Process set({BuildDir() + "/tests/helper_clipboard", "set", "copy", other + "/from elsewhere.txt"});
+  ASSERT_TRUE(WaitFor([&] { return set.Output().find("ready") != std::string::npos; }, 5000));
+  Pump(300);
+  M->SetHotItem(Line("folder1"));
+  ASSERT_TRUE(Key('V', ssCtrl));
+  EXPECT_TRUE(fs::exists(LinuxDir + "/folder1/from elsewhere.txt"));
+  EXPECT_TRUE(fs::exists(other + "/from elsewhere.txt"));
+  EXPECT_TRUE(PasteFiles->FromClipboard);
+  set.Stop(SIGTERM);
+  PasteFiles->HideStatus(nullptr);
+}
+
+// Typed into the edit: another program sees the new name, and the new folder.
+TEST_F(DesktopMenuWork, RenameByTypingAndNewFolderAreOnDisk) {
+  M->SetHotItem(Line("a.txt"));
+  ASSERT_TRUE(Key('R', ssCtrl));
+  ASSERT_NE(M->RenameEdit, nullptr);
+  Pump(500);
+  Xdo({"key", "ctrl+a"});
+  Xdo({"type", "--delay", "30", "summary"});
+  Pump(300);
+  Shot("desktop_filemenu_rename.png");
+  Xdo({"key", "Return"});
+  ASSERT_TRUE(WaitFor([&] { return M->RenameEdit == nullptr; }, 3000));
+  auto ls = RunProcess({"/bin/ls", LinuxDir});
+  EXPECT_NE(ls.Output.find("summary.txt"), std::string::npos) << ls.Output;
+  EXPECT_EQ(ls.Output.find("a.txt"), std::string::npos) << ls.Output;
+  EXPECT_NE(Line("summary.txt"), nullptr);
+  M->NewFolder();
+  M->EndRename(true);
+  ls = RunProcess({"/bin/ls", LinuxDir});
+  EXPECT_NE(ls.Output.find("A New Folder"), std::string::npos) << ls.Output;
+}
+
+}  // namespace
