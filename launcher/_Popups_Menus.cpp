@@ -13,6 +13,7 @@
 #include "MessageBoxes.h"
 #include "Options.h"
 #include "QelLibrary.h"
+#include "ShellContextMenus.h"
 #include "SysUtils.h"
 #include "UniversalDialog.h"
 #include "WinBase.h"
@@ -45,10 +46,6 @@ void JustifyRows(TLaunchWindow*, bool) {}
 // The window's clock comes with the clock unit: until then no window has one.
 TControl* ClockOf(TLaunchWindow*) { return nullptr; }
 void OpenDateTimePanel() {}
-
-// The shell's own items for an object come with the shell context menus.
-void InsertShellItems(TPopupMenuEx*, int, PItemIDList) {}
-void RemoveShellItems(TPopupMenuEx*) {}
 
 // The copy and install dialogs come with their own units.
 void ShowCopyFilesDialog() {}
@@ -471,8 +468,10 @@ void TfmPopups::ppLaunchButtonPopup(TObject*) {
     QuoteIfSpaced(p, quoted);
     w->SetCaption("POPUP FOR  :  " + quoted);
   }
-  if (exists) InsertShellItems(ppLaunchButton, 7, hold.PIDL);
-  else RemoveShellItems(ppLaunchButton);
+  if (ContextMenu) {
+    if (exists) ContextMenu->Insert(ppLaunchButton, 7, hold.PIDL);
+    else ContextMenu->RemoveContextItems(ppLaunchButton);
+  }
   // The shell's items may have run code that freed the button.
   if (!watch.Alive() || CurrentButton != b) Abort();
   Item(this, "mnLaunch")->SetVisible(targetExists && (!isFolder || b->OpenWithExplorer));

@@ -793,6 +793,7 @@ void InitApplication(int& argc, char** argv) {
   // Qt has taken its own options out of argv by now.
   SetCommandLine(argc, argv);
   InstallSessionSignals();
+  InstallKeyStateTracking();
   if (!Screen) Screen = new TScreen(nullptr);
   if (!Application) Application = new TApplication(nullptr);
   SetDispatchExceptionHandler([] {

@@ -1,6 +1,10 @@
 // Keyboard and pointer state.
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+
+#include <set>
 
 #include "WinUser.h"
 #include "private/WinInternal.h"
@@ -8,6 +12,55 @@
 namespace {
 
 POINT gLastPointer{};
+
+// The keys held down now, as the application's key events tell them: the
+// platform has no query of a key's state other than the modifiers'.
+std::set<int>& KeysDown() {
+  static std::set<int> keys;
+  return keys;
+}
+
+int VirtualKeyOfQtKey(int Key) {
+  if ((Key >= Qt::Key_A && Key <= Qt::Key_Z) || (Key >= Qt::Key_0 && Key <= Qt::Key_9)) return Key;
+  if (Key >= Qt::Key_F1 && Key <= Qt::Key_F24) return VK_F1 + (Key - Qt::Key_F1);
+  switch (Key) {
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    default: return 0;
+  }
+}
+
+class TKeyStateFilter : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* Watched, QEvent* E) override {
+    if (E->type() == QEvent::KeyPress || E->type() == QEvent::KeyRelease) {
+      int vk = VirtualKeyOfQtKey(static_cast<QKeyEvent*>(E)->key());
+      if (vk && E->type() == QEvent::KeyPress) KeysDown().insert(vk);
+      else if (vk && !static_cast<QKeyEvent*>(E)->isAutoRepeat()) KeysDown().erase(vk);
+    } else if (E->type() == QEvent::ApplicationDeactivate) {
+      // A key let go in another program's window is never reported here.
+      KeysDown().clear();
+    }
+    return QObject::eventFilter(Watched, E);
+  }
+};
+
+QPointer<TKeyStateFilter> gKeyStateFilter;
 
 short StateOf(int VirtKey, Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons) {
   bool down = false;
@@ -19,7 +72,7 @@ short StateOf(int VirtKey, Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons)
     case VK_LBUTTON: down = Buttons & Qt::LeftButton; break;
     case VK_RBUTTON: down = Buttons & Qt::RightButton; break;
     case VK_MBUTTON: down = Buttons & Qt::MiddleButton; break;
-    default: break;
+    default: down = KeysDown().count(VirtKey) != 0; break;
   }
   return down ? static_cast<short>(0x8000) : 0;
 }
@@ -59,4 +112,12 @@ BOOL SetCursorPos(int X, int Y) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return FALSE;
   QCursor::setPos(X, Y);
   return TRUE;
+}
+
+void InstallKeyStateTracking() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || gKeyStateFilter) return;
+  KeysDown().clear();
+  gKeyStateFilter = new TKeyStateFilter(app);
+  app->installEventFilter(gKeyStateFilter);
 }

@@ -71,6 +71,9 @@ void SimulateSessionEndForTest();
 // Keyboard and pointer state.
 short GetKeyState(int VirtKey);
 short GetAsyncKeyState(int VirtKey);
+// Keys other than the modifiers are known down from the application's key
+// events; installed once per application (InitApplication does it).
+void InstallKeyStateTracking();
 BOOL GetCursorPos(POINT* Point);
 BOOL SetCursorPos(int X, int Y);
 void MessageBeep(UINT Type);
