@@ -135,6 +135,14 @@ public:
   // The form has an owner window (CreateParams), which keeps it off the taskbar.
   bool IsOwnedWindow();
   void NonClientTrack(bool Release, int ScreenX, int ScreenY);
+  // The menu bar in the frame below the caption (SetMenu), 0 when none.
+  std::uintptr_t MenuBar() const { return FMenuBar; }
+  void SetMenuBar(std::uintptr_t Menu);
+  // The bar changed (DrawMenuBar): it is laid out again and repainted; the
+  // frame grows or shrinks with it.
+  void MenuBarChanged();
+  // The bar's strip in window coordinates; empty without a bar.
+  TRect MenuBarRect() const;
 
 protected:
   bool IsTopLevelWindow() const override { return true; }
@@ -194,6 +202,15 @@ private:
   int FTrackY = 0;
   TRect FTrackStart;
   bool FTrackInside = false;
+  // The menu bar, its height for the width it was laid out for, and the entry
+  // held down by the mouse (-1: none).
+  std::uintptr_t FMenuBar = 0;
+  mutable int FMenuBarHeight = 0;
+  mutable int FMenuBarWidth = -1;
+  int FMenuTracked = -1;
+  int FMenuPressed = -1;
+  int MenuBarHeight() const;
+  void MenuBarPress(int ScreenX, int ScreenY);
 };
 
 using TExceptionEvent = std::function<void(TObject* Sender, Exception& E)>;

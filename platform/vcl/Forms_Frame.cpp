@@ -6,9 +6,11 @@
 #include <algorithm>
 
 #include "Forms.h"
+#include "Menus.h"
 #include "WinBase.h"
 #include "WinDesktop.h"
 #include "private/GraphicsQt.h"
+#include "private/MenusQt.h"
 #include "private/WidgetHost.h"
 #include "private/WinQt.h"
 
@@ -142,7 +144,71 @@ void ButtonGlyph(QPainter& P, const QRect& R, Glyph G, bool Down, bool Enabled) 
 
 TPoint TForm::ClientOffset() const {
   int f = FrameOf(FBorderStyle);
-  return Point(f, f + CaptionOf(FBorderStyle));
+  return Point(f, f + CaptionOf(FBorderStyle) + MenuBarHeight());
+}
+
+// ---- The menu bar, below the caption across the frame's inside.
+
+int TForm::MenuBarHeight() const {
+  if (!FMenuBar) return 0;
+  int w = std::max(0, FWidth - 2 * FrameOf(FBorderStyle));
+  if (w != FMenuBarWidth) {
+    // Laid out again only for a new width; changes of the entries wait for DrawMenuBar.
+    FMenuBarWidth = w;
+    FMenuBarHeight = vclpriv::LayOutMenuBar(const_cast<TForm*>(this), FMenuBar, w).Height;
+  }
+  return FMenuBarHeight;
+}
+
+TRect TForm::MenuBarRect() const {
+  if (!FMenuBar) return TRect{};
+  int f = FrameOf(FBorderStyle), top = f + CaptionOf(FBorderStyle);
+  int h = MenuBarHeight();
+  return Rect(f, top, f + FMenuBarWidth, top + h);
+}
+
+void TForm::SetMenuBar(std::uintptr_t Menu) {
+  FMenuBar = Menu;
+  FMenuPressed = FMenuTracked = -1;
+  if (FTrackHit == HTMENU) FTrackHit = 0;
+  FMenuBarWidth = -1;
+  FrameChanged();
+}
+
+void TForm::MenuBarChanged() {
+  int before = FMenuBar ? FMenuBarHeight : 0;
+  FMenuBarWidth = -1;
+  if (MenuBarHeight() != before) FrameChanged();
+  else if (Widget()) Widget()->update();
+}
+
+void TForm::MenuBarPress(int ScreenX, int ScreenY) {
+  HWND wnd = Handle();
+  int pos = MenuItemFromPoint(wnd, FMenuBar, POINT{ScreenX, ScreenY});
+  UINT command = 0;
+  HMENU sub = 0;
+  bool enabled = false;
+  if (pos < 0 || !vclpriv::BarEntry(FMenuBar, pos, command, sub, enabled) || !enabled) return;
+  if (sub) {
+    // A sub-menu opens below its entry, which stays down meanwhile.
+    RECT r;
+    if (!GetMenuItemRect(wnd, FMenuBar, static_cast<UINT>(pos), &r)) return;
+    FMenuPressed = pos;
+    if (Widget()) Widget()->update();
+    SendMessage(wnd, WM_INITMENUPOPUP, sub, MAKELPARAM(pos, 0));
+    TPMPARAMS params;
+    params.rcExclude = r;
+    TrackPopupMenuEx(sub, TPM_LEFTALIGN | TPM_VERTICAL, r.left, r.bottom, wnd, &params);
+    if (!IsWindow(wnd)) return;
+    FMenuPressed = -1;
+    if (Widget()) Widget()->update();
+    return;
+  }
+  FTrackHit = HTMENU;
+  FTrackInside = true;
+  FMenuTracked = FMenuPressed = pos;
+  SendMessage(wnd, WM_MENUSELECT, MAKELONG(static_cast<WORD>(command), MF_HILITE | MF_MOUSESELECT), FMenuBar);
+  if (IsWindow(wnd) && Widget()) Widget()->update();
 }
 
 TRect TForm::ClientRect() const {
@@ -212,6 +278,10 @@ LRESULT TForm::NonClientHitTest(int ScreenX, int ScreenY) {
     if (x < f) return top ? HTTOPLEFT : bottom ? HTBOTTOMLEFT : HTLEFT;
     return top ? HTTOPRIGHT : bottom ? HTBOTTOMRIGHT : HTRIGHT;
   }
+  if (FMenuBar) {
+    TRect bar = MenuBarRect();
+    if (x >= bar.left && x < bar.right && y >= bar.top && y < bar.bottom) return HTMENU;
+  }
   CaptionBox c = LayoutOf(FBorderStyle, FBorderIcons, FWidth);
   QPoint p(x, y);
   if (c.Close.contains(p)) return HTCLOSE;
@@ -229,6 +299,15 @@ void TForm::PaintFrame() {
     vclpriv::InvalidateWindow(Handle(), true);
     return;
   }
+  if (FMenuBar) {
+    TRect bar = MenuBarRect();
+    QPainter& p = *wp->Painter;
+    p.save();
+    p.setClipRect(QRect(bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top), Qt::IntersectClip);
+    vclpriv::PaintMenuBar(this, FMenuBar, p, QRect(bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top),
+                          FMenuPressed);
+    p.restore();
+  }
   if (FBorderStyle == bsNone) return;
   QPainter& p = *wp->Painter;
   p.save();
@@ -237,6 +316,10 @@ void TForm::PaintFrame() {
   QColor face = vclpriv::ToQColor(clBtnFace);
   // The frame: two rings raised, the rest the border's colour.
   QRegion frame = QRegion(0, 0, w, h).subtracted(QRegion(wp->ClientRect));
+  if (FMenuBar) {
+    TRect bar = MenuBarRect();
+    frame = frame.subtracted(QRegion(bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top));
+  }
   p.setClipRegion(frame, Qt::IntersectClip);
   p.fillRect(QRect(0, 0, w, h), vclpriv::ToQColor(Sizeable(FBorderStyle) ? clActiveBorder : clBtnFace));
   auto ring = [&](int i, QColor tl, QColor br) {
@@ -296,6 +379,11 @@ void TForm::PaintFrame() {
 void TForm::NonClientButton(TMessage& Message, bool Double) {
   LRESULT hit = static_cast<LRESULT>(Message.WParam);
   int x = Message.XPos(), y = Message.YPos();
+  // A quick second click on the bar is a click as well.
+  if (hit == HTMENU && FMenuBar) {
+    MenuBarPress(x, y);
+    return;
+  }
   if (Double) {
     if (hit == HTCAPTION && Sizeable(FBorderStyle) && (FBorderIcons & biMaximize))
       Perform(WM_SYSCOMMAND, FWindowState == wsMaximized ? SC_RESTORE : SC_MAXIMIZE, 0);
@@ -323,6 +411,27 @@ void TForm::NonClientButton(TMessage& Message, bool Double) {
 
 void TForm::NonClientTrack(bool Release, int ScreenX, int ScreenY) {
   LRESULT hit = FTrackHit;
+  if (hit == HTMENU) {
+    HWND wnd = Handle();
+    bool inside = FMenuBar && MenuItemFromPoint(wnd, FMenuBar, POINT{ScreenX, ScreenY}) == FMenuTracked;
+    int pressed = inside && !Release ? FMenuTracked : -1;
+    if (pressed != FMenuPressed) {
+      FMenuPressed = pressed;
+      if (Widget()) Widget()->update();
+    }
+    if (!Release) return;
+    FTrackHit = 0;
+    UINT command = 0;
+    HMENU sub = 0;
+    bool enabled = false;
+    int pos = FMenuTracked;
+    FMenuTracked = -1;
+    SendMessage(wnd, WM_MENUSELECT, MAKELONG(0, 0xFFFF), 0);
+    // The choice comes as a posted command, as from any menu.
+    if (inside && IsWindow(wnd) && vclpriv::BarEntry(FMenuBar, pos, command, sub, enabled) && enabled && command)
+      PostMessage(wnd, WM_COMMAND, MAKELONG(static_cast<WORD>(command), 0), 0);
+    return;
+  }
   if (hit == HTCLOSE || hit == HTMAXBUTTON || hit == HTMINBUTTON || hit == HTHELP) {
     bool inside = NonClientHitTest(ScreenX, ScreenY) == hit;
     if (inside != FTrackInside || Release) {

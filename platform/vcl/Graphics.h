@@ -150,6 +150,9 @@ BOOL GetTextExtentPoint32(HDC Dc, const char* Text, int Count, SIZE* Size);
 BOOL DrawEdge(HDC Dc, RECT* Rect, UINT Edge, UINT Flags);
 // The icon at its natural size (32 x 32 for the system's icons).
 BOOL DrawIcon(HDC Dc, int X, int Y, HICON Icon);
+// The icon at Width x Height (0 and 0: 32 x 32), the picture of the nearest size.
+constexpr UINT DI_MASK = 0x1, DI_IMAGE = 0x2, DI_NORMAL = 0x3;
+BOOL DrawIconEx(HDC Dc, int X, int Y, HICON Icon, int Width, int Height, UINT Step, std::uintptr_t Brush, UINT Flags);
 BOOL BitBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, DWORD Rop);
 // Stretching copies the nearest source pixel, as SRCCOPY's default mode does.
 BOOL StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, int WSrc, int HSrc,

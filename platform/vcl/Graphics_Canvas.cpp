@@ -817,6 +817,19 @@ BOOL DrawIcon(HDC Dc, int X, int Y, HICON Icon) {
   return TRUE;
 }
 
+BOOL DrawIconEx(HDC Dc, int X, int Y, HICON Icon, int Width, int Height, UINT, std::uintptr_t, UINT) {
+  if (Width <= 0) Width = 32;
+  if (Height <= 0) Height = Width;
+  QImage img = vclpriv::IconImage(Icon, std::max(Width, Height));
+  if (img.isNull()) return FALSE;
+  DcPainter p(Dc);
+  if (p) {
+    p->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p->drawImage(QRect(X, Y, Width, Height), img);
+  }
+  return TRUE;
+}
+
 BOOL StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, int WSrc, int HSrc,
                 DWORD Rop) {
   if (Width == 0 || Height == 0) return TRUE;

@@ -18,6 +18,7 @@
 
 #include "Forms.h"
 #include "WinBase.h"
+#include "private/MenusQt.h"
 #include "private/WinInternal.h"
 
 namespace {
@@ -396,6 +397,7 @@ POINT PlacePopupMenu(int X, int Y, int Width, int Height, UINT Flags, const RECT
 
 BOOL TrackPopupMenuEx(HMENU Menu, UINT Flags, int X, int Y, HWND Owner, const TPMPARAMS* Params) {
   TMenuItem* root = ItemOfHandle(Menu);
+  if (!root && vclpriv::IsRawMenu(Menu)) return vclpriv::TrackRawMenu(Menu, Flags, X, Y, Owner, Params);
   if (!root) {
     SetLastError(ERROR_INVALID_MENU_HANDLE);
     return FALSE;
@@ -457,6 +459,7 @@ BOOL TrackPopupMenu(HMENU Menu, UINT Flags, int X, int Y, int, HWND Owner, const
 }
 
 HMENU GetSubMenu(HMENU Menu, int Pos) {
+  if (vclpriv::IsRawMenu(Menu)) return vclpriv::RawSubMenu(Menu, Pos);
   std::vector<TMenuItem*> items = ShownItems(ItemOfHandle(Menu));
   if (Pos < 0 || Pos >= static_cast<int>(items.size())) return 0;
   TMenuItem* c = items[static_cast<size_t>(Pos)];
@@ -464,11 +467,27 @@ HMENU GetSubMenu(HMENU Menu, int Pos) {
 }
 
 int GetMenuItemCount(HMENU Menu) {
+  if (vclpriv::IsRawMenu(Menu)) return vclpriv::RawMenuItemCount(Menu);
   TMenuItem* item = ItemOfHandle(Menu);
   return item ? static_cast<int>(ShownItems(item).size()) : -1;
 }
 
-BOOL IsMenu(HMENU Menu) { return ItemOfHandle(Menu) ? TRUE : FALSE; }
+BOOL IsMenu(HMENU Menu) { return ItemOfHandle(Menu) || vclpriv::IsRawMenu(Menu) ? TRUE : FALSE; }
+
+namespace vclpriv {
+
+bool AnswerPopupForTest(HMENU Menu, UINT Flags, const RECT& Where, UINT& Command) {
+  if (!B().Responder) return false;
+  TPopupMenuResponder r = B().Responder;
+  Command = r(Menu, Flags, Where);
+  return true;
+}
+
+void NotePopupRect(const RECT& R) { B().LastRect = R; }
+bool& PopupTracking() { return B().Tracking; }
+RECT PopupScreenRect(int X, int Y) { return ScreenRectAt(X, Y); }
+
+}  // namespace vclpriv
 
 void SetPopupMenuResponderForTest(TPopupMenuResponder Responder) { B().Responder = std::move(Responder); }
 

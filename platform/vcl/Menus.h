@@ -63,6 +63,81 @@ HMENU GetSubMenu(HMENU Menu, int Pos);
 int GetMenuItemCount(HMENU Menu);  // the items shown; -1 for a bad handle
 BOOL IsMenu(HMENU Menu);
 
+// ---- Menus made by handle (menu bars, the windows' system menus).
+//
+// A menu of entries, each a string, a bitmap (MF_BITMAP, the item text is the
+// bitmap's handle) or drawn by the owner window (MF_OWNERDRAW, the item text is
+// the item data), with a command id or a sub-menu (MF_POPUP, the id is the
+// sub-menu's handle). A menu bar (CreateMenu) attached to a form with SetMenu
+// lies in the form's frame below its caption, in as many rows as its entries
+// need; the form grows its frame, its client area keeps its place inside it.
+// The form measures and draws owner-drawn entries (WM_MEASUREITEM once per
+// entry until it changes, WM_DRAWITEM with wParam 0 and ODT_MENU); a click on
+// an entry with a command posts WM_COMMAND to the form, one on a sub-menu opens
+// it below the entry. These menus go to TrackPopupMenuEx as the class
+// library's do.
+
+using HBITMAP = std::uintptr_t;
+constexpr UINT MF_STRING = 0x0000, MF_ENABLED = 0x0000, MF_UNCHECKED = 0x0000, MF_BITMAP = 0x0004;
+constexpr UINT ODT_MENU = 1;
+constexpr UINT ODA_DRAWENTIRE = 0x1, ODA_SELECT = 0x2;
+constexpr UINT ODS_SELECTED = 0x0001, ODS_GRAYED = 0x0002, ODS_DISABLED = 0x0004, ODS_CHECKED = 0x0008,
+               ODS_DEFAULT = 0x0020;
+
+struct MEASUREITEMSTRUCT {
+  UINT CtlType = ODT_MENU;
+  UINT CtlID = 0;
+  UINT itemID = 0;
+  UINT itemWidth = 0;
+  UINT itemHeight = 0;
+  std::uintptr_t itemData = 0;
+};
+struct DRAWITEMSTRUCT {
+  UINT CtlType = ODT_MENU;
+  UINT CtlID = 0;
+  UINT itemID = 0;
+  UINT itemAction = ODA_DRAWENTIRE;
+  UINT itemState = 0;
+  HMENU hwndItem = 0;  // the menu, for a menu entry
+  std::uintptr_t hDC = 0;
+  RECT rcItem;
+  std::uintptr_t itemData = 0;
+};
+
+HMENU CreateMenu();
+HMENU CreatePopupMenu();
+// Destroys the menu and its sub-menus; a window whose bar it was has none.
+BOOL DestroyMenu(HMENU Menu);
+BOOL AppendMenu(HMENU Menu, UINT Flags, std::uintptr_t IdNewItem, const char* NewItem);
+// Before the entry at Position (MF_BYPOSITION; past the end: appended) or
+// before the entry of that command.
+BOOL InsertMenu(HMENU Menu, UINT Position, UINT Flags, std::uintptr_t IdNewItem, const char* NewItem);
+// By command the entry is looked for in the sub-menus too. A sub-menu that the
+// entry opened and no longer opens is destroyed.
+BOOL ModifyMenu(HMENU Menu, UINT Position, UINT Flags, std::uintptr_t IdNewItem, const char* NewItem);
+// Takes the entry out and destroys its sub-menu.
+BOOL DeleteMenu(HMENU Menu, UINT Position, UINT Flags);
+// The entry's command id; -1 (as UINT) for a sub-menu or no entry.
+UINT GetMenuItemID(HMENU Menu, int Pos);
+// MF_ENABLED, MF_GRAYED or MF_DISABLED; returns the entry's state before, or
+// -1 (as UINT) when there is no such entry.
+UINT EnableMenuItem(HMENU Menu, UINT IdEnableItem, UINT Enable);
+// The entry's flags (MF_GRAYED, MF_CHECKED, MF_POPUP, ...); -1 (as UINT) for none.
+UINT GetMenuState(HMENU Menu, UINT Id, UINT Flags);
+// A form's menu bar (0: none).
+BOOL SetMenu(HWND Wnd, HMENU Menu);
+HMENU GetMenu(HWND Wnd);
+// The bar is laid out and measured again and its part of the frame repainted.
+BOOL DrawMenuBar(HWND Wnd);
+// The position of the bar's entry under a screen point; -1 for none.
+int MenuItemFromPoint(HWND Wnd, HMENU Menu, POINT ScreenPoint);
+// The screen rectangle of the bar's entry at a position.
+BOOL GetMenuItemRect(HWND Wnd, HMENU Menu, UINT Item, RECT* Rect);
+// The window's system menu, made on first use: Restore, Move, Size, Minimize,
+// Maximize, a line and Close with the SC_ commands, greyed as the window's
+// state says. Revert puts the entries back as they were made and returns 0.
+HMENU GetSystemMenu(HWND Wnd, BOOL Revert);
+
 // ---- Additions of the stand-in.
 
 // Where TrackPopupMenuEx puts a menu of Width x Height on the screen rectangle

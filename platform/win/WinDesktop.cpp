@@ -359,7 +359,8 @@ bool WindowManagerRuns() {
   return !v.empty() && v[0] != 0;
 }
 
-void XClientMessage(xcb_window_t W, xcb_atom_t Type, std::uint32_t D0, std::uint32_t D1 = 0, std::uint32_t D2 = 0) {
+void XClientMessage(xcb_window_t W, xcb_atom_t Type, std::uint32_t D0, std::uint32_t D1 = 0, std::uint32_t D2 = 0,
+                    std::uint32_t D3 = 0, std::uint32_t D4 = 0) {
   const x11::Display* d = x11::Get();
   xcb_client_message_event_t ev{};
   ev.response_type = XCB_CLIENT_MESSAGE;
@@ -369,6 +370,8 @@ void XClientMessage(xcb_window_t W, xcb_atom_t Type, std::uint32_t D0, std::uint
   ev.data.data32[0] = D0;
   ev.data.data32[1] = D1;
   ev.data.data32[2] = D2;
+  ev.data.data32[3] = D3;
+  ev.data.data32[4] = D4;
   xcb_send_event(d->Conn, 0, d->Root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&ev));
 }
@@ -653,6 +656,16 @@ LRESULT ForeignProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM) {
         case SC_MINIMIZE: ForeignShow(Wnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ForeignShow(Wnd, SW_SHOWMAXIMIZED); break;
         case SC_CLOSE: ForeignClose(Wnd); break;
+        case SC_MOVE:
+        case SC_SIZE:
+          // The window manager moves or sizes it by the keyboard, as the system menu's commands do.
+          if (const x11::Display* d = x11::Get()) {
+            auto q = Own(xcb_query_pointer_reply(d->Conn, xcb_query_pointer(d->Conn, d->Root), nullptr));
+            std::uint32_t x = q ? static_cast<std::uint32_t>(q->root_x) : 0, y = q ? static_cast<std::uint32_t>(q->root_y) : 0;
+            XClientMessage(f->Xid, x11::Atom("_NET_WM_MOVERESIZE"), x, y, (W & 0xFFF0) == SC_MOVE ? 10 : 9, 0, 1);
+            xcb_flush(d->Conn);
+          }
+          break;
       }
       return 0;
     case WM_CLOSE: ForeignClose(Wnd); return 0;
@@ -686,6 +699,14 @@ HWND XHandle(xcb_window_t W) {
   return h;
 }
 
+// The desktop and the panels are part of the desktop, no programs' windows.
+bool XDesktopPart(xcb_window_t W) {
+  auto r = Prop(W, x11::Atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 16);
+  for (std::uint32_t t : PropLongs(r.get()))
+    if (t == x11::Atom("_NET_WM_WINDOW_TYPE_DESKTOP") || t == x11::Atom("_NET_WM_WINDOW_TYPE_DOCK")) return true;
+  return false;
+}
+
 // Other programs' windows by the window manager's list, the top one first.
 std::vector<xcb_window_t> XClientList() {
   std::vector<xcb_window_t> out;
@@ -696,8 +717,15 @@ std::vector<xcb_window_t> XClientList() {
   std::vector<std::uint32_t> v = PropLongs(r.get());
   std::set<xcb_window_t> own = OwnXWindows();
   for (auto it = v.rbegin(); it != v.rend(); ++it)
-    if (!own.count(*it)) out.push_back(*it);
+    if (!own.count(*it) && !XDesktopPart(*it)) out.push_back(*it);
   return out;
+}
+
+// The window that another program's window is a dialog of (0: none).
+xcb_window_t XTransientFor(xcb_window_t W) {
+  auto r = Prop(W, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
+  std::vector<std::uint32_t> v = PropLongs(r.get());
+  return v.empty() ? 0 : v[0];
 }
 
 // Handles of windows the window manager no longer lists go.
@@ -900,6 +928,21 @@ HWND FindWindowEx(HWND Parent, HWND ChildAfter, const char* ClassName, const cha
     }
     if (Matches(h, ClassName, WindowName)) return h;
   }
+  return 0;
+}
+
+HWND GetWindow(HWND Wnd, UINT Cmd) {
+  if (Cmd != GW_OWNER) return 0;
+  Foreign* f = FindForeign(Wnd);
+  if (!f) return 0;
+  if (f->Fake) return f->F.Owner && FindForeign(f->F.Owner) ? f->F.Owner : 0;
+  if (!x11::Get()) return 0;
+  xcb_window_t owner = XTransientFor(f->Xid);
+  if (owner == 0 || owner == f->Xid) return 0;
+  auto it = gByXid.find(owner);
+  if (it != gByXid.end()) return it->second;
+  for (xcb_window_t w : XClientList())
+    if (w == owner) return XHandle(w);
   return 0;
 }
 
@@ -1143,6 +1186,7 @@ void ClearFakeWindowsForTest() {
 }
 
 std::vector<std::string> FakeWindowLogForTest() { return gFakeLog; }
+void ClearFakeWindowLogForTest() { gFakeLog.clear(); }
 
 int DesktopIconSizeForTest(HICON Icon) {
   auto it = IconTable().find(Icon);

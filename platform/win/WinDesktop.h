@@ -37,6 +37,11 @@ BOOL EnumWindows(WNDENUMPROC Proc, LPARAM Param);
 // WindowName may be nullptr for any.
 HWND FindWindowEx(HWND Parent, HWND ChildAfter, const char* ClassName, const char* WindowName);
 
+// GW_OWNER: the window that owns Wnd (for another program's window, the one it
+// is a dialog of), 0 when none.
+constexpr UINT GW_OWNER = 4;
+HWND GetWindow(HWND Wnd, UINT Cmd);
+
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND Wnd);
 // Returns whether the window was visible before.
@@ -70,7 +75,7 @@ std::uintptr_t GetClassLong(HWND Wnd, int Index);
 HCURSOR SetCursor(HCURSOR Cursor);
 
 // Frame and caption sizes (GetSystemMetrics) of the windows the stand-in frames.
-constexpr int SM_CYCAPTION = 4, SM_CXDLGFRAME = 7, SM_CYDLGFRAME = 8, SM_CXFRAME = 32, SM_CYFRAME = 33,
+constexpr int SM_CYCAPTION = 4, SM_CXDLGFRAME = 7, SM_CYDLGFRAME = 8, SM_CYMENU = 15, SM_CXFRAME = 32, SM_CYFRAME = 33,
               SM_CYSMCAPTION = 51;
 
 // ---- The work area and application bars.
@@ -113,6 +118,7 @@ struct TFakeWindow {
   int ClassBigIcon = 0;  // ... and the class icons
   int ClassSmallIcon = 0;
   int MoveDelayMs = 0;  // how long SetWindowPos takes, as a slow display would
+  HWND Owner = 0;       // the fake window that owns it
 };
 // Adds a window above the others (it becomes the first of EnumWindows' foreign ones).
 HWND AddFakeWindowForTest(const TFakeWindow& Window);
@@ -121,5 +127,6 @@ void ClearFakeWindowsForTest();
 // What was done to fake windows: "foreground", "show 9", "pos 10 20 0 0 21",
 // "syscommand 61728", "close", one line each, with the window's caption first.
 std::vector<std::string> FakeWindowLogForTest();
+void ClearFakeWindowLogForTest();
 // The size of an icon handle that the desktop made (0 for any other handle).
 int DesktopIconSizeForTest(HICON Icon);

@@ -130,7 +130,9 @@ HICON LoadIcon(HINSTANCE, const char* Name) {
   auto it = SharedIcons().find(key);
   if (it != SharedIcons().end()) return it->second;
   QIcon icon;
-  if (IS_INTRESOURCE(Name)) {
+  if (Name == IDI_WINLOGO && !ResourcePath("WINLOGO").isEmpty()) {
+    icon = QIcon(ResourcePath("WINLOGO"));
+  } else if (IS_INTRESOURCE(Name)) {
     QString main = ResourcePath("MAINICON");
     if (!main.isEmpty()) icon = QIcon(main);
   } else {

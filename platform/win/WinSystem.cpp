@@ -107,6 +107,7 @@ int GetSystemMetrics(int Index) {
     case SM_CYDLGFRAME: return 3;
     case SM_CYCAPTION: return 19;
     case SM_CYSMCAPTION: return 15;
+    case SM_CYMENU: return 19;
     case SM_NETWORK: {
       int forced = gNetworkForTest.load();
       bool present = forced >= 0 ? forced != 0 : MachineHasNetwork();
