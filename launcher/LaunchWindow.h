@@ -12,6 +12,8 @@
 class TLaunchButton;
 class TRemnant;
 class TUniTimer;
+class TTaskMenuBar;
+class TTaskMenuItem;
 
 enum TRemnantPosition : unsigned char { rpTopLeft, rpBottomRight, rpAutomatic, rpOff };
 
@@ -81,8 +83,11 @@ public:
   // The window's font, its canvas font and its remnant's font.
   void SetFont(TFont* Value);
   // Only the primary window gets a task menu bar.
-  bool GetShowTaskMenu() const { return FShowTaskMenu; }
+  bool GetShowTaskMenu() const { return TaskMenuBar != nullptr; }
   void SetShowTaskMenu(bool Value);
+  TTaskMenuBar* TaskMenuBar = nullptr;
+  // The task menu item under the pointer, shown highlighted (TaskMainMenu.cpp).
+  TTaskMenuItem* HotTaskItem = nullptr;
 
   // A move or resize by code does not arrange the buttons.
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
@@ -160,6 +165,11 @@ public:
   void FileMenuDragStatus(TObject* Sender, bool Dragging);
   void DropRejected(TObject* Sender);
 
+protected:
+  // The task menu bar's timer runs only while the window is shown.
+  void DoShow() override;
+  void DoHide() override;
+
 private:
   void WMWindowPosChanged(TMessage& Message);
   void WMGetMinMaxInfo(TMessage& Message);
@@ -167,7 +177,6 @@ private:
 
   int FRemnantOffset = 0;
   TRemnantPosition FRemnantPosition = rpTopLeft;
-  bool FShowTaskMenu = false;
   bool FPendingSnap = false;
   bool FPendingArrange = false;
 };

@@ -1,5 +1,6 @@
 // A launch window under its registry key "\Windows\<name>".
 #include "LaunchWindow.h"
+#include "TaskMainMenu.h"
 
 #include <algorithm>
 #include <vector>
@@ -16,9 +17,19 @@ static std::string WindowKey(TLaunchWindow* Window) { return RegistryBaseKey + "
 void TLaunchWindow::SetFont(TFont* Value) {
   Font()->Assign(Value);
   if (Remnant) Remnant->Font()->Assign(Value);
+  if (TaskMenuBar) TaskMenuBar->Refresh();
 }
 
-void TLaunchWindow::SetShowTaskMenu(bool Value) { FShowTaskMenu = Value && IsPrimary(); }
+void TLaunchWindow::SetShowTaskMenu(bool Value) {
+  if (!Value) {
+    delete TaskMenuBar;
+    TaskMenuBar = nullptr;
+    return;
+  }
+  if (TaskMenuBar || !IsPrimary()) return;
+  TaskMenuBar = new TTaskMenuBar(this);
+  ArrangeControls(true);
+}
 
 static void WriteSettings(TLaunchWindow* W, TRegistryEx* Reg) {
   TRect r;

@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "LaunchWindow.h"
+#include "TaskMainMenu.h"
 #include "MessageBoxes.h"
 #include "Options.h"
 #include "UniversalTimer.h"
@@ -492,6 +493,7 @@ void TLaunchWindow::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 void TLaunchWindow::Dispatch(TMessage& Message) {
+  if (TaskMenuBar && TaskMenuBarMessage(this, Message)) return;
   switch (Message.Msg) {
     case WM_WINDOWPOSCHANGED: WMWindowPosChanged(Message); return;
     case WM_GETMINMAXINFO: WMGetMinMaxInfo(Message); return;
