@@ -151,11 +151,34 @@ TClockTimer::TClockTimer(TComponent* AOwner) : TUniTimer(AOwner) {
   TClockTimer::Timer(this);
 }
 
+TClockTimer::~TClockTimer() {
+  // Clocks that outlive their timer stop ticking rather than call a freed one.
+  if (Clients)
+    for (TClock* c : *Clients) c->Timer = nullptr;
+  delete Clients;
+  Clients = nullptr;
+}
+
 void TClockTimer::Timer(TObject*) {
   Now = ::Now();
   int ms;
   DecodeTime(Now, Hour, Minute, Second, ms);
+  if (Clients) {
+    // A clock may go, or come, while the clocks tick.
+    std::vector<TClock*> clocks = *Clients;
+    for (TClock* c : clocks)
+      if (Clients && std::find(Clients->begin(), Clients->end(), c) != Clients->end()) c->Tick(c);
+  }
   if (!SecondsEnabled) SetInterval(static_cast<std::uint32_t>(60000 - Second * 1000));
+}
+
+void TClockTimer::AddClient(TClock* Clock) {
+  if (!Clients) Clients = new std::vector<TClock*>();
+  Clients->push_back(Clock);
+}
+
+void TClockTimer::RemoveClient(TClock* Clock) {
+  if (Clients) Clients->erase(std::remove(Clients->begin(), Clients->end(), Clock), Clients->end());
 }
 
 void TClockTimer::SetSecondsEnabled(bool Value) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Classes.h"
+#include "QelControls.h"
 #include "SysUtils.h"
 #include "UniversalTimer.h"
 #include "WinTypes.h"
@@ -43,16 +44,23 @@ std::string AlarmTimeToText(TDateTime When);
 // Accepts a date alone, or with hh:nn or hh:nn:ss.
 bool AlarmTextToTime(const std::string& Text, TDateTime& When);
 
+class TClock;
+class TRegistryEx;
+
 // Ticks its client clocks on each minute boundary, or every second in seconds mode.
 class TClockTimer : public TUniTimer {
 public:
   explicit TClockTimer(TComponent* AOwner);
+  ~TClockTimer() override;
 
   virtual void Timer(TObject* Sender);
   void SetSecondsEnabled(bool Value);
+  void AddClient(TClock* Clock);
+  void RemoveClient(TClock* Clock);
 
   TDateTime Now = 0;
   int Hour = 0, Minute = 0, Second = 0;
+  std::vector<TClock*>* Clients = nullptr;  // made on first use
   bool SecondsEnabled = false;
 };
 
@@ -83,6 +91,70 @@ public:
 private:
   void RescheduleAlarm(size_t Index, TDateTime Ref, const THowOftenSet& Skip, bool Missed);
 };
+
+// The digital clock of a launch window: a sunken face with the time as text,
+// its font fitted to its size, today's date as its hint.
+class TClock : public TGraphicControlEx {
+public:
+  // Without a timer the clock makes its own plain one.
+  TClock(TComponent* AOwner, TClockTimer* ATimer);
+  ~TClock() override;
+
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  void Paint() override;
+
+  virtual void GetDateFormat(std::string& S);
+  virtual void SetDateFormat(const std::string& S);
+  virtual void MidnightSave();
+  virtual void UpdateDateHint();
+  // Sender: the clock itself from a timer tick, nil from the setters.
+  virtual void Tick(TObject* Sender);
+  // After the system clock was set: a tick at once, then text and hint anew.
+  void TimeChanged();
+  TAlarmTimer* GetAlarmTimer() const;
+
+  bool TwelveHour() const { return FTwelveHour; }
+  void SetTwelveHour(bool Value);
+  bool ShowAmPm() const { return FShowAmPm; }
+  void SetShowAmPm(bool Value);
+  bool ShowSeconds() const { return FShowSeconds; }
+  void SetShowSeconds(bool Value);
+  TColor FontColor() const;
+  void SetFontColor(TColor C);
+  bool AlarmEnabled() const;
+  void SetAlarmEnabled(bool Value);
+  bool SecondsEnabled() const;
+  void SetSecondsEnabled(bool Value);
+
+  void UpdateClockText();
+  void PaintClockText();
+  void FitClockFont(int W, int H);
+
+  TClockTimer* Timer = nullptr;
+  TNotifyEvent OnResize;
+  TNotifyEvent OnTickOver;
+  TNotifyEvent OnTheHour;
+  TNotifyEvent OnMidnight;
+  int BevelWidth = 3;
+  bool HourHandled = false;
+  bool SaveAtMidnight = false;
+
+private:
+  void SetClockText(const std::string& S);
+
+  bool FTwelveHour = false;
+  bool FShowSeconds = false;
+  bool FShowAmPm = false;
+  bool FOwnsTimer = false;  // a timer made by the clock for itself
+};
+
+// The "Clock" subkey below the registry object's current key.
+void SaveClock(TClock* Clock, TRegistryEx* Registry, const std::string& KeyName);
+// False (nothing read) without a clock; else the stored "Create".
+bool LoadClock(TClock* Clock, TRegistryEx* Registry, const std::string& KeyName, bool CreateDefault);
+// The desktop's date and time settings.
+void OpenDateTimePanel();
+void ClockDblClick(TObject* Sender);
 
 extern TAlarmTimer* AlarmTimer;
 extern bool CheckingAlarms;

@@ -104,7 +104,21 @@ void TLaunchWindow::UpdateCaption() {
     GetUserNameStr(user);
     ComposedCaption += " : " + user + " :";
   }
-  // Date and time follow the window's clock, which comes with the clock work.
+  // Date and time follow the window's clock, ticking with it.
+  if (Clock) {
+    if (ShowDateInCaption) {
+      std::string style, date;
+      Clock->GetDateFormat(style);
+      FormatToday(style, date);
+      ComposedCaption += "  " + date;
+    }
+    if (ShowTimeInCaption) {
+      std::string format = "  hh:nn";
+      if (Clock->ShowSeconds()) format += ":ss";
+      if (Clock->ShowAmPm() || Clock->TwelveHour()) format += " am/pm";
+      ComposedCaption += FormatDateTime(format, Now());
+    }
+  }
   if (wasShown) SetCaption(ComposedCaption);
 }
 

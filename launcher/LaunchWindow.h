@@ -9,7 +9,9 @@
 #include "WinHelp.h"
 #include "QelLibrary.h"
 
+class TClock;
 class TLaunchButton;
+class TRegistryEx;
 class TRemnant;
 class TUniTimer;
 class TTaskMenuBar;
@@ -88,6 +90,16 @@ public:
   TTaskMenuBar* TaskMenuBar = nullptr;
   // The task menu item under the pointer, shown highlighted (TaskMainMenu.cpp).
   TTaskMenuItem* HotTaskItem = nullptr;
+
+  // The clock in the window's top right corner (LaunchWindow_Clock.cpp); the
+  // primary window always has one.
+  bool GetCreateClock() const { return Clock != nullptr; }
+  void SetCreateClock(bool Value);
+  void ClockTickOver(TObject* Sender);
+  void WMTimeChange(TMessage& Message);
+  TClock* Clock = nullptr;
+  // The clock's context menu (the main form's clock menu); looked up at each event.
+  TNotifyEvent OnClockContextMenu;
 
   // A move or resize by code does not arrange the buttons.
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
@@ -227,6 +239,9 @@ extern TLaunchButton* CurrentButton;
 void SaveWindow(TLaunchWindow* Window, bool Force);
 // Reads the window's settings back; called by its constructor.
 void LoadWindow(TLaunchWindow* Window);
+// The window's clock from its "Clock" subkey; the primary window keeps one
+// whatever the subkey says.
+void ReadClock(TLaunchWindow* Window, TRegistryEx* Reg);
 
 void OpenLaunchWindows();
 TLaunchWindow* GetLaunchWindow(const std::string& Name);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <vector>
 
+#include "AlarmClock.h"
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
 #include "MessageBoxes.h"
@@ -54,11 +55,29 @@ TButtons LaunchButtonsOf(TLaunchWindow* W) {
   return list;
 }
 
+bool HasVisibleClock(TLaunchWindow* W) { return W->Clock && W->Clock->Visible(); }
+
+// The clock goes to the top right corner.
+void PlaceClock(TLaunchWindow* W) {
+  TClock* c = W->Clock;
+  c->SetLeft(W->ClientWidth() - c->Width());
+  c->SetTop(0);
+  if (c->OnResize) c->OnResize(c);
+}
+
+// A button placed at (X, Y) would overlap the clock.
+bool HitsClock(TLaunchWindow* W, TLaunchButton* B, int X, int Y) {
+  if (!HasVisibleClock(W)) return false;
+  TClock* c = W->Clock;
+  return c->Top() + c->Height() > Y && X + B->Width() > c->Left();
+}
+
 // Spreads the free space of the row that starts at Buttons[Index] over its
 // buttons, a grid step at a time to the narrowest; Index moves past the row.
 void JustifyRow(TLaunchWindow* W, const TButtons& Buttons, size_t& Index, bool All) {
   int rowTop = Buttons[Index]->Top();
   int space = W->ClientWidth();
+  if (HasVisibleClock(W) && W->Clock->Top() + W->Clock->Height() > rowTop) space -= W->Clock->Width();
   TButtons row;
   int used = 0;
   for (TLaunchButton* b : Buttons)
@@ -97,6 +116,7 @@ void JustifyRow(TLaunchWindow* W, const TButtons& Buttons, size_t& Index, bool A
 
 // All: every row; else only the row of the first selected button.
 void JustifyRows(TLaunchWindow* W, bool All) {
+  if (HasVisibleClock(W)) PlaceClock(W);
   int rowTop = INT_MIN;
   TButtons all = LaunchButtonsOf(W);
   if (!All) {
@@ -114,8 +134,7 @@ void JustifyRows(TLaunchWindow* W, bool All) {
 
 }  // namespace
 
-// The clock of the window's top right corner comes with its own unit; until
-// then a window has none and the rows use the full width.
+// Rows of buttons flow around the clock in the top right corner.
 void TLaunchWindow::ArrangeControls(bool Silent) {
   SetPendingArrange(false);
   if (ControlCount() == 0) return;
@@ -139,6 +158,14 @@ void TLaunchWindow::ArrangeControls(bool Silent) {
     for (int i = 0; i < ControlCount(); ++i) w = Max(w, RoundUpTo(Controls(i)->Width(), g));
     if (w != ClientWidth()) SetBounds(Left(), Top(), w + 2 * BorderWidthOf(BorderStyle()), Height());
   }
+  if (Clock) {
+    PlaceClock(this);
+    if (list.empty()) {
+      Clock->SetVisible(true);
+      NudgeCursor(false);
+      return;
+    }
+  }
   if (!list.empty()) {
     int x = 0, y = 0;
     int rowHeight = list.front()->Height();
@@ -146,10 +173,14 @@ void TLaunchWindow::ArrangeControls(bool Silent) {
     for (TLaunchButton* b : list) {
       // A first button too wide for the window takes a new row as well, below
       // an empty first row of its own height.
-      bool stays = b->Height() == rowHeight && x + b->Width() <= clientWidth;
+      bool stays = b->Height() == rowHeight && x + b->Width() <= clientWidth && !HitsClock(this, b, x, y);
       if (!stays) {
-        x = 0;
-        y += rowHeight;
+        if (x == 0 && HasVisibleClock(this)) {
+          y = Clock->Top() + Clock->Height();
+        } else {
+          x = 0;
+          y += rowHeight;
+        }
       }
       b->SetBounds(x, y, b->Width(), b->Height());
       x += b->Width();

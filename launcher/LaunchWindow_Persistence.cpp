@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "AlarmClock.h"
 #include "Initialise.h"
 #include "LaunchButton.h"
 #include "MessageBoxes.h"
@@ -93,9 +94,6 @@ static void WriteButtons(TLaunchWindow* W, TRegistryEx* Reg) {
   Reg->OpenParentKey();
 }
 
-// The clock ("Clock") is written by the clock's own code once clocks exist;
-// until then its subkey is left as it is, so nothing stored is lost.
-
 void SaveWindow(TLaunchWindow* Window, bool Force) {
   if (IsServerRegistry()) return;
   TRegistryEx* reg = nullptr;
@@ -105,6 +103,7 @@ void SaveWindow(TLaunchWindow* Window, bool Force) {
       Window->SavedToRegistry = true;
       WriteSettings(Window, reg);
       WriteButtons(Window, reg);
+      SaveClock(Window->Clock, reg, "Clock");
     }
   } catch (...) {
     ShowError("Window name : " + Window->Name() + "\r\rSettings not saved correctly.");
@@ -253,6 +252,7 @@ void LoadWindow(TLaunchWindow* Window) {
     reg->OpenKey(key, false);
     ReadSettings(Window, reg, msg);
     ReadButtons(Window, reg);
+    ReadClock(Window, reg);
     Window->UpdateCaption();
     Window->SetCaption(Window->ComposedCaption);
     if (Window->AutoArrange) Window->ArrangeControls(true);

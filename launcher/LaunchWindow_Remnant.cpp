@@ -501,6 +501,7 @@ void TLaunchWindow::Dispatch(TMessage& Message) {
     case WM_DROPFILES: WMDropFiles(Message); return;
     case WM_HELP: WMHelp(Message); return;
     case WM_SYSCHAR: WMSysChar(Message); return;
+    case WM_TIMECHANGE: WMTimeChange(Message); return;
     case WM_MOUSEMOVE:
     case WM_NCMOUSEMOVE: ArmAutoHide(); break;
     default: break;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AlarmClock.h"
 #include "Forms.h"
 #include "Initialise.h"
 #include "LaunchWindow.h"
@@ -64,7 +65,10 @@ TEST_F(LaunchWindows_, FirstStartListsOnlyThePrimaryWindow) {
   EXPECT_TRUE(PrimaryWindow->Visible());
   EXPECT_EQ(PrimaryWindow->HotKey, 0x7B);
   EXPECT_EQ(PrimaryWindow->ClientHeight(), 56);
-  EXPECT_EQ(PrimaryWindow->Caption(), "Dravelin Lumorra");
+  // The primary window's clock puts today's date after the caption.
+  std::string today;
+  FormatToday("", today);
+  EXPECT_EQ(PrimaryWindow->Caption(), "Dravelin Lumorra  " + today);
   EXPECT_EQ(CurrentWindow, PrimaryWindow);
 }
 
@@ -164,7 +168,7 @@ TEST_F(LaunchWindows_, CaptionWithUserName) {
   OpenLaunchWindows();
   std::string user;
   GetUserNameStr(user);
-  PrimaryWindow->UpdateCaption();
+  PrimaryWindow->SetShowDateInCaption(false);
   PrimaryWindow->SetUserNameInCaption(true);
   EXPECT_EQ(PrimaryWindow->Caption(), "Dravelin Lumorra : " + user + " :");
   // A caption showing something else is left alone.

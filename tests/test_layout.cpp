@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "AlarmClock.h"
 #include "Forms.h"
 #include "Initialise.h"
 #include "LaunchButton.h"
@@ -39,6 +40,9 @@ protected:
     W->Aligned = false;
     for (int i = W->ControlCount() - 1; i >= 0; --i)
       if (auto* b = dynamic_cast<TLaunchButton*>(W->Controls(i))) delete b;
+    // The rows without a clock; the tests of the clock's corner make one.
+    delete W->Clock;
+    ASSERT_EQ(W->Clock, nullptr);
   }
   void TearDown() override {
     DoneApplication();
@@ -213,3 +217,40 @@ TEST_F(Layout, ArrangeIfResizedOnlyWhenTheClientSizeChanged) {
 }
 
 }  // namespace
+
+// The clock takes the top right corner; a row stops before it, and the first
+// row wholly below it has the full width. Buttons go below the clock only
+// when the first of a row would overlap it.
+TEST_F(Layout, RowsFlowAroundTheClock) {
+  SetClient(144, 400);
+  W->Clock = new TClock(W, nullptr);
+  W->Clock->SetBounds(0, 0, 72, 40);
+  auto b = Squares(7);
+  W->ArrangeControls(true);
+  EXPECT_EQ(W->Clock->Left(), 72);
+  EXPECT_EQ(W->Clock->Top(), 0);
+  const XY expected[] = {{0, 0}, {36, 0}, {0, 36}, {36, 36}, {0, 72}, {36, 72}, {72, 72}};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(At(b[i]), expected[i]) << i;
+
+  // A clock wider than the room left of it sends the first button below it.
+  W->Clock->SetBounds(0, 0, 130, 40);
+  W->ArrangeControls(true);
+  EXPECT_EQ(At(b[0]), XY(0, 40));
+
+  // Justified: rows beside the clock share what is left of it.
+  W->Clock->SetBounds(0, 0, 72, 40);
+  W->Justify = true;
+  W->ArrangeControls(true);
+  EXPECT_EQ(b[0]->Width() + b[1]->Width(), 72);
+  EXPECT_EQ(b[4]->Width() + b[5]->Width() + b[6]->Width(), 144);
+}
+
+TEST_F(Layout, AWindowWithOnlyAClockShowsItInTheCorner) {
+  SetClient(200, 100);
+  W->Clock = new TClock(W, nullptr);
+  W->Clock->SetVisible(false);
+  W->ArrangeControls(true);
+  EXPECT_TRUE(W->Clock->Visible());
+  EXPECT_EQ(W->Clock->Left(), 200 - W->Clock->Width());
+  EXPECT_EQ(W->Clock->Top(), 0);
+}

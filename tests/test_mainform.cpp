@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AlarmClock.h"
 #include "../platform/vcl/private/WidgetHost.h"
 #include "ColourForms.h"
 #include "Forms.h"
@@ -370,17 +371,22 @@ TEST_F(MainForm, PointerOverTheContentCapturesTheMouse) {
 // The end of the splash: a primary window with at most one control gets the
 // first-run questions and the ready box; otherwise the hint of the day, if on.
 TEST_F(MainForm, EndOfSplashByThePrimaryWindowsControls) {
+  // Controls: beside the clock, which the primary window always has, unless
+  // the row takes it away.
   struct Row {
+    bool Clock;
     int Controls;
     bool HintOption;
     bool Ready;
     bool Hint;
   } rows[] = {
-      {0, true, true, false}, {1, true, true, false}, {2, true, false, true}, {2, false, false, false},
+      {false, 0, true, true, false}, {false, 1, true, true, false}, {true, 0, true, true, false},
+      {true, 1, true, false, true},  {false, 2, true, false, true}, {false, 2, false, false, false},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(testing::Message() << r.Controls << " controls, hints " << r.HintOption);
+    SCOPED_TRACE(testing::Message() << r.Controls << " controls, clock " << r.Clock << ", hints " << r.HintOption);
     Start();
+    if (!r.Clock) delete PrimaryWindow->Clock;
     AddControls(PrimaryWindow, r.Controls);
     Options->data.ShowHintForToday = r.HintOption;
     Foreground(false);

@@ -247,6 +247,42 @@ TEST_F(ProgramTest, StoredWindowsAndButtonsComeBackAndAreWrittenBackUnchanged) {
   EXPECT_EQ(Export("HKEY_CURRENT_USER\\DravelinQZ\\Windows"), first);
 }
 
+// A clock and the alarms come back after the program was ended with SIGTERM,
+// and are written back unchanged by the next run.
+TEST_F(ProgramTest, ClockAndAlarmsComeBackAfterSigterm) {
+  const std::string base = "HKEY_CURRENT_USER\\DravelinQZ\\";
+  std::string reg = "REGEDIT4\r\n\r\n";
+  reg += "[" + base + "Windows\\Primary\\Launch Buttons]\r\n\"Count\"=\"1\"\r\n\r\n";
+  reg += "[" + base + "Windows\\Primary\\Launch Buttons\\00]\r\n\"Command\"=\"\\\\NOTEPAD.EXE\"\r\n"
+         "\"Caption\"=\"Notepad\"\r\n\r\n";
+  reg += "[" + base + "Windows\\Primary\\Clock]\r\n\"Create\"=\"Yes\"\r\n\"TwelveHour\"=\"No\"\r\n"
+         "\"ShowSeconds\"=\"Yes\"\r\n\"Width\"=\"96\"\r\n\"Height\"=\"40\"\r\n\"Color\"=\".Navy\"\r\n"
+         "\"FontColor\"=\".Yellow\"\r\n\r\n";
+  reg += "[" + base + "Alarms]\r\n\"DateFormat\"=\"ww mm yyyy\"\r\n\"Count\"=\"1\"\r\n\r\n";
+  reg += "[" + base + "Alarms\\00]\r\n\"HowOften\"=\"3\"\r\n\"Reminder\"=\"Team meeting\"\r\n"
+         "\"When\"=\"01/06/2099 09:30:00\"\r\n\"DayOfMonth\"=\"31\"\r\n\r\n";
+  Import(reg);
+  auto run = [&] {
+    Process p(Cmd({}), Env());
+    ASSERT_TRUE(WaitForMainForm()) << p.Output();
+    EXPECT_EQ(p.Stop(SIGTERM), 0) << p.Output();
+  };
+  run();
+  std::string clock = Export("HKEY_CURRENT_USER\\DravelinQZ\\Windows\\Primary\\Clock");
+  std::string alarms = Export("HKEY_CURRENT_USER\\DravelinQZ\\Alarms");
+  for (const char* v : {"\"Create\"=\"Yes\"", "\"TwelveHour\"=\"No\"", "\"ShowSeconds\"=\"Yes\"",
+                        "\"Width\"=\"96\"", "\"Height\"=\"40\"", "\"Color\"=\".Navy\"",
+                        "\"FontColor\"=\".Yellow\""})
+    EXPECT_NE(clock.find(v), std::string::npos) << v << "\n" << clock;
+  for (const char* v : {"\"DateFormat\"=\"ww mm yyyy\"", "\"Count\"=\"1\"", "\"Interval\"=\"Seconds\"",
+                        "\"Reminder\"=\"Team meeting\"", "\"When\"=\"01/06/2099 09:30:00\"",
+                        "\"HowOften\"=\"3\""})
+    EXPECT_NE(alarms.find(v), std::string::npos) << v << "\n" << alarms;
+  run();
+  EXPECT_EQ(Export("HKEY_CURRENT_USER\\DravelinQZ\\Windows\\Primary\\Clock"), clock);
+  EXPECT_EQ(Export("HKEY_CURRENT_USER\\DravelinQZ\\Alarms"), alarms);
+}
+
 // A program directory and a prefix on a small file system of their own that
 // the test fills; skipped where mounting is not allowed.
 class FullDiskTest : public ProgramTest {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AlarmClock.h"
 #include "Forms.h"
 #include "Initialise.h"
 #include "LaunchWindow.h"
@@ -331,6 +332,9 @@ TEST_F(Remnants, MinimisedThenHiddenComesBackNormal) {
 // The timer's states: -1 shown and waiting, 500 armed by the pointer, 0 hidden.
 TEST_F(Remnants, AutoHideStates) {
   TLaunchWindow* w = Window(RectWH(WA.right - 60, 100, 60, 300));
+  // Clocks tick on timers of their own; only the auto-hide's is looked at.
+  for (int i = 0; i < LaunchWindows->Count(); ++i)
+    if (auto* lw = static_cast<TLaunchWindow*>(LaunchWindows->Objects(i))) delete lw->Clock;
   ShowLaunchWindow(w);
   w->SetAutoHide(true);
   ASSERT_TRUE(w->AutoHide());

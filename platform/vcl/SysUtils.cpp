@@ -327,7 +327,8 @@ std::string FormatDateTime(const std::string& Fmt, TDateTime D) {
       continue;
     }
     if (lc == 'a' && UpperCase(Fmt.substr(i, 5)) == "AM/PM") {
-      out += h < 12 ? FormatSettings.TimeAMString : FormatSettings.TimePMString;
+      // "am/pm" shows itself, in the case it was written in.
+      out += h < 12 ? Fmt.substr(i, 2) : Fmt.substr(i + 3, 2);
       i += 5;
       continue;
     }

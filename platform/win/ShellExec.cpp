@@ -169,6 +169,42 @@ std::string FindOnPath(const std::string& Name) {
   return std::string();
 }
 
+std::vector<std::string> SettingsArgv(const std::string& Applet) {
+  struct Program {
+    const char* Name;
+    const char* Panel;  // nullptr: the settings as a whole
+  };
+  static const Program kDateTime[] = {{"gnome-control-center", "datetime"}, {"budgie-control-center", "datetime"},
+                                      {"systemsettings", "kcm_clock"},     {"systemsettings5", "clock"},
+                                      {"cinnamon-settings", "calendar"},   {"time-admin", nullptr}};
+  static const Program kPrinters[] = {{"system-config-printer", nullptr}};
+  static const Program kWhole[] = {{"gnome-control-center", nullptr},  {"systemsettings", nullptr},
+                                   {"systemsettings5", nullptr},       {"xfce4-settings-manager", nullptr},
+                                   {"mate-control-center", nullptr},   {"cinnamon-settings", nullptr},
+                                   {"lxqt-config", nullptr},           {"budgie-control-center", nullptr}};
+  // The applet by its file name, with or without a folder.
+  size_t slash = Applet.find_last_of("\\/");
+  std::string name = slash == std::string::npos ? Applet : Applet.substr(slash + 1);
+  std::vector<const Program*> order;
+  // The date and time have settings of their own or none: the settings as a
+  // whole would not set the clock.
+  bool dateTime = strcasecmp(name.c_str(), "TimeDate.cpl") == 0;
+  if (dateTime)
+    for (const Program& p : kDateTime) order.push_back(&p);
+  if (strcasecmp(name.c_str(), "PRINTERS") == 0)
+    for (const Program& p : kPrinters) order.push_back(&p);
+  if (!dateTime)
+    for (const Program& p : kWhole) order.push_back(&p);
+  for (const Program* p : order) {
+    std::string full = FindOnPath(p->Name);
+    if (full.empty()) continue;
+    std::vector<std::string> argv = {full};
+    if (p->Panel) argv.push_back(p->Panel);
+    return argv;
+  }
+  return {};
+}
+
 std::string ConvertArg(const std::string& Arg) {
   bool drive = Arg.size() >= 3 && std::isalpha(static_cast<unsigned char>(Arg[0])) && Arg[1] == ':' &&
                (Arg[2] == '\\' || Arg[2] == '/');
@@ -681,7 +717,15 @@ int Execute(const SHELLEXECUTEINFO& Info, Request& R) {
     if (file.empty()) return OpenVirtual(items, verb, R);
   }
   if (file.empty()) return SE_ERR_FNF;
-  return OpenFile(Locate(file, R.DirWin), verb, R);
+  Found found = Locate(file, R.DirWin);
+  // A Control Panel applet by its bare name is the desktop's matching
+  // settings program, or not found when none is installed.
+  if (found.Error && IsOpenVerb(verb) && file.find_first_of("\\/") == std::string::npos &&
+      ExtOf(file).size() == 4 && strcasecmp(ExtOf(file).c_str(), ".cpl") == 0) {
+    std::vector<std::string> argv = SettingsArgv(file);
+    return argv.empty() ? SE_ERR_FNF : StartProcess(argv, R.Start, &R.Pid);
+  }
+  return OpenFile(found, verb, R);
 }
 
 DWORD LastErrorOf(int Code) {

@@ -68,6 +68,11 @@ void InstallSessionSignals();
 // Tests: behave as if SIGTERM had arrived.
 void SimulateSessionEndForTest();
 
+// The system clock being set reaches every top-level window as WM_TIMECHANGE.
+// Tests: whether the stand-in watches the clock; the notice as if it had been set.
+bool TimeChangeWatchedForTest();
+void SimulateTimeChangeForTest();
+
 // Keyboard and pointer state.
 short GetKeyState(int VirtKey);
 short GetAsyncKeyState(int VirtKey);

@@ -192,7 +192,10 @@ HWND CreateWindowHandle(const std::string& ClassName, const std::string& Caption
   e->Proc = std::move(Proc);
   e->Order = gNextOrder++;
   Table()[h] = e;
-  if (TopLevel) winpriv::TopLevelWindowsChanged();
+  if (TopLevel) {
+    winpriv::TopLevelWindowsChanged();
+    winpriv::WatchTimeChanges();
+  }
   return h;
 }
 

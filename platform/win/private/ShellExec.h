@@ -37,6 +37,11 @@ int Report(const std::string& Program, const std::string& Text);
 // The absolute path of a program name found on $PATH; a name with a slash is
 // taken as it is when it is executable. "" when none.
 std::string FindOnPath(const std::string& Name);
+// The desktop's settings program for a Control Panel applet ("TimeDate.cpl",
+// with or without a folder), for "PRINTERS", or for the settings as a whole
+// (any other name): its argument vector, found on $PATH. Empty when none is
+// installed.
+std::vector<std::string> SettingsArgv(const std::string& Applet);
 // An argument for a Linux program: an absolute Windows path becomes a Linux
 // path; anything else stays as it is.
 std::string ConvertArg(const std::string& Arg);

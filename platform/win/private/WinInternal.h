@@ -66,6 +66,9 @@ POINT LastPointer();
 // False when there is no such display.
 bool ProgramApplication(const char* Name, bool Visible);
 
+// Starts telling the top-level windows when the system clock is set (WM_TIMECHANGE).
+void WatchTimeChanges();
+
 // Frees the timers of a window that goes.
 void KillWindowTimers(HWND Wnd);
 

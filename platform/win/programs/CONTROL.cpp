@@ -1,6 +1,7 @@
 // CONTROL.EXE of the stand-in: the desktop's settings. "CONTROL PRINTERS"
-// opens the printer settings where they are installed; an applet (a .CPL
-// file or name) opens the settings as a whole.
+// opens the printer settings where they are installed, the date and time
+// applet ("TimeDate.cpl") the date and time settings; any other applet (a
+// .CPL file or name) opens the settings as a whole.
 #include <strings.h>
 
 #include <string>
@@ -13,17 +14,14 @@ using namespace shellexec;
 
 int main(int argc, char** argv) {
   PrefixDir();  // lays the prefix out when this is the first of our programs to run
-  bool printers = argc > 1 && strcasecmp(argv[1], "PRINTERS") == 0;
-  std::vector<std::string> names;
-  if (printers) names.push_back("system-config-printer");
-  for (const char* name : {"gnome-control-center", "systemsettings", "systemsettings5", "xfce4-settings-manager",
-                           "mate-control-center", "cinnamon-settings", "lxqt-config", "budgie-control-center"})
-    names.push_back(name);
-  for (const std::string& name : names) {
-    std::string p = FindOnPath(name);
-    if (p.empty()) continue;
-    std::vector<std::string> args = {p};
-    return Report("CONTROL.EXE", "cannot start " + p + " (error " + std::to_string(ReplaceProcess(args)) + ")");
-  }
-  return Report("CONTROL.EXE", printers ? "no printer settings are installed" : "no settings program is installed");
+  std::string applet = argc > 1 ? argv[1] : "";
+  std::vector<std::string> args = SettingsArgv(applet);
+  if (!args.empty())
+    return Report("CONTROL.EXE", "cannot start " + args[0] + " (error " + std::to_string(ReplaceProcess(args)) + ")");
+  if (strcasecmp(applet.c_str(), "PRINTERS") == 0) return Report("CONTROL.EXE", "no printer settings are installed");
+  size_t slash = applet.find_last_of("\\/");
+  std::string base = slash == std::string::npos ? applet : applet.substr(slash + 1);
+  if (strcasecmp(base.c_str(), "TimeDate.cpl") == 0)
+    return Report("CONTROL.EXE", "no date and time settings are installed");
+  return Report("CONTROL.EXE", "no settings program is installed");
 }
