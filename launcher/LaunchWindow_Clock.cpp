@@ -3,6 +3,7 @@
 #include "LaunchWindow.h"
 #include "QelLibrary.h"
 #include "RegistryEx.h"
+#include "UD_LaunchWindow.h"
 
 namespace {
 
@@ -17,6 +18,9 @@ void WireClock(TLaunchWindow* W, TClock* C) {
   };
   C->OnMouseUp = [W](TObject* Sender, TMouseButton B, TShiftState Shift, int X, int Y) {
     if (W->OnMouseUp) W->OnMouseUp(Sender, B, Shift, X, Y);
+  };
+  C->OnDragOver = [W](TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept) {
+    W->LaunchWindowDragOver(Sender, Source, X, Y, State, Accept);
   };
   C->OnTickOver = [W](TObject* Sender) { W->ClockTickOver(Sender); };
   C->OnRightDblClick = [W](TObject* Sender) {
@@ -78,4 +82,11 @@ void ReadClock(TLaunchWindow* W, TRegistryEx* Reg) {
     W->Clock = nullptr;
     throw;
   }
+}
+
+// The launch window page asks through these.
+bool WindowHasClock(TLaunchWindow* Window) { return Window && Window->GetCreateClock(); }
+
+void SetWindowCreateClock(TLaunchWindow* Window, bool Value) {
+  if (Window) Window->SetCreateClock(Value);
 }
