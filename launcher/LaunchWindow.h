@@ -98,8 +98,6 @@ public:
   void ClockTickOver(TObject* Sender);
   void WMTimeChange(TMessage& Message);
   TClock* Clock = nullptr;
-  // The clock's context menu (the main form's clock menu); looked up at each event.
-  TNotifyEvent OnClockContextMenu;
 
   // A move or resize by code does not arrange the buttons.
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;

@@ -4,6 +4,7 @@
 #include "QelLibrary.h"
 #include "RegistryEx.h"
 #include "UD_LaunchWindow.h"
+#include "_Popups.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ void WireClock(TLaunchWindow* W, TClock* C) {
   C->OnRightDblClick = [W](TObject* Sender) {
     if (W->ButtonHandlers.OnRightDblClick) W->ButtonHandlers.OnRightDblClick(Sender);
   };
-  C->OnContextMenu = [W](TObject* Sender) {
-    if (W->OnClockContextMenu) W->OnClockContextMenu(Sender);
+  C->OnContextMenu = [](TObject* Sender) {
+    if (fmPopups) fmPopups->ShowClockContextMenu(Sender);
   };
 }
 

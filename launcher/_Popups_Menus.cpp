@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "AlarmClock.h"
 #include "Dialogs.h"
 #include "Initialise.h"
 #include "LaunchButton.h"
@@ -43,9 +44,7 @@ void EndButtonSelection(TLaunchWindow* Window) {
 // Rows are widened with the window's mouse work; until then the row stays.
 void JustifyRows(TLaunchWindow*, bool) {}
 
-// The window's clock comes with the clock unit: until then no window has one.
-TControl* ClockOf(TLaunchWindow*) { return nullptr; }
-void OpenDateTimePanel() {}
+TControl* ClockOf(TLaunchWindow* Window) { return Window ? Window->Clock : nullptr; }
 
 // The copy and install dialogs come with their own units.
 void ShowCopyFilesDialog() {}
