@@ -298,6 +298,7 @@ void TLaunchButton::ShowFileMenu(bool CloseOthers) {
   frame->OnLaunched = [this](TObject* S) { MenuLaunched(S); };
   frame->OnLeaveMenu = [this](TObject* S) { MenuLeft(S); };
   frame->OnDropFiles = OnMenuDropFiles;
+  frame->OnContextMenu = OnMenuContextMenu;
   if (auto* w = dynamic_cast<TLaunchWindow*>(Owner()))
     frame->OnDragStatus = [w](TObject* S, bool Dragging) { w->FileMenuDragStatus(S, Dragging); };
 }

@@ -40,6 +40,8 @@ public:
   int CSIDL = 0;
   // Also serves files dropped into the button's folder.
   TNotifyEvent OnMenuDropFiles;
+  // The context menu of the button's file menu (the menu is the sender).
+  TNotifyEvent OnMenuContextMenu;
   std::string Operation = "Open";
   std::string Parameters;
   // A program's working directory; a folder's file-menu filter.

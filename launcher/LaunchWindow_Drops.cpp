@@ -1,6 +1,7 @@
 // New launch buttons: the one way a button is made, and files dropped on a
 // launch window, one of its buttons or its clock.
 #include "LaunchWindow.h"
+#include "_Popups.h"
 
 #include "Classes.h"
 #include "FileOperations.h"
@@ -104,8 +105,13 @@ TLaunchButton* NewButton(TLaunchWindow* Window) {
     Button->OnMenuDropFiles = [Window](TObject* Sender) {
       if (Window->ButtonHandlers.OnMenuDropFiles)
         Window->ButtonHandlers.OnMenuDropFiles(Sender);
+      else if (fmPopups)
+        fmPopups->ShowFileMoveContextMenu(Sender);
       else
         ChooseFileDrop(Window);
+    };
+    Button->OnMenuContextMenu = [](TObject* Sender) {
+      if (fmPopups) fmPopups->ShowFileContextMenu(Sender);
     };
     // A button that goes during a drag must not stay the drop target.
     Button->OnDestroyed = [Window](TObject* Sender) {

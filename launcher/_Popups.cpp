@@ -134,6 +134,7 @@ TfmPopups::TfmPopups(TComponent* AOwner) : TForm(AOwner) {
   ppShutDown = PopupMenu(this, "ppShutDown", paLeft, true);
   CreateLaunchMenus();
   CreateShutDownMenu();
+  CreateFileMenuItems();
 
   DisplayTimer = new TUniTimer(this);
   DisplayTimer->SetName("DisplayTimer");

@@ -35,6 +35,46 @@ public:
   // The object of the file popup menu's last showing (owned) and its path.
   PItemIDList LastFileTarget = nullptr;
   std::string LastFilePath;
+
+  // The file popup menus' items (_Popups_Files.cpp).
+  TMenuItem* mnDelete = nullptr;
+  TMenuItem* mnRename = nullptr;
+  TMenuItem* mnEditSubMenu = nullptr;
+  TMenuItem* mnCopyFile = nullptr;
+  TMenuItem* mnCutFile = nullptr;
+  TMenuItem* mnPasteFiles = nullptr;
+  TMenuItem* mnPasteShortcuts = nullptr;
+  TMenuItem* mnSelectAll = nullptr;
+  TMenuItem* mnInvertSelection = nullptr;
+  TMenuItem* mnShowPasteStatus = nullptr;
+  TMenuItem* mnNew = nullptr;
+  TMenuItem* mnNewFolder = nullptr;
+  TMenuItem* mnNewShortcut = nullptr;
+  TMenuItem* mnDeleteSelectedfiles = nullptr;
+  TMenuItem* mnOpenSelectedFiles = nullptr;
+  TMenuItem* mnCopySelectedFiles = nullptr;
+  TMenuItem* mnCutSelectedFiles = nullptr;
+  TMenuItem* mnFilterFiles = nullptr;
+  TMenuItem* mnSortBy = nullptr;
+  TMenuItem* mnReverse = nullptr;
+  TMenuItem* mnReload = nullptr;
+  TMenuItem* mnCancelFile = nullptr;
+  TMenuItem* mnCopyFiles = nullptr;
+  TMenuItem* mnMoveFiles = nullptr;
+  TMenuItem* mnMakeLinks = nullptr;
+  TMenuItem* mnCancelFileMove = nullptr;
+
+  // The file menus' OnContextMenu and the drops' OnDropFiles (a file menu or
+  // a launch button is the sender).
+  void ShowFileContextMenu(TObject* Sender);
+  void ShowFileMoveContextMenu(TObject* Sender);
+  void ppFilePopup(TObject* Sender);
+  void ppFileMovePopup(TObject* Sender);
+  void ppFileMenuClick(TObject* Sender);
+  void ppSelectedFilesClick(TObject* Sender);
+  void ppPasteFilesClick(TObject* Sender);
+  void ppFileMoveClick(TObject* Sender);
+  void NewShortcutInFileMenu();
   TDateTime LastMinimiseTime = 0;
 
   void FormCreate(TObject* Sender);
@@ -78,6 +118,8 @@ public:
   void ppShutDownClick(TObject* Sender);
 
 private:
+  void CreateFileMenuItems();
+  bool FFileMoveChosen = false;
   void SetPopupGlobals();
   void SetLaunchWindowShortCuts();
   void WMQueryEndSession(TMessage& Message);
