@@ -14,6 +14,7 @@
 #include "../platform/vcl/private/WidgetHost.h"
 #include "Initialise.h"
 #include "LaunchButton.h"
+#include "AlarmClock.h"
 #include "LaunchWindow.h"
 #include "Menus.h"
 #include "MessageBoxes.h"
@@ -51,6 +52,7 @@ protected:
     Application->CreateForm(fmPopups);
     OpenLaunchWindows();
     W = PrimaryWindow;
+    delete W->Clock;  // the keys walk the buttons only
     W->SetBounds(100, 100, 400, 120);
     W->AutoArrange = false;
     Dir = MakeTempDir("targets");

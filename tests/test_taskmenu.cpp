@@ -12,6 +12,7 @@
 
 #include "Forms.h"
 #include "Initialise.h"
+#include "AlarmClock.h"
 #include "LaunchWindow.h"
 #include "Menus.h"
 #include "Options.h"
@@ -233,6 +234,7 @@ protected:
     Application->CreateForm(fmPopups);
     OpenLaunchWindows();
     ASSERT_NE(PrimaryWindow, nullptr);
+    delete PrimaryWindow->Clock;  // the free area is worked out around the buttons
     Bar = PrimaryWindow->TaskMenuBar;
     ASSERT_NE(Bar, nullptr);
     WindowActivated = false;
