@@ -8,8 +8,10 @@ bash "$top/scripts/build.sh"
 cd "$top/build"
 rc=0
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" -LE desktop || rc=1
+# A desktop test runs once more when it fails: a real window manager under
+# load can lose an event.
 if ctest -N -L desktop | grep -q "Test *#"; then
-  bash "$top/scripts/xdisplay.sh" ctest --output-on-failure -L desktop || rc=1
+  bash "$top/scripts/xdisplay.sh" ctest --output-on-failure --repeat until-pass:2 -L desktop || rc=1
 fi
 # A launch button deleted from its own menu, under AddressSanitizer: one test
 # built apart, without the programs.

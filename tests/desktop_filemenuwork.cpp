@@ -20,6 +20,7 @@
 #include "Forms.h"
 #include "Initialise.h"
 #include "LaunchButton.h"
+#include "AlarmClock.h"
 #include "LaunchWindow.h"
 #include "MessageBoxes.h"
 #include "Options.h"
@@ -91,6 +92,9 @@ protected:
     OpenLaunchWindows();
     ASSERT_NE(PrimaryWindow, nullptr);
     W = PrimaryWindow;
+    // The drops aim at the window's free area: no clock, no task menu bar.
+    delete W->Clock;
+    W->SetShowTaskMenu(false);
     W->AutoArrange = false;
     W->SetBounds(100, 100, 600, 120);
     ASSERT_TRUE(WaitFor([&] { return W->Visible(); }, 3000));

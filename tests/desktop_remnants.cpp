@@ -17,6 +17,7 @@
 
 #include "Forms.h"
 #include "Initialise.h"
+#include "AlarmClock.h"
 #include "LaunchWindow.h"
 #include "Options.h"
 #include "QelLibrary.h"
@@ -95,6 +96,7 @@ protected:
     }, 5000)) << WA;
     OpenLaunchWindows();
     ASSERT_NE(PrimaryWindow, nullptr);
+    delete PrimaryWindow->Clock;  // its minute ticks would keep the shared timer awake
   }
   void TearDown() override {
     if (!Started) return;

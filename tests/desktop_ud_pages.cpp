@@ -53,6 +53,8 @@ protected:
     CreateOptions();
     OpenLaunchWindows();
     ASSERT_NE(PrimaryWindow, nullptr);
+    // The pictures compare the border and background alone, without the task menu bar.
+    PrimaryWindow->SetShowTaskMenu(false);
   }
   void TearDown() override {
     if (!Started) return;
