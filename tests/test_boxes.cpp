@@ -87,7 +87,7 @@ void Key(TEnquiryBox* Box, int QtKey, Qt::KeyboardModifiers Mods = Qt::NoModifie
 }
 
 void Screenshot(TEnquiryBox* Box, const std::string& Name) {
-  std::string dir = std::string(LUMORRA_BUILD_DIR) + "/screenshots";
+  std::string dir = testsupport::BuildDir() + "/screenshots";
   QDir().mkpath(QString::fromStdString(dir));
   Box->Widget()->grab().save(QString::fromStdString(dir + "/" + Name), "PNG");
 }

@@ -296,7 +296,7 @@ TEST_F(Canvas, CaptionButtonsFollowTheBorderIcons) {
   c->SetCaption("&Tick");
   c->SetBounds(100, 14, 80, 17);
   c->SetChecked(true);
-  std::string dir = std::string(LUMORRA_BUILD_DIR) + "/screenshots";
+  std::string dir = testsupport::BuildDir() + "/screenshots";
   QDir().mkpath(QString::fromStdString(dir));
   Grab(f).save(QString::fromStdString(dir + "/frame-sizeable.png"), "PNG");
   // Minimise and maximise beside the close box; help only without them.

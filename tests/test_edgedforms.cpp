@@ -67,7 +67,7 @@ std::string WritePicture(const std::string& Dir, const std::string& Name) {
 }
 
 void SaveScreenshot(const QImage& Img, const std::string& Name) {
-  std::string dir = std::string(LUMORRA_BUILD_DIR) + "/screenshots";
+  std::string dir = testsupport::BuildDir() + "/screenshots";
   QDir().mkpath(QString::fromStdString(dir));
   Img.save(QString::fromStdString(dir + "/" + Name), "PNG");
 }

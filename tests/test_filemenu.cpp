@@ -112,7 +112,7 @@ protected:
     return C->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   }
   static void Screenshot(TWinControl* C, const std::string& File) {
-    std::string dir = std::string(LUMORRA_BUILD_DIR) + "/screenshots";
+    std::string dir = testsupport::BuildDir() + "/screenshots";
     QDir().mkpath(QString::fromStdString(dir));
     C->Widget()->grab().save(QString::fromStdString(dir + "/" + File), "PNG");
   }

@@ -121,7 +121,7 @@ protected:
     return r;
   }
   static void Screenshot(TWinControl* C, const std::string& File) {
-    std::string dir = std::string(LUMORRA_BUILD_DIR) + "/screenshots";
+    std::string dir = testsupport::BuildDir() + "/screenshots";
     QDir().mkpath(QString::fromStdString(dir));
     C->Widget()->grab().save(QString::fromStdString(dir + "/" + File), "PNG");
   }

@@ -323,7 +323,7 @@ TEST_F(FirstRun, Screenshots) {
   SetMessageBoxResponderForTest(nullptr);
   Options->data.MB_Special = true;
   SetScreenBitsPerPixelForTest(24);
-  const std::string dir = std::string(LUMORRA_BUILD_DIR) + "/screenshots";
+  const std::string dir = testsupport::BuildDir() + "/screenshots";
   QDir().mkpath(QString::fromStdString(dir));
   int answered = 0;
   auto* t = new QTimer;

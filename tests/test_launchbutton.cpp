@@ -643,7 +643,7 @@ TEST_F(LaunchButtons, ScreenshotOfALaunchWindow) {
   buttons[6]->SetHot(true);
   w->Show();
   QApplication::processEvents();
-  std::string dir = BuildDir() + "/screenshots";
+  std::string dir = testsupport::BuildDir() + "/screenshots";
   fs::create_directories(dir);
   QImage shot = w->Widget()->grab().toImage();
   ASSERT_TRUE(shot.save(QString::fromStdString(dir + "/launchbuttons.png")));
