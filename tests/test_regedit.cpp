@@ -256,6 +256,16 @@ TEST(Regedit, LaysThePrefixOutWhenFirst) {
   EXPECT_TRUE(FileExists(prefix + "/drive_c/WINDOWS"));
 }
 
+// Exports and imports run from scripts, often many at once: the program loads
+// the registry's libraries and nothing of the window system.
+TEST(Regedit, LoadsNothingOfTheWindowSystem) {
+  ProcessResult r = RunProcess({Regedit()}, {{"LD_TRACE_LOADED_OBJECTS", "1"}});
+  ASSERT_EQ(r.ExitCode, 0) << r.Output;
+  ASSERT_NE(r.Output.find("libsqlite3"), std::string::npos) << r.Output;
+  for (const char* library : {"libQt6Gui", "libQt6Widgets", "libQt6DBus", "libgio-2.0", "libxcb", "libX11", "libcups"})
+    EXPECT_EQ(r.Output.find(library), std::string::npos) << library << " is loaded:\n" << r.Output;
+}
+
 TEST(Regedit, ConcurrentImportsLoseNothing) {
   const int processes = 8, own = 50, shared = 10;
   std::string dir = MakeTempDir("concurrent");

@@ -1,17 +1,37 @@
-// What kind of Windows program a file's header says it is, as SHGFI_EXETYPE
-// reports it: a plain MZ header is an MS-DOS program (high word 0), a PE
-// console program has "PE" with high word 0, a PE program with windows and a
-// 16-bit NE program carry the Windows version they were made for.
+// What kind of program a file is. A Windows program's header tells it, as
+// SHGFI_EXETYPE reports it: a plain MZ header is an MS-DOS program (high word
+// 0), a PE console program has "PE" with high word 0, a PE program with windows
+// and a 16-bit NE program carry the Windows version they were made for.
+// Nothing here needs more than the C library: REGEDIT.EXE lays out the prefix
+// with it and loads no window system.
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "Prefix.h"
+#include "ShellAPI.h"
 #include "WinTypes.h"
 #include "private/ShellFileOp.h"
 
 namespace fileop {
+
+bool FileHead(const std::string& LinuxPath, char (&Head)[4], ssize_t& Got) {
+  int fd = open(LinuxPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  Got = read(fd, Head, sizeof Head);
+  close(fd);
+  return Got >= 0;
+}
+
+bool IsRegular(const std::string& LinuxPath) {
+  struct stat st;
+  return stat(LinuxPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 namespace {
 
@@ -52,3 +72,37 @@ std::uintptr_t ExeTypeOfHeader(const std::string& LinuxPath) {
 }
 
 }  // namespace fileop
+
+bool IsProgramFile(const std::string& LinuxPath) {
+  using namespace fileop;
+  if (!IsRegular(LinuxPath) || access(LinuxPath.c_str(), X_OK) != 0) return false;
+  char head[4] = {};
+  ssize_t got = 0;
+  if (!FileHead(LinuxPath, head, got)) return false;
+  if (got >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) return true;
+  return got >= 2 && head[0] == '#' && head[1] == '!';
+}
+
+// ---- The files of the Windows folder.
+
+void LayOutShellFiles(const std::string& WindowsDir) {
+  std::string programs = WindowsProgramsDir();
+  if (programs.empty() || WindowsDir.empty()) return;
+  const std::string target = programs + "/COMMAND.EXE";
+  if (!IsProgramFile(target)) return;
+  const std::string link = WindowsDir + "/DOSPRMPT.PIF";
+  struct stat st;
+  if (lstat(link.c_str(), &st) != 0) {
+    if (symlink(target.c_str(), link.c_str()) != 0 && errno != EEXIST)
+      std::fprintf(stderr, "lumorra: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+    return;
+  }
+  // A file of the user's own is kept; a link to elsewhere (a rebuilt tree) is replaced in one step.
+  if (!S_ISLNK(st.st_mode)) return;
+  char buf[4096];
+  ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+  if (n >= 0 && std::string(buf, static_cast<size_t>(n)) == target) return;
+  std::string tmp = link + ".new." + std::to_string(getpid());
+  unlink(tmp.c_str());
+  if (symlink(target.c_str(), tmp.c_str()) == 0 && rename(tmp.c_str(), link.c_str()) != 0) unlink(tmp.c_str());
+}

@@ -69,19 +69,8 @@ std::vector<std::string> SplitCommandLine(const std::string& CommandLine) {
 
 namespace {
 
-// The first bytes of a regular file; false when it cannot be read.
-bool FileHead(const std::string& LinuxPath, char (&Head)[4], ssize_t& Got) {
-  int fd = open(LinuxPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  Got = read(fd, Head, sizeof Head);
-  close(fd);
-  return Got >= 0;
-}
-
-bool IsRegular(const std::string& LinuxPath) {
-  struct stat st;
-  return stat(LinuxPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+using fileop::FileHead;
+using fileop::IsRegular;
 
 bool IsDir(const std::string& LinuxPath) {
   struct stat st;
@@ -96,15 +85,6 @@ bool IsWindowsProgramFile(const std::string& LinuxPath) {
 }
 
 }  // namespace
-
-bool IsProgramFile(const std::string& LinuxPath) {
-  if (!IsRegular(LinuxPath) || access(LinuxPath.c_str(), X_OK) != 0) return false;
-  char head[4] = {};
-  ssize_t got = 0;
-  if (!FileHead(LinuxPath, head, got)) return false;
-  if (got >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) return true;
-  return got >= 2 && head[0] == '#' && head[1] == '!';
-}
 
 std::uintptr_t GetExeType(const char* Path) {
   std::string linux = ArgToLinux(Path ? Path : "");
@@ -847,28 +827,4 @@ HINSTANCE FindExecutable(const char* File, const char* Directory, char* Result) 
   if (win.empty() || win.size() >= MAX_PATH) return SE_ERR_FNF;
   std::memcpy(Result, win.c_str(), win.size() + 1);
   return 42;
-}
-
-// ---- The files of the Windows folder.
-
-void LayOutShellFiles(const std::string& WindowsDir) {
-  std::string programs = WindowsProgramsDir();
-  if (programs.empty() || WindowsDir.empty()) return;
-  const std::string target = programs + "/COMMAND.EXE";
-  if (!IsProgramFile(target)) return;
-  const std::string link = WindowsDir + "/DOSPRMPT.PIF";
-  struct stat st;
-  if (lstat(link.c_str(), &st) != 0) {
-    if (symlink(target.c_str(), link.c_str()) != 0 && errno != EEXIST)
-      std::fprintf(stderr, "lumorra: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
-    return;
-  }
-  // A file of the user's own is kept; a link to elsewhere (a rebuilt tree) is replaced in one step.
-  if (!S_ISLNK(st.st_mode)) return;
-  char buf[4096];
-  ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
-  if (n >= 0 && std::string(buf, static_cast<size_t>(n)) == target) return;
-  std::string tmp = link + ".new." + std::to_string(getpid());
-  unlink(tmp.c_str());
-  if (symlink(target.c_str(), tmp.c_str()) == 0 && rename(tmp.c_str(), link.c_str()) != 0) unlink(tmp.c_str());
 }

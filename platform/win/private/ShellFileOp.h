@@ -3,10 +3,16 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 #include "../WinTypes.h"
 
 namespace fileop {
+
+// The first bytes of a file (at most 4, Got of them); false when it cannot be read.
+bool FileHead(const std::string& LinuxPath, char (&Head)[4], ssize_t& Got);
+// A regular file, links followed.
+bool IsRegular(const std::string& LinuxPath);
 
 // SHGFI_EXETYPE of a file read from its header; 0 when it is no Windows program.
 std::uintptr_t ExeTypeOfHeader(const std::string& LinuxPath);

@@ -1,7 +1,17 @@
 // REGEDIT.EXE of the stand-in: exports and imports registry scripts (REGEDIT4).
 //   REGEDIT.EXE /E FILE [KEY]   writes KEY with everything below it (all when no KEY)
 //   REGEDIT.EXE /S FILE         imports FILE without asking
+// It links only the registry, the prefix and the paths. Its window, when it has
+// one, is a module of its own (lib/REGEDIT_Window.so beside the program, with
+// extern "C" int RegeditWindowMain(int, char**)) loaded only without arguments:
+// a script's export or import loads nothing of the window system. The module
+// carries its own copy of the registry's code, so nothing here opens the
+// registry before it is loaded.
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -567,11 +577,35 @@ void Usage(FILE* To) {
                "FILE is a Linux path when it begins with \"/\", else a Windows path.\n");
 }
 
+// The window's module, when it was built; -1 without one.
+int RunWindow(int argc, char** argv) {
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return -1;
+  std::string dir(exe, static_cast<size_t>(n));
+  dir.erase(dir.rfind('/') + 1);
+  std::string module = dir + "lib/REGEDIT_Window.so";
+  if (access(module.c_str(), R_OK) != 0) return -1;
+  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    std::fprintf(stderr, "REGEDIT: %s\n", dlerror());
+    return 1;
+  }
+  auto entry = reinterpret_cast<int (*)(int, char**)>(dlsym(handle, "RegeditWindowMain"));
+  if (!entry) {
+    std::fprintf(stderr, "REGEDIT: %s has no RegeditWindowMain\n", module.c_str());
+    return 1;
+  }
+  return entry(argc, argv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   PrefixDir();  // lays the prefix out when this is the first of our programs to run
   if (argc < 2) {
+    int rc = RunWindow(argc, argv);
+    if (rc >= 0) return rc;
     Usage(stdout);
     return 0;
   }
