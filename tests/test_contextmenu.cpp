@@ -3,20 +3,25 @@
 // To and Print To submenus, printer control, and the menu's own items kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Menus.h"
 #include "MessageBoxes.h"
+#include "Options.h"
 #include "Prefix.h"
 #include "QelLibrary.h"
 #include "ShellContextMenus.h"
+#include "ShellDialogs.h"
 #include "ShellLink.h"
 #include "TestSupport.h"
 #include "WinBase.h"
 #include "WinNetwork.h"
 #include "WinSpool.h"
+#include "WinDesktop.h"
 #include "WinUser.h"
 
 using namespace testsupport;
@@ -43,9 +48,13 @@ public:
     WriteFile(apps + "/fakeview.desktop",
               "[Desktop Entry]\nType=Application\nName=V\nExec=fakeview %f\nMimeType=text/plain;\n");
     // The index that update-desktop-database keeps: GIO lists a type's applications from it.
-    WriteFile(apps + "/mimeinfo.cache", "[MIME Cache]\ntext/plain=fakeed.desktop;fakeview.desktop;\n");
+    // A browser for the addresses of channels.
+    WriteFile(apps + "/fakebrowser.desktop",
+              "[Desktop Entry]\nType=Application\nName=B\nExec=fakeview %u\nMimeType=x-scheme-handler/https;\n");
+    WriteFile(apps + "/mimeinfo.cache", "[MIME Cache]\ntext/plain=fakeed.desktop;fakeview.desktop;\n"
+                                        "x-scheme-handler/https=fakebrowser.desktop;\n");
     WriteFile(std::string(std::getenv("XDG_CONFIG_HOME")) + "/mimeapps.list",
-              "[Default Applications]\ntext/plain=fakeed.desktop\n");
+              "[Default Applications]\ntext/plain=fakeed.desktop\nx-scheme-handler/https=fakebrowser.desktop\n");
     SetClassesValue("Drive\\shell\\scan", "&Scan disk");
   }
 };
@@ -358,6 +367,146 @@ TEST_F(ContextMenuTest, NetworkDrivesConnectAndDisconnect) {
   EXPECT_NE(Boxes[0].find("cannot be captured"), std::string::npos);
   SetNetDialogResponderForTest(nullptr);
   SetNetworkPresentForTest(-1);
+}
+
+
+TEST_F(ContextMenuTest, PropertiesShowTheObjectsFacts) {
+  WriteFile(Linux("note.txt"), "Dear ...");
+  MakeLink(Linux("note.txt.LNK"), Win("note.txt"));
+  std::vector<TPropertySheet> shown;
+  TPropertySheetResponder answer = [&](const TPropertySheet& S, TPropertySheet&) {
+    shown.push_back(S);
+    return false;
+  };
+  SetPropertySheetResponderForTest(&answer);
+  InsertFor(Win("note.txt"));
+  Item("Properties")->Click();
+  ASSERT_EQ(shown.size(), 1u);
+  const TPropertySheet& file = shown[0];
+  EXPECT_EQ(file.Title, "note.txt Properties");
+  EXPECT_EQ(SheetValue(file, "Location:"), WinDir);
+  EXPECT_EQ(SheetValue(file, "Size:"), "8 bytes (8 bytes)");
+  EXPECT_EQ(SheetValue(file, "MS-DOS name:"), "NOTE.TXT");
+  EXPECT_FALSE(SheetValue(file, "Type:").empty());
+  std::string modified = SheetValue(file, "Modified:");
+  char year[8];
+  time_t now = time(nullptr);
+  strftime(year, sizeof year, "%Y", localtime(&now));
+  EXPECT_NE(modified.find(year), std::string::npos) << modified;
+  EXPECT_TRUE(file.HasAttributes);
+  EXPECT_FALSE(file.IsShortcut);
+
+  // A shortcut: "Properties" is its target's, "Properties of Link" its own with the Shortcut page.
+  shown.clear();
+  InsertFor(Win("note.txt.LNK"));
+  Item("Properties")->Click();
+  Item("Properties of Link")->Click();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].Title, "note.txt Properties");
+  const TPropertySheet& link = shown[1];
+  EXPECT_EQ(link.Title, "note.txt.LNK Properties");
+  EXPECT_EQ(SheetValue(link, "Type:"), "Shortcut");
+  ASSERT_EQ(link.Pages.size(), 2u);
+  EXPECT_EQ(link.Pages[1].Caption, "Shortcut");
+  EXPECT_TRUE(link.IsShortcut);
+  EXPECT_EQ(SheetValue(link, "Target:"), Win("note.txt"));
+  EXPECT_EQ(SheetValue(link, "Target location:"), Name);
+  EXPECT_EQ(SheetValue(link, "Shortcut key:"), "None");
+
+  // A printer's sheet tells its port, state and queue.
+  shown.clear();
+  TPIDLHolder jet(PrinterList("Office Jet"));
+  ASSERT_NE(jet.PIDL, nullptr);
+  ContextMenu->Insert(Menu, 0, jet.PIDL);
+  Item("Properties")->Click();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Title, "Office Jet Properties");
+  EXPECT_EQ(SheetValue(shown[0], "Port:"), "usb://jet");
+  EXPECT_EQ(SheetValue(shown[0], "Status:"), "Paused");
+  EXPECT_EQ(SheetValue(shown[0], "Documents:"), "2");
+  EXPECT_EQ(SheetValue(shown[0], "Default printer:"), "No");
+  SetPropertySheetResponderForTest(nullptr);
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(ContextMenuTest, OpenWithOffersThePrograms) {
+  WriteFile(Linux("data.zzq"), std::string("\x01\x02\x03\x04", 4));
+  std::string trace = Out + "/../trace-" + Name;
+  setenv("LUMORRA_TRACE", trace.c_str(), 1);
+  std::vector<std::string> offered;
+  int choose = -1;
+  bool always = false;
+  TOpenWithResponder answer = [&](const std::string& File, const std::string&,
+                                  const std::vector<TOpenWithProgram>& Programs, int& Chosen, bool& Always) {
+    EXPECT_EQ(File, Linux("data.zzq"));
+    offered.clear();
+    for (size_t i = 0; i < Programs.size(); ++i) {
+      offered.push_back(Programs[i].Id);
+      if (Programs[i].Id == "fakeview.desktop") Chosen = static_cast<int>(i);
+    }
+    if (choose == -2) Chosen = -1;
+    Always = always;
+  };
+  SetOpenWithResponderForTest(&answer);
+  InsertFor(Win("data.zzq"));
+  Item("Open with...")->Click();
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "fakeed.desktop"), offered.end());
+  std::vector<FakeRun> runs = FakeRuns(Out);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Program, "fakeview");
+  EXPECT_EQ(runs[0].Args, std::vector<std::string>({Linux("data.zzq")}));
+  std::string traced = ReadFile(trace);
+  EXPECT_NE(traced.find("Process: \"" + gBin + "/fakeview\" \"" + Linux("data.zzq") + "\""), std::string::npos)
+      << traced;
+
+  // Cancelled: nothing runs and no box tells of a failure.
+  fs::remove_all(Out);
+  fs::create_directories(Out);
+  choose = -2;
+  Item("Open with...")->Click();
+  EXPECT_TRUE(FakeRuns(Out, 1, 300).empty());
+  EXPECT_TRUE(Boxes.empty());
+  unsetenv("LUMORRA_TRACE");
+  SetOpenWithResponderForTest(nullptr);
+}
+
+TEST_F(ContextMenuTest, QuickViewAndChannels) {
+  WriteFile(Linux("note.txt"), "Dear ...");
+  // A channel folder opens the address its Desktop.ini names with the program of its scheme.
+  fs::create_directories(Linux("News"));
+  WriteFile(Linux("News/Desktop.Ini"), "[Channel]\r\nCDFURL=https://news.example/channel.cdf\r\n");
+  InsertFor(Win("News"));
+  EXPECT_EQ(Added(), Captions({"Open with...", "Open Channel", "Send To", "Properties", "-"}));
+  Item("Open Channel")->Click();
+  std::vector<FakeRun> runs = FakeRuns(Out);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Program, "fakeview");
+  EXPECT_EQ(runs[0].Args, std::vector<std::string>({"https://news.example/channel.cdf"}));
+
+  // Quick View runs the viewer the options name, with the file.
+  fs::remove_all(Out);
+  fs::create_directories(Out);
+  std::string viewer;
+  {
+    char sys[MAX_PATH];
+    GetSystemDirectory(sys, sizeof sys);
+    viewer = std::string(sys) + "\\Viewers\\QuikView.exe";
+  }
+  // The stand-in's own viewer is laid out there.
+  EXPECT_NE(GetFileAttributes(viewer.c_str()), INVALID_FILE_ATTRIBUTES);
+  MakeFakeProgram(Linux("QV.EXE"));
+  auto* options = new TOptions();
+  options->data.QuickViewCommand = Win("QV.EXE");
+  Options = options;
+  InsertFor(Win("note.txt"));
+  Item("Quick View")->Click();
+  runs = FakeRuns(Out);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Program, "QV");
+  EXPECT_EQ(runs[0].Args, std::vector<std::string>({Linux("note.txt")}));
+  Options = nullptr;
+  delete options;
+  EXPECT_TRUE(Boxes.empty());
 }
 
 }  // namespace

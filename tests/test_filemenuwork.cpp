@@ -22,7 +22,9 @@
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
 #include "Menus.h"
+#include "ShellAPI.h"
 #include "ShellAPI_Drop.h"
+#include "ShellDialogs.h"
 #include "MessageBoxes.h"
 #include "Options.h"
 #include "Prefix.h"
@@ -30,6 +32,8 @@
 #include "Registry.h"
 #include "StdCtrls.h"
 #include "TestSupport.h"
+#include "WinNetwork.h"
+#include "WinReg.h"
 #include "WinUser.h"
 
 namespace fs = std::filesystem;
@@ -546,6 +550,89 @@ TEST_F(MenuWork, AutoScrollAtTheEdges) {
   EXPECT_TRUE(ended) << M->Position() << " of " << M->ScrollRange();
   // A line at a time, not in one jump.
   EXPECT_GT(steps, 20);
+}
+
+
+// The properties keys: Space, P, Alt+Enter and a right double click give the
+// hot line's sheet, Ctrl+P and Ctrl+Space the folder's; a Recycle Bin item
+// opens as its sheet; a removable drive without a medium says so.
+TEST_F(MenuWork, PropertiesKeysAndTheDriveThatIsNotReady) {
+  std::vector<std::string> titles;
+  TPropertySheetResponder answer = [&](const TPropertySheet& S, TPropertySheet&) {
+    titles.push_back(S.Title);
+    return false;
+  };
+  SetPropertySheetResponderForTest(&answer);
+  M->SetHotItem(Line("report.txt"));
+  struct Case {
+    WORD Key;
+    TShiftState Shift;
+    const char* Title;
+  } cases[] = {
+      {VK_SPACE, 0, "report.txt Properties"},
+      {'P', 0, "report.txt Properties"},
+      {VK_RETURN, ssAlt, "report.txt Properties"},
+      {'P', ssCtrl, nullptr},
+      {VK_SPACE, ssCtrl, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Key);
+    titles.clear();
+    EXPECT_TRUE(Key(c.Key, c.Shift));
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0], c.Title ? std::string(c.Title) : Name + " Properties");
+  }
+  titles.clear();
+  M->Perform(WM_RBUTTONDBLCLK, 0, 0);
+  EXPECT_EQ(titles, std::vector<std::string>({"report.txt Properties"}));
+
+  // The Recycle Bin's items open as their sheets.
+  Touch("thrown.txt");
+  std::string from = WinDir + "\\thrown.txt" + std::string(2, '\0');
+  SHFILEOPSTRUCT op;
+  op.wFunc = FO_DELETE;
+  op.pFrom = from.c_str();
+  op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT;
+  ASSERT_EQ(SHFileOperation(&op), 0);
+  PItemIDList bin = nullptr;
+  ASSERT_TRUE(GetSpecialFolderIDList(bin, CSIDL_BITBUCKET));
+  TPIDLHolder binHold(bin);
+  M->OpenFolder(bin, false);
+  ASSERT_NE(Line("thrown.txt"), nullptr);
+  M->SetHotItem(Line("thrown.txt"));
+  titles.clear();
+  EXPECT_TRUE(Key(VK_RETURN));
+  EXPECT_EQ(titles, std::vector<std::string>({"thrown.txt Properties"}));
+  SetPropertySheetResponderForTest(nullptr);
+
+  // A removable drive whose medium is out.
+  fs::create_directories(LinuxDir + "/medium");
+  ASSERT_EQ(WNetAddDrive("R:", LinuxDir + "/medium"), WN_SUCCESS);
+  HKEY drives = 0;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "System\\Drives", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &drives,
+                           nullptr),
+            ERROR_SUCCESS);
+  RegSetValueEx(drives, "R:", 0, REG_SZ, reinterpret_cast<const BYTE*>("removable"), 10);
+  PItemIDList computer = nullptr;
+  ASSERT_TRUE(GetSpecialFolderIDList(computer, CSIDL_DRIVES));
+  TPIDLHolder computerHold(computer);
+  M->OpenFolder(computer, false);
+  TFileMenuItem* r = nullptr;
+  for (TFileMenuItem* p = M->Items->First; p; p = p->next) {
+    std::string path;
+    M->SetHotItem(p);
+    M->GetHotItemPath(path);
+    if (p->ItemKind == ikDrive && path == "R:\\") r = p;
+  }
+  ASSERT_NE(r, nullptr);
+  fs::remove(LinuxDir + "/medium");
+  M->SetHotItem(r);
+  Boxes.clear();
+  EXPECT_TRUE(Key(VK_RETURN));
+  EXPECT_EQ(Boxes, std::vector<std::string>({"The drive is not ready."}));
+  RegDeleteValue(drives, "R:");
+  RegCloseKey(drives);
+  WNetRemoveDrive("R:");
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,24 +87,49 @@ bool IsProgramFile(const std::string& LinuxPath) {
 
 // ---- The files of the Windows folder.
 
+namespace {
+
+// A link to one of the stand-in's programs. A file of the user's own is kept;
+// a link to elsewhere (a rebuilt tree) is replaced in one step.
+void LinkProgram(const std::string& Target, const std::string& Link) {
+  if (!IsProgramFile(Target)) return;
+  struct stat st;
+  if (lstat(Link.c_str(), &st) != 0) {
+    if (symlink(Target.c_str(), Link.c_str()) != 0 && errno != EEXIST)
+      std::fprintf(stderr, "lumorra: cannot link %s: %s\n", Link.c_str(), std::strerror(errno));
+    return;
+  }
+  if (!S_ISLNK(st.st_mode)) return;
+  char buf[4096];
+  ssize_t n = readlink(Link.c_str(), buf, sizeof buf - 1);
+  if (n >= 0 && std::string(buf, static_cast<size_t>(n)) == Target) return;
+  std::string tmp = Link + ".new." + std::to_string(getpid());
+  unlink(tmp.c_str());
+  if (symlink(Target.c_str(), tmp.c_str()) == 0 && rename(tmp.c_str(), Link.c_str()) != 0) unlink(tmp.c_str());
+}
+
+// A folder's entry by its name in any case; Name itself when there is none.
+std::string EntryOf(const std::string& Dir, const std::string& Name) {
+  std::string found = Name;
+  if (DIR* d = opendir(Dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (strcasecmp(e->d_name, Name.c_str()) == 0) {
+        found = e->d_name;
+        break;
+      }
+    closedir(d);
+  }
+  return Dir + "/" + found;
+}
+
+}  // namespace
+
 void LayOutShellFiles(const std::string& WindowsDir) {
   std::string programs = WindowsProgramsDir();
   if (programs.empty() || WindowsDir.empty()) return;
-  const std::string target = programs + "/COMMAND.EXE";
-  if (!IsProgramFile(target)) return;
-  const std::string link = WindowsDir + "/DOSPRMPT.PIF";
-  struct stat st;
-  if (lstat(link.c_str(), &st) != 0) {
-    if (symlink(target.c_str(), link.c_str()) != 0 && errno != EEXIST)
-      std::fprintf(stderr, "lumorra: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
-    return;
-  }
-  // A file of the user's own is kept; a link to elsewhere (a rebuilt tree) is replaced in one step.
-  if (!S_ISLNK(st.st_mode)) return;
-  char buf[4096];
-  ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
-  if (n >= 0 && std::string(buf, static_cast<size_t>(n)) == target) return;
-  std::string tmp = link + ".new." + std::to_string(getpid());
-  unlink(tmp.c_str());
-  if (symlink(target.c_str(), tmp.c_str()) == 0 && rename(tmp.c_str(), link.c_str()) != 0) unlink(tmp.c_str());
+  LinkProgram(programs + "/COMMAND.EXE", WindowsDir + "/DOSPRMPT.PIF");
+  // Quick View, where the options look for it.
+  std::string viewers = EntryOf(EntryOf(WindowsDir, "SYSTEM"), "Viewers");
+  if (mkdir(viewers.c_str(), 0755) != 0 && errno != EEXIST) return;
+  LinkProgram(programs + "/QUIKVIEW.EXE", EntryOf(viewers, "QuikView.exe"));
 }

@@ -20,6 +20,7 @@
 #include "Trace.h"
 #include "WinUser.h"
 #include "WinBase.h"
+#include "private/ShellDialogs.h"
 #include "private/ShellFileOp.h"
 #include "private/ShellExec.h"
 #include "private/ShellIDList.h"
@@ -450,6 +451,10 @@ Found Locate(const std::string& Name, const std::string& DirWin) {
   return f;
 }
 
+// The user cancelled a question of the shell's: nothing started, no box.
+constexpr int kCancelled = -1;
+constexpr DWORD ERROR_CANCELLED = 1223;
+
 struct Request {
   std::string DirWin;  // the working directory as given
   std::vector<std::string> Params;
@@ -494,10 +499,40 @@ int RunCommand(const std::string& Command, const std::string& File, Request& R) 
 
 bool IsOpenVerb(const std::string& Verb) { return Verb.empty() || Verb == "open"; }
 
+int OpenFile(const Found& F, const std::string& Verb, Request& R);
+
+// A channel folder opens the channel its Desktop.ini names: a URL with the
+// program for its scheme, a file as it opens itself.
+int OpenChannel(const std::string& Linux, Request& R) {
+  char url[2048] = {};
+  std::string ini = LinuxToWin(Linux) + "\\Desktop.Ini";
+  GetPrivateProfileString("Channel", "CDFURL", "", url, sizeof url, ini.c_str());
+  std::string u = url;
+  if (u.empty()) return SE_ERR_NOASSOC;
+  size_t colon = u.find(':');
+  bool scheme = colon != std::string::npos && colon > 1 &&
+                u.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-") == colon;
+  if (scheme && strncasecmp(u.c_str(), "file:", 5) != 0) {
+    DesktopApp app;
+    if (!DefaultAppFor("x-scheme-handler/" + Lower(u.substr(0, colon)), app)) return SE_ERR_NOASSOC;
+    std::vector<std::string> argv = AppArgv(app, u);
+    return argv.empty() ? SE_ERR_FNF : Run(argv, R);
+  }
+  if (scheme) u = u.substr(5);
+  while (u.size() > 1 && u[0] == '/' && u[1] == '/') u = u.substr(1);
+  Request inner = R;
+  inner.DirWin = LinuxToWin(Linux);
+  Found f = Locate(u, inner.DirWin);
+  int rc = OpenFile(f, "", inner);
+  R.Pid = inner.Pid;
+  return rc;
+}
+
 int OpenFolder(const std::string& Linux, const std::string& Verb, Request& R) {
   std::string command;
   for (const char* key : {"Directory", "Folder"})
     if (VerbCommand(key, Verb, command)) return RunCommand(command, Linux, R);
+  if (Verb == "openchannel") return OpenChannel(Linux, R);
   if (IsOpenVerb(Verb) || Verb == "explore") return Explore(Linux, Verb == "explore", R);
   return SE_ERR_NOASSOC;
 }
@@ -523,7 +558,6 @@ int LaunchEntry(const std::string& Linux, Request& R) {
   return LaunchDesktopFile(Linux, targets, R.Start, &R.Pid);
 }
 
-int OpenFile(const Found& F, const std::string& Verb, Request& R);
 int OpenVirtual(const shellids::Items& Items, const std::string& Verb, Request& R);
 
 // Releases a link object's interfaces when done.
@@ -609,6 +643,14 @@ int OpenFile(const Found& F, const std::string& Verb, Request& R) {
   std::string ext = ExtOf(linux);
   if (ExtensionVerbCommand(ext, Verb, command)) return RunCommand(command, linux, R);
   if (IsOpenVerb(Verb) && strcasecmp(ext.c_str(), ".LNK") == 0) return OpenLink(linux, Verb, R);
+  // A channel file (.CDF) opens as it does with its default verb.
+  if (Verb == "openchannel") return OpenFile(F, "", R);
+  if (Verb == "openas") {
+    DesktopApp app;
+    if (!shelldialogs::ChooseProgram(linux, app)) return kCancelled;
+    std::vector<std::string> argv = AppArgv(app, linux);
+    return argv.empty() ? SE_ERR_FNF : Run(argv, R);
+  }
   std::string type = ContentTypeOf(linux);
   if (Verb.rfind(OpenWithVerbPrefix, 0) == 0) {
     DesktopApp app;
@@ -693,6 +735,9 @@ int Execute(const SHELLEXECUTEINFO& Info, Request& R) {
   if (file.empty() && (Info.fMask & SEE_MASK_IDLIST) && Info.lpIDList) {
     shellids::Items items;
     if (!shellids::DecodeAbsolute(static_cast<LPCITEMIDLIST>(Info.lpIDList), items)) return SE_ERR_FNF;
+    // The stand-in's own sheets; an object without one goes on (My Computer's is the system's window).
+    if (verb == "properties")
+      if (int rc = shelldialogs::ShowProperties(items); rc != SE_ERR_NOASSOC) return rc;
     file = shellids::WinPathOf(items);
     if (file.empty()) return OpenVirtual(items, verb, R);
   }
@@ -704,6 +749,10 @@ int Execute(const SHELLEXECUTEINFO& Info, Request& R) {
       ExtOf(file).size() == 4 && strcasecmp(ExtOf(file).c_str(), ".cpl") == 0) {
     std::vector<std::string> argv = SettingsArgv(file);
     return argv.empty() ? SE_ERR_FNF : StartProcess(argv, R.Start, &R.Pid);
+  }
+  if (verb == "properties" && !found.Error) {
+    shellids::Items items;
+    if (shellids::ItemsOfPath(LinuxToWin(found.Linux), items)) return shelldialogs::ShowProperties(items);
   }
   return OpenFile(found, verb, R);
 }
@@ -762,6 +811,11 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* Info) {
     code = Execute(*Info, r);
   } catch (...) {
     code = SE_ERR_OOM;
+  }
+  if (code == kCancelled) {
+    Info->hInstApp = 0;
+    SetLastError(ERROR_CANCELLED);
+    return FALSE;
   }
   Info->hInstApp = code == 0 ? 42 : static_cast<HINSTANCE>(code);
   if (code != 0) {

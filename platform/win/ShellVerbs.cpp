@@ -704,6 +704,59 @@ bool AppById(const std::string& Id, DesktopApp& App) {
   return found;
 }
 
+std::vector<DesktopApp> AppsForType(const std::string& Type) {
+  std::vector<DesktopApp> r;
+  if (Type.empty()) return r;
+  DesktopApp def;
+  bool hasDefault = DefaultAppFor(Type, def);
+  if (hasDefault) r.push_back(def);
+  GList* apps = g_app_info_get_all_for_type(Type.c_str());
+  for (GList* l = apps; l; l = l->next) {
+    DesktopApp a = FromInfo(G_APP_INFO(l->data));
+    if (a.Exec.empty() || a.Id.empty() || (hasDefault && a.Id == def.Id)) continue;
+    r.push_back(a);
+  }
+  g_list_free_full(apps, g_object_unref);
+  return r;
+}
+
+std::vector<DesktopApp> AllApps() {
+  std::vector<DesktopApp> r;
+  GList* all = g_app_info_get_all();
+  for (GList* l = all; l; l = l->next) {
+    GAppInfo* info = G_APP_INFO(l->data);
+    if (!g_app_info_should_show(info)) continue;
+    DesktopApp a = FromInfo(info);
+    if (!a.Exec.empty() && !a.Id.empty()) r.push_back(a);
+  }
+  g_list_free_full(all, g_object_unref);
+  std::sort(r.begin(), r.end(), [](const DesktopApp& A, const DesktopApp& B) {
+    return strcasecmp(A.Name.c_str(), B.Name.c_str()) < 0;
+  });
+  return r;
+}
+
+bool SetDefaultAppFor(const std::string& Type, const std::string& Id) {
+  if (Type.empty()) return false;
+  bool done = false;
+  GList* all = g_app_info_get_all();
+  for (GList* l = all; l && !done; l = l->next) {
+    GAppInfo* info = G_APP_INFO(l->data);
+    const char* id = g_app_info_get_id(info);
+    if (id && strcasecmp(id, Id.c_str()) == 0) done = g_app_info_set_as_default_for_type(info, Type.c_str(), nullptr);
+  }
+  g_list_free_full(all, g_object_unref);
+  return done;
+}
+
+std::string TypeDescription(const std::string& Type) {
+  if (Type.empty()) return "";
+  gchar* d = g_content_type_get_description(Type.c_str());
+  std::string r = Str(d);
+  g_free(d);
+  return r;
+}
+
 }  // namespace shellexec
 
 std::vector<TDesktopVerb> DesktopFileVerbs(const std::string& File) {

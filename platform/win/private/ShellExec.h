@@ -70,6 +70,14 @@ bool DefaultAppFor(const std::string& ContentType, DesktopApp& App);
 // The applications of a desktop-entry category ("TerminalEmulator",
 // "Calculator"), by id.
 std::vector<DesktopApp> AppsInCategory(const std::string& Category);
+// The applications registered for a MIME type, its default first.
+std::vector<DesktopApp> AppsForType(const std::string& Type);
+// Every application the desktop shows in its menus, by name.
+std::vector<DesktopApp> AllApps();
+// Makes an application (by id) the user's default for a type (mimeapps.list).
+bool SetDefaultAppFor(const std::string& Type, const std::string& Id);
+// "Plain text document" for "text/plain"; "" when unknown.
+std::string TypeDescription(const std::string& Type);
 // True when the entry's Exec takes URIs (%u, %U).
 bool TakesUris(const DesktopApp& App);
 // The argument vector of an entry for one file or URI ("" for none), its
