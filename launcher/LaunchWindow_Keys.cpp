@@ -17,6 +17,7 @@
 #include "WinBase.h"
 #include "WinUser.h"
 #include "_Popups.h"
+#include "_Run.h"
 
 namespace {
 

@@ -147,8 +147,6 @@ class TMenuItem;
 TMenuItem* NewMenuItem(TComponent* Owner, TMenuItem* Parent, const char* Name, const std::string& Caption,
                        TNotifyEvent OnClick);
 
-// The run dialog.
-void ShowRunDialog();
 // The launch-button menu's "Delete button": CurrentButton freed, after the
 // warning when the options ask for it.
 void DeleteCurrentButton();

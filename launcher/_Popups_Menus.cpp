@@ -19,6 +19,7 @@
 #include "UniversalDialog.h"
 #include "WinBase.h"
 #include "WinUser.h"
+#include "_Run.h"
 #include "FileOperations.h"
 #include "File_Menu_Forms.h"
 
@@ -184,9 +185,6 @@ TMenuItem* NewMenuItem(TComponent* Owner, TMenuItem* Parent, const char* Name, c
   if (Parent) Parent->Add(item);
   return item;
 }
-
-// The run dialog comes with its own unit; until then it shows nothing.
-void ShowRunDialog() {}
 
 void DeleteCurrentButton() {
   TLaunchButton* b = CurrentButton;

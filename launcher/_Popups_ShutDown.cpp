@@ -7,6 +7,7 @@
 #include "Options.h"
 #include "QelLibrary.h"
 #include "WinPower.h"
+#include "_Run.h"
 
 namespace {
 
