@@ -13,9 +13,6 @@
 #include "_NewShortcut.h"
 #include "_Popups.h"
 
-// Until the New Shortcut dialog is built nothing is made.
-[[gnu::weak]] void NewShortcutDialog(const std::string&, std::string& CreatedFile) { CreatedFile.clear(); }
-
 namespace {
 
 TMenuItem* MenuItem(TComponent* Owner, TMenuItem* Parent, const char* Name, const char* Caption,
