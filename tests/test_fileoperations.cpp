@@ -569,9 +569,13 @@ TEST_F(FileOps, TheReplaceQuestionOffersReplaceSkipAndCancel) {
   WriteFile(Linux("dest/q.txt"), "old");
   std::vector<std::string> buttons;
   std::string text;
-  QTimer::singleShot(50, [&] {
+  // Polled until the box is there: a box left open never returns.
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
     QWidget* box = QApplication::activeModalWidget();
     if (!box) return;
+    poll.stop();
     for (QLabel* l : box->findChildren<QLabel*>())
       if (l->text().contains("q.txt")) text = l->text().toStdString();
     QAbstractButton* skip = nullptr;
@@ -583,8 +587,10 @@ TEST_F(FileOps, TheReplaceQuestionOffersReplaceSkipAndCancel) {
     if (skip) skip->click();
     else box->close();
   });
+  poll.start();
   BOOL aborted = FALSE;
   EXPECT_EQ(Run(FO_COPY, Win("q.txt"), Win("dest"), FOF_ALLOWUNDO, &aborted), 0);
+  poll.stop();
   EXPECT_TRUE(aborted);
   EXPECT_EQ(ReadFile(Linux("dest/q.txt")), "old");
   EXPECT_NE(text.find("This folder already contains a file called 'q.txt'."), std::string::npos) << text;

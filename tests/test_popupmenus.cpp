@@ -462,14 +462,21 @@ TEST_F(PopupMenus, MenusAsShown) {
   b->SetCaption("Drive C");
   auto shoot = [&](const char* Name, const std::function<void()>& Open) {
     int actions = 0;
-    QTimer::singleShot(200, [&] {
+    // Polled, not timed once: on a loaded machine the menu may open later
+    // than any fixed delay, and a menu left open never returns.
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      ASSERT_NE(menu, nullptr) << Name;
+      if (!menu) return;
+      poll.stop();
       for (QAction* a : menu->actions()) actions += a->isVisible() && !a->isSeparator();
       menu->grab().save(QString::fromStdString(dir + "/" + Name + ".png"), "PNG");
       menu->close();
     });
+    poll.start();
     Open();
+    poll.stop();
     Application->ProcessMessages();
     return actions;
   };
