@@ -11,6 +11,7 @@
 #include "QelLibrary.h"
 #include "SysUtils.h"
 #include "WinBase.h"
+#include "WinFileFacts.h"
 #include "WinUser.h"
 
 namespace {
@@ -200,6 +201,7 @@ void TLaunchButton::AutoSizeButton() {
 
 bool TLaunchButton::IsFolderTarget() {
   if (OpenWithExplorer) return false;
+  TFileFactsScope facts;
   if (IDList) return IsFolderPIDL(IDList);
   return IsDriveRoot(FCommand) || IsDriveName(FCommand) || IsFolderPath(FCommand) || IsFolderShortcut();
 }

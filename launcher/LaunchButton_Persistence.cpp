@@ -10,6 +10,7 @@
 #include "RegistryEx.h"
 #include "SysUtils.h"
 #include "WinBase.h"
+#include "WinFileFacts.h"
 
 TButtonList* ManualFixButtons = nullptr;
 int FixedVirtualTargetCount = 0;
@@ -209,6 +210,8 @@ static void ReadButtonValues(TLaunchButton* B, TRegistryEx* R) {
 
 void LoadButton(TLaunchButton* Button, TRegistryEx* Registry, const std::string& Key) {
   if (!Button) return;
+  // Its target and its icons look at the same files many times over.
+  TFileFactsScope facts;
   Registry->OpenKey(Key, false);
   try {
     ReadButtonValues(Button, Registry);

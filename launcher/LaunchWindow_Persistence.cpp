@@ -12,6 +12,7 @@
 #include "Options.h"
 #include "QelLibrary.h"
 #include "RegistryEx.h"
+#include "WinFileFacts.h"
 
 static std::string WindowKey(TLaunchWindow* Window) { return RegistryBaseKey + "\\Windows\\" + Window->Name(); }
 
@@ -243,6 +244,8 @@ static void ReadButtons(TLaunchWindow* W, TRegistryEx* Reg) {
 }
 
 void LoadWindow(TLaunchWindow* Window) {
+  // Its buttons look at the same few targets over and over.
+  TFileFactsScope facts;
   std::string key = WindowKey(Window);
   TRegistryEx* reg = nullptr;
   std::string msg;

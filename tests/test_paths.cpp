@@ -4,15 +4,20 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "Prefix.h"
 #include "ShlObj.h"
 #include "TestSupport.h"
 #include "WinBase.h"
+#include "WinFileFacts.h"
 #include "WinGdi.h"
 #include "WinReg.h"
 
@@ -180,6 +185,70 @@ TEST_F(WinPathTest, KeptListingsAndDriveLinksSeeChanges) {
   EXPECT_EQ(WinToLinux("K:\\MARK3"), Linux + "/two/Mark3");
   fs::remove(link);
   EXPECT_EQ(WinToLinux("K:\\MARK3"), "");
+}
+
+TEST_F(WinPathTest, AScopeAsksFileFactsOnceAndForgetsThemWhenItCloses) {
+  auto attrs = [&](const std::string& Rel) { return GetFileAttributes((Win + "\\" + Rel).c_str()); };
+  Touch("kept.txt");
+  Touch("Marked.txt");
+  bool xattrs = setxattr((Linux + "/Marked.txt").c_str(), "user.DOSATTRIB", "0x0", 3, 0) == 0;
+  {
+    TFileFactsScope facts;
+    EXPECT_EQ(attrs("KEPT.TXT"), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(attrs("marked.txt"), FILE_ATTRIBUTE_NORMAL);
+    // Changed behind the stand-in's back: the scope answers what it saw first.
+    fs::remove(Linux + "/kept.txt");
+    if (xattrs) setxattr((Linux + "/Marked.txt").c_str(), "user.DOSATTRIB", "0x2", 3, 0);
+    EXPECT_EQ(attrs("KEPT.TXT"), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(attrs("marked.txt"), FILE_ATTRIBUTE_NORMAL);
+    { TFileFactsScope inner; }
+    EXPECT_EQ(attrs("KEPT.TXT"), FILE_ATTRIBUTE_NORMAL) << "an inner scope's end forgets nothing";
+    DWORD other = 0;
+    std::thread([&] { other = attrs("KEPT.TXT"); }).join();
+    EXPECT_EQ(other, INVALID_FILE_ATTRIBUTES) << "another thread has no scope";
+  }
+  for (bool inNextScope : {false, true}) {
+    std::optional<TFileFactsScope> next;
+    if (inNextScope) next.emplace();
+    EXPECT_EQ(attrs("KEPT.TXT"), INVALID_FILE_ATTRIBUTES) << inNextScope;
+    if (xattrs) {
+      EXPECT_EQ(attrs("marked.txt"), FILE_ATTRIBUTE_HIDDEN) << inNextScope;
+    }
+  }
+
+  // What the stand-in changes itself is seen at once inside a scope.
+  Touch("a.txt");
+  Touch("b.txt");
+  Touch("c.txt");
+  fs::create_directories(Linux + "/Empty");
+  struct Row {
+    const char* Change;
+    std::function<bool()> Make;
+    const char* Looked;
+    DWORD Before, After;
+  };
+  const std::string w = Win + "\\";
+  const Row rows[] = {
+      {"CreateDirectory", [&] { return CreateDirectory((w + "New").c_str(), nullptr) != 0; }, "NEW",
+       INVALID_FILE_ATTRIBUTES, FILE_ATTRIBUTE_DIRECTORY},
+      {"RemoveDirectory", [&] { return RemoveDirectory((w + "Empty").c_str()) != 0; }, "empty",
+       FILE_ATTRIBUTE_DIRECTORY, INVALID_FILE_ATTRIBUTES},
+      {"DeleteFile", [&] { return DeleteFile((w + "a.txt").c_str()) != 0; }, "A.TXT", FILE_ATTRIBUTE_NORMAL,
+       INVALID_FILE_ATTRIBUTES},
+      {"MoveFile", [&] { return MoveFile((w + "b.txt").c_str(), (w + "moved.txt").c_str()) != 0; }, "MOVED.TXT",
+       INVALID_FILE_ATTRIBUTES, FILE_ATTRIBUTE_NORMAL},
+      {"CopyFile", [&] { return CopyFile((w + "c.txt").c_str(), (w + "copy.txt").c_str(), TRUE) != 0; },
+       "COPY.TXT", INVALID_FILE_ATTRIBUTES, FILE_ATTRIBUTE_NORMAL},
+      {"SetFileAttributes", [&] { return SetFileAttributes((w + "c.txt").c_str(), FILE_ATTRIBUTE_READONLY) != 0; },
+       "C.TXT", FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_READONLY},
+  };
+  for (const Row& r : rows) {
+    TFileFactsScope facts;
+    EXPECT_EQ(attrs(r.Looked), r.Before) << r.Change;
+    ASSERT_TRUE(r.Make()) << r.Change;
+    EXPECT_EQ(attrs(r.Looked), r.After) << r.Change;
+  }
+  SetFileAttributes((w + "c.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(FullPathName, NormalisesAsWindowsDoes) {

@@ -18,6 +18,7 @@
 #include "Prefix.h"
 #include "ShellAPI.h"
 #include "WinTypes.h"
+#include "private/Paths.h"
 #include "private/ShellFileOp.h"
 
 namespace fileop {
@@ -32,7 +33,7 @@ bool FileHead(const std::string& LinuxPath, char (&Head)[4], ssize_t& Got) {
 
 bool IsRegular(const std::string& LinuxPath) {
   struct stat st;
-  return stat(LinuxPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return winpaths::StatOf(LinuxPath, true, st) == 0 && S_ISREG(st.st_mode);
 }
 
 namespace {

@@ -201,7 +201,7 @@ bool ItemsOfPath(const std::string& WinPath, Items& Out) {
   winpaths::Walk w = winpaths::WalkWin(WinPath);
   if (!w.Mapped || w.Existing != w.Parts.Elements.size()) return false;
   struct stat st;
-  if (stat(w.Linux.c_str(), &st) != 0) return false;
+  if (winpaths::StatOf(w.Linux, true, st) != 0) return false;
   if (w.Parts.K == winpaths::WinParts::Drive) {
     Out.push_back(Item::Of(Kind::MyComputer));
     Out.push_back(Item::Of(Kind::Drive, std::string(1, static_cast<char>(std::toupper(w.Parts.Letter)))));

@@ -16,6 +16,7 @@
 #include "ShellAPI.h"
 #include "ShlObj.h"
 #include "WinBase.h"
+#include "private/Paths.h"
 #include "private/ShellExec.h"
 #include "private/ShellIDList.h"
 #include "private/ShellNamespace.h"
@@ -70,7 +71,9 @@ std::string WindowsDirText() {
   return n && n < sizeof buf ? std::string(buf, n) : std::string("C:\\WINDOWS");
 }
 
-bool StatOf(const std::string& Linux, struct stat& St) { return !Linux.empty() && stat(Linux.c_str(), &St) == 0; }
+bool StatOf(const std::string& Linux, struct stat& St) {
+  return !Linux.empty() && winpaths::StatOf(Linux, true, St) == 0;
+}
 
 bool IsDir(const std::string& Linux) {
   struct stat st;

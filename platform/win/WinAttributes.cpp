@@ -10,7 +10,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <unordered_map>
+
 #include "private/DosAttributes.h"
+#include "private/Paths.h"
 
 namespace dosattr {
 
@@ -80,7 +83,9 @@ DWORD MergeAt(int DirFd, const std::string& Dir, const std::string& Name, DWORD 
   return a ? a : FILE_ATTRIBUTE_NORMAL;
 }
 
-bool Read(const std::string& Linux, DWORD& Bits) {
+namespace {
+
+bool ReadFromDisk(const std::string& Linux, DWORD& Bits) {
   unsigned char buf[256];
   ssize_t n = getxattr(Linux.c_str(), XattrName, buf, sizeof buf);
   if (n <= 0) return false;
@@ -90,7 +95,33 @@ bool Read(const std::string& Linux, DWORD& Bits) {
   return true;
 }
 
+// What the open TFileFactsScope learnt of each path's stored bits.
+struct KnownBits {
+  std::uint64_t Serial = 0;
+  std::unordered_map<std::string, std::pair<bool, DWORD>> Paths;
+};
+thread_local KnownBits tKnown;
+
+}  // namespace
+
+bool Read(const std::string& Linux, DWORD& Bits) {
+  if (!winpaths::FactsOpen()) return ReadFromDisk(Linux, Bits);
+  if (tKnown.Serial != winpaths::FactsSerial()) {
+    tKnown.Paths.clear();
+    tKnown.Serial = winpaths::FactsSerial();
+  }
+  auto it = tKnown.Paths.find(Linux);
+  if (it == tKnown.Paths.end()) {
+    DWORD bits = 0;
+    bool ok = ReadFromDisk(Linux, bits);
+    it = tKnown.Paths.emplace(Linux, std::make_pair(ok, bits)).first;
+  }
+  if (it->second.first) Bits = it->second.second;
+  return it->second.first;
+}
+
 bool Write(const std::string& Linux, DWORD Attributes) {
+  winpaths::FactsChange change;
   char text[16];
   int n = std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(Attributes & StoredBits));
   return setxattr(Linux.c_str(), XattrName, text, static_cast<size_t>(n), 0) == 0;

@@ -153,7 +153,7 @@ DWORD GetFileAttributes(const char* FileName) {
   Walk w;
   if (!Resolve(FileName, w)) return INVALID_FILE_ATTRIBUTES;
   struct stat st;
-  if (stat(w.Linux.c_str(), &st) != 0) {
+  if (StatOf(w.Linux, true, st) != 0) {
     SetLastError(errno == ENOENT ? MissingError(w) : ErrnoToWin(errno));
     return INVALID_FILE_ATTRIBUTES;
   }
@@ -166,6 +166,7 @@ DWORD GetFileAttributes(const char* FileName) {
 }
 
 BOOL SetFileAttributes(const char* FileName, DWORD Attributes) {
+  FactsChange change;
   Walk w;
   if (!Resolve(FileName, w)) return FALSE;
   struct stat st;
@@ -189,6 +190,7 @@ BOOL SetFileAttributes(const char* FileName, DWORD Attributes) {
 }
 
 BOOL CopyFile(const char* Existing, const char* New, BOOL FailIfExists) {
+  FactsChange change;
   Walk from, to;
   if (!Resolve(Existing, from)) return FALSE;
   if (from.Existing != from.Parts.Elements.size()) {
@@ -210,6 +212,7 @@ BOOL CopyFile(const char* Existing, const char* New, BOOL FailIfExists) {
 }
 
 BOOL MoveFile(const char* Existing, const char* New) {
+  FactsChange change;
   Walk from, to;
   if (!Resolve(Existing, from)) return FALSE;
   struct stat st;
@@ -261,6 +264,7 @@ BOOL MoveFile(const char* Existing, const char* New) {
 }
 
 BOOL DeleteFile(const char* FileName) {
+  FactsChange change;
   Walk w;
   if (!Resolve(FileName, w)) return FALSE;
   struct stat st;
@@ -277,6 +281,7 @@ BOOL DeleteFile(const char* FileName) {
 }
 
 BOOL CreateDirectory(const char* PathName, void*) {
+  FactsChange change;
   Walk w;
   if (!Resolve(PathName, w)) return FALSE;
   if (w.Parts.Elements.empty() || w.Existing == w.Parts.Elements.size()) {
@@ -292,6 +297,7 @@ BOOL CreateDirectory(const char* PathName, void*) {
 }
 
 BOOL RemoveDirectory(const char* PathName) {
+  FactsChange change;
   Walk w;
   if (!Resolve(PathName, w)) return FALSE;
   struct stat st;

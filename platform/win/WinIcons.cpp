@@ -16,7 +16,9 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <list>
 #include <map>
@@ -33,6 +35,7 @@
 #include "WinUser.h"
 #include "private/Icons.h"
 #include "private/IconsPE.h"
+#include "private/Paths.h"
 #include "private/ShellIDList.h"
 #include "private/ShellNamespace.h"
 #include "private/ShellTrash.h"
@@ -312,7 +315,7 @@ class MappedFile {
 public:
   explicit MappedFile(const std::string& LinuxPath) : FFile(QString::fromStdString(LinuxPath)) {
     struct stat st;
-    if (stat(LinuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return;
+    if (winpaths::StatOf(LinuxPath, true, st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return;
     if (!FFile.open(QIODevice::ReadOnly)) return;
     FData = FFile.map(0, FFile.size());
     if (FData) {
@@ -347,7 +350,7 @@ FileKind KindOf(const unsigned char* D, size_t N) {
 // read, like MappedFile.
 FileKind KindOfFile(const std::string& LinuxPath) {
   struct stat st;
-  if (stat(LinuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return FileKind::None;
+  if (winpaths::StatOf(LinuxPath, true, st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return FileKind::None;
   int fd = open(LinuxPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return FileKind::None;
   unsigned char head[4] = {};
@@ -375,7 +378,7 @@ struct DesktopEntry {
 bool ReadDesktopEntry(const std::string& LinuxPath, DesktopEntry& Out) {
   QFile f(QString::fromStdString(LinuxPath));
   struct stat st;
-  if (stat(LinuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !f.open(QIODevice::ReadOnly)) return false;
+  if (winpaths::StatOf(LinuxPath, true, st) != 0 || !S_ISREG(st.st_mode) || !f.open(QIODevice::ReadOnly)) return false;
   const QList<QByteArray> lines = f.read(256 * 1024).split('\n');
   bool inGroup = false, any = false;
   for (const QByteArray& raw : lines) {
@@ -453,14 +456,20 @@ private:
     std::vector<std::pair<QString, long long>> stamps;
     for (const QString& d : dirs) {
       struct stat st;
-      long long t = stat(d.toStdString().c_str(), &st) == 0
+      long long t = winpaths::StatOf(d.toStdString(), true, st) == 0
                         ? static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec
                         : -1;
       stamps.emplace_back(d, t);
     }
     if (FRead && stamps == FStamps) return;
+    // Read once in a scope of file facts whatever the folders' age.
+    if (FReadInFacts && winpaths::FactsOpen() && FFactsSerial == winpaths::FactsSerial()) return;
     FStamps = stamps;
-    FRead = true;
+    // A folder changed within the last two seconds may change again within the
+    // same time stamp: the next look reads it again.
+    FRead = std::all_of(stamps.begin(), stamps.end(), [](const auto& S) { return Settled(S.second); });
+    FReadInFacts = winpaths::FactsOpen();
+    FFactsSerial = winpaths::FactsSerial();
     ++FGeneration;
     FByPath.clear();
     FByName.clear();
@@ -483,7 +492,15 @@ private:
     }
   }
 
+  static bool Settled(long long Nanoseconds) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return Nanoseconds < 0 || now.tv_sec - Nanoseconds / 1000000000LL >= 2;
+  }
+
   bool FRead = false;
+  bool FReadInFacts = false;
+  std::uint64_t FFactsSerial = 0;
   long long FGeneration = 0;
   std::vector<std::pair<QString, long long>> FStamps;
   std::map<QString, QString> FByPath, FByName;
@@ -734,6 +751,11 @@ public:
       FEntries.erase(it);
     }
     QIcon icon = FileShellIconOf(LinuxPath, St, Size, Open);
+    // A file changed within the last two seconds may change again within the
+    // same time stamp: its icon is not kept.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec - St.st_mtim.tv_sec < 2) return icon;
     FAge.push_front(key);
     Entry e{St.st_dev, St.st_ino, St.st_size, St.st_mode, St.st_mtim, St.st_ctim, generation, icon, FAge.begin()};
     FEntries.emplace(key, e);
@@ -776,7 +798,7 @@ namespace winicons {
 
 QIcon FileShellIcon(const std::string& LinuxPath, int Size, bool Open) {
   struct stat st;
-  if (LinuxPath.empty() || stat(LinuxPath.c_str(), &st) != 0) return QIcon();
+  if (LinuxPath.empty() || winpaths::StatOf(LinuxPath, true, st) != 0) return QIcon();
   if (LowerExt(LinuxPath) == ".lnk") return FileShellIconOf(LinuxPath, st, Size, Open);
   return ShellIcons().Get(LinuxPath, st, Size, Open);
 }

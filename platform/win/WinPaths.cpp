@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <strings.h>
 #include <sys/stat.h>
 #include <ctime>
@@ -18,9 +19,72 @@
 
 #include "Prefix.h"
 #include "WinBase.h"
+#include "WinFileFacts.h"
 #include "private/Paths.h"
 
+namespace {
+
+// What a TFileFactsScope learnt on this thread.
+struct FileFacts {
+  struct Status {
+    int Err;
+    struct stat St;
+  };
+  int Depth = 0;
+  int Changing = 0;  // FactsChange held
+  std::uint64_t Serial = 1;
+  std::unordered_map<std::string, Status> Stat, LStat;
+  std::unordered_map<std::string, std::vector<std::string>> Listings;
+};
+thread_local FileFacts tFacts;
+
+}  // namespace
+
+TFileFactsScope::TFileFactsScope() { ++tFacts.Depth; }
+
+TFileFactsScope::~TFileFactsScope() {
+  if (--tFacts.Depth == 0) winpaths::ForgetFacts();
+}
+
 namespace winpaths {
+
+bool FactsOpen() { return tFacts.Depth > 0 && tFacts.Changing == 0; }
+
+std::uint64_t FactsSerial() { return tFacts.Serial; }
+
+void ForgetFacts() {
+  tFacts.Stat.clear();
+  tFacts.LStat.clear();
+  tFacts.Listings.clear();
+  ++tFacts.Serial;
+}
+
+FactsChange::FactsChange() {
+  ++tFacts.Changing;
+  ForgetFacts();
+}
+
+FactsChange::~FactsChange() {
+  --tFacts.Changing;
+  ForgetFacts();
+}
+
+int StatOf(const std::string& Path, bool Follow, struct stat& Out) {
+  auto ask = [&](struct stat& St) {
+    return (Follow ? stat(Path.c_str(), &St) : lstat(Path.c_str(), &St)) == 0 ? 0 : errno;
+  };
+  if (!FactsOpen()) return ask(Out);
+  auto& known = Follow ? tFacts.Stat : tFacts.LStat;
+  auto it = known.find(Path);
+  if (it == known.end()) {
+    FileFacts::Status s{};
+    s.Err = ask(s.St);
+    it = known.emplace(Path, s).first;
+  }
+  Out = it->second.St;
+  errno = it->second.Err;
+  return it->second.Err;
+}
 
 bool SameName(const std::string& A, const std::string& B) {
   if (A.size() == B.size() && strcasecmp(A.c_str(), B.c_str()) == 0) return true;
@@ -95,7 +159,7 @@ struct Stamp {
 
 bool StampOf(const std::string& Path, bool Follow, Stamp& Out) {
   struct stat st;
-  if ((Follow ? stat(Path.c_str(), &st) : lstat(Path.c_str(), &st)) != 0) return false;
+  if (StatOf(Path, Follow, st) != 0) return false;
   Out.Dev = st.st_dev;
   Out.Ino = st.st_ino;
   Out.Mtim = st.st_mtim;
@@ -222,7 +286,7 @@ std::string Collapse(const std::string& Root, const std::string& Rest, bool& Tra
 }
 
 // The names of a folder in byte order, without "." and "..".
-std::vector<std::string> Listing(const std::string& Dir) {
+std::vector<std::string> ListingOnDisk(const std::string& Dir) {
   std::vector<std::string> names;
   Stamp s;
   bool stamped = StampOf(Dir, true, s);
@@ -237,6 +301,14 @@ std::vector<std::string> Listing(const std::string& Dir) {
   std::sort(names.begin(), names.end());
   if (stamped) gListings.Keep(Dir, s, names);
   return names;
+}
+
+// Inside a TFileFactsScope a folder is listed once, however new it is.
+std::vector<std::string> Listing(const std::string& Dir) {
+  if (!FactsOpen()) return ListingOnDisk(Dir);
+  auto it = tFacts.Listings.find(Dir);
+  if (it == tFacts.Listings.end()) it = tFacts.Listings.emplace(Dir, ListingOnDisk(Dir)).first;
+  return it->second;
 }
 
 bool Fits83Char(unsigned char C) {
@@ -327,7 +399,7 @@ std::string ShortNameOf(const std::string& Dir, const std::string& Name) {
 std::string FindEntry(const std::string& Dir, const std::string& Element) {
   struct stat st;
   std::string exact = JoinLinux(Dir, Element);
-  if (lstat(exact.c_str(), &st) == 0) return Element;
+  if (StatOf(exact, false, st) == 0) return Element;
   std::vector<std::string> names = Listing(Dir);
   for (const std::string& n : names)
     if (SameName(n, Element)) return n;

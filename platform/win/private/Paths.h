@@ -1,6 +1,9 @@
 // Shared inside platform/win: Windows path texts, the drive map and the lookup
 // of Windows names on the Linux file system. Never included by the system.
 #pragma once
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +56,27 @@ Walk WalkWin(const std::string& WinPath);
 
 // Joins a Linux folder and a name.
 std::string JoinLinux(const std::string& Dir, const std::string& Name);
+
+// stat (Follow) or lstat of a path: 0, else the errno (errno is set as well).
+// Inside a TFileFactsScope each is asked of the disk once.
+int StatOf(const std::string& Path, bool Follow, struct stat& Out);
+// True while a TFileFactsScope is open on this thread; FactsSerial changes
+// whenever what the scope learnt is forgotten, so memories of other units can
+// tell theirs are stale.
+bool FactsOpen();
+std::uint64_t FactsSerial();
+// Forgets what the open scope learnt: the stand-in is about to change, or has
+// changed, a file.
+void ForgetFacts();
+// Held while the stand-in changes files: nothing is answered from memory, and
+// everything is forgotten at both ends.
+class FactsChange {
+public:
+  FactsChange();
+  ~FactsChange();
+  FactsChange(const FactsChange&) = delete;
+  FactsChange& operator=(const FactsChange&) = delete;
+};
 
 // errno to a Windows error code.
 DWORD ErrnoToWin(int Err);
