@@ -157,7 +157,10 @@ bool ControlPrinter(const std::string& PrinterName, int Command) {
   if (Command < 1 || Command > 3) return false;
   PrinterHandle printer(PrinterName);
   if (!printer.H) return false;
-  return SetPrinter(printer.H, 0, nullptr, static_cast<DWORD>(Command)) != FALSE;
+  if (!SetPrinter(printer.H, 0, nullptr, static_cast<DWORD>(Command))) return false;
+  // Buttons on the printer show whether it is paused.
+  NotifyPrinterChange();
+  return true;
 }
 
 bool PreparePrintTo(const std::string& FileName, const std::string& PrinterName, bool& Switched, bool& UsePrint) {

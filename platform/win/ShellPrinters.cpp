@@ -221,6 +221,15 @@ std::vector<std::string> Destinations() {
   return r;
 }
 
+bool StateOf(const std::string& Name, bool& Default, bool& Paused) {
+  Default = Paused = false;
+  Printer p;
+  if (!Find(Name, p) || !p.Readable) return false;
+  Default = p.Default;
+  Paused = p.Paused;
+  return true;
+}
+
 }  // namespace shellprinters
 
 BOOL OpenPrinter(const char* PrinterName, HANDLE* Handle, void*) {

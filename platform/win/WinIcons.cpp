@@ -38,6 +38,7 @@
 #include "private/Paths.h"
 #include "private/ShellIDList.h"
 #include "private/ShellNamespace.h"
+#include "private/ShellPrinters.h"
 #include "private/ShellTrash.h"
 
 // ---- Bytes from outside: icon directories and PE resources.
@@ -854,8 +855,8 @@ QIcon ObjectIcon(const Items& A, int Size, bool Open) {
     case Kind::Applet:
       return ThemeIcon({"preferences-other", "preferences-system", "application-x-executable"}, Size);
     case Kind::Printers:
-    case Kind::Printer:
     case Kind::AddPrinter: return ThemeIcon({"printer", "printer-network"}, Size);
+    case Kind::Printer: return shellprinters::StateIcon(last.Text, ThemeIcon({"printer", "printer-network"}, Size), Size);
     case Kind::RecycleBin: {
       QDir files(QString::fromStdString(TrashFiles()));
       bool full = files.exists() && !files.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
