@@ -243,6 +243,12 @@ TEST_F(FileOps, OperationMatrix) {
   bool tiny = other && Mount("tiny", "size=64k");
   bool ro = other && Mount("ro", "size=64k", MS_RDONLY);
   bool few = other && Mount("few", "size=1m,nr_inodes=3");
+  // A read-only file system that holds a file: written first, then made read-only.
+  bool kept = other && Mount("kept", "size=64k");
+  if (kept) {
+    WriteFile(Linux("kept/k.txt"), "K");
+    kept = mount("tmpfs", Linux("kept").c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
+  }
   fs::create_directories(Linux("dest"));
   if (other) fs::create_directories(Linux("other/dest"));
   struct Row {
@@ -315,6 +321,28 @@ TEST_F(FileOps, OperationMatrix) {
        {{"tiny/big.txt", nullptr}}},
       {"move onto a full disk", true, {{"a.txt", "A"}, {"big.txt", big}}, FO_MOVE, "a.txt|big.txt", "tiny", 0, {IDOK},
        ERROR_DISK_FULL, false, {{"a.txt", "A"}, {"tiny/a.txt", nullptr}}},
+      {"copy across", true, {{"a.txt", "A"}, {"f/x.txt", "X"}}, FO_COPY, "a.txt|f", "other/dest", 0, {}, 0, false,
+       {{"a.txt", "A"}, {"f/x.txt", "X"}, {"other/dest/a.txt", "A"}, {"other/dest/f/x.txt", "X"}}},
+      {"copy across, replace", true, {{"a.txt", "A"}, {"other/dest/a.txt", "old"}}, FO_COPY, "a.txt", "other/dest", 0,
+       {IDYES}, 0, false, {{"a.txt", "A"}, {"other/dest/a.txt", "A"}}},
+      {"copy across, skip", true, {{"a.txt", "A"}, {"b.txt", "B"}, {"other/dest/a.txt", "old"}}, FO_COPY,
+       "a.txt|b.txt", "other/dest", 0, {IDNO}, 0, true, {{"other/dest/a.txt", "old"}, {"other/dest/b.txt", "B"}}},
+      {"move across, cancel", true, {{"a.txt", "A"}, {"b.txt", "B"}, {"other/dest/a.txt", "old"}}, FO_MOVE,
+       "a.txt|b.txt", "other/dest", 0, {IDCANCEL}, 0, true,
+       {{"a.txt", "A"}, {"b.txt", "B"}, {"other/dest/a.txt", "old"}, {"other/dest/b.txt", nullptr}}},
+      {"delete of a missing source", false, {{"a.txt", "A"}}, FO_DELETE, "missing.txt|a.txt", "", FOF_ALLOWUNDO,
+       {IDOK}, ERROR_FILE_NOT_FOUND, false, {{"a.txt", "A"}}},
+      {"rename of a missing source", false, {}, FO_RENAME, "missing.txt", "b.txt", 0, {IDOK}, ERROR_FILE_NOT_FOUND,
+       false, {{"b.txt", nullptr}}},
+      {"delete on a read-only file system", true, {}, FO_DELETE, "kept/k.txt", "", FOF_ALLOWUNDO, {IDYES, IDOK},
+       ERROR_WRITE_PROTECT, false, {{"kept/k.txt", "K"}}},
+      {"delete for good on a read-only file system", true, {}, FO_DELETE, "kept/k.txt", "", 0, {IDYES, IDOK},
+       ERROR_WRITE_PROTECT, false, {{"kept/k.txt", "K"}}},
+      {"rename on a read-only file system", true, {}, FO_RENAME, "kept/k.txt", "kept/l.txt", 0, {IDOK},
+       ERROR_WRITE_PROTECT, false, {{"kept/k.txt", "K"}, {"kept/l.txt", nullptr}}},
+      // The copy stays where it was made, as the source cannot go.
+      {"move from a read-only file system", true, {}, FO_MOVE, "kept/k.txt", "dest", 0, {IDOK}, ERROR_WRITE_PROTECT,
+       false, {{"kept/k.txt", "K"}, {"dest/k.txt", "K"}}},
       {"move onto a disk that runs out of entries", true, {{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}, {"d.txt", "D"}},
        FO_MOVE, "a.txt|b.txt|c.txt|d.txt", "few", 0, {IDOK}, ERROR_DISK_FULL, false,
        {{"few/a.txt", "A"}, {"a.txt", nullptr}, {"d.txt", "D"}}},
@@ -323,7 +351,7 @@ TEST_F(FileOps, OperationMatrix) {
   int n = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Title);
-    if (row.NeedsMounts && !(other && tiny && ro && few)) {
+    if (row.NeedsMounts && !(other && tiny && ro && few && kept)) {
       skipped = true;
       continue;
     }
@@ -333,7 +361,8 @@ TEST_F(FileOps, OperationMatrix) {
       for (char& c : p)
         if (c == '\\') c = '/';
       std::string first = p.substr(0, p.find('/'));
-      return first == "other" || first == "tiny" || first == "ro" || first == "few" ? p : dir + "/" + p;
+      return first == "other" || first == "tiny" || first == "ro" || first == "few" || first == "kept" ? p
+                                                                                                     : dir + "/" + p;
     };
     auto win = [&](const std::string& p) {
       std::string r = rel(p);

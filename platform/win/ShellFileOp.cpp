@@ -134,15 +134,21 @@ bool MoveToTrash(const std::string& Linux) {
     bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     close(fd);
     fs::path dest = trash / "files" / name;
+    // The error of the step that failed is the one reported, not the clean-up's.
+    int err = written ? EEXIST : EIO;
     if (written && !fs::exists(fs::symlink_status(dest, ec))) {
       if (rename(Linux.c_str(), dest.c_str()) == 0) return true;
-      if (errno == EXDEV) {
+      err = errno;
+      if (err == EXDEV) {
         fs::copy(Linux, dest, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
         if (!ec && fs::remove_all(Linux, ec) != static_cast<std::uintmax_t>(-1) && !ec) return true;
-        fs::remove_all(dest, ec);
+        err = ec ? ec.value() : EIO;
+        std::error_code ignored;
+        fs::remove_all(dest, ignored);
       }
     }
     unlink(info.c_str());
+    errno = err;
     return false;
   }
   return false;
