@@ -8,6 +8,7 @@
 #include "UD_LaunchButton.h"
 #include "UD_LaunchWindow.h"
 #include "UD_Options.h"
+#include "UD_SystemInfo.h"
 
 namespace {
 
@@ -49,7 +50,6 @@ public:
   };
 
 STAND_IN_PAGE(TUD_Clock, "Clock & Alarm timer properties")
-STAND_IN_PAGE(TUD_SystemInfo, "System information")
 
 template <class T>
 T* FirstOf(const TComponent* Owner) {

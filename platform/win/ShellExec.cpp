@@ -25,6 +25,7 @@
 #include "private/ShellExec.h"
 #include "private/ShellIDList.h"
 #include "private/ShellVerbs.h"
+#include "private/SystemProperties.h"
 #include "private/WinInternal.h"
 
 extern char** environ;
@@ -683,6 +684,8 @@ int OpenFile(const Found& F, const std::string& Verb, Request& R) {
 // Control Panel and the printers are the desktop's settings.
 int OpenVirtual(const shellids::Items& Items, const std::string& Verb, Request& R) {
   using shellids::Kind;
+  if (Verb == "properties" && !Items.empty() && Items.back().K == Kind::MyComputer)
+    return sysprops::ShowSystemProperties(R.Owner);
   if (!IsOpenVerb(Verb) && Verb != "explore") return SE_ERR_NOASSOC;
   bool explore = Verb == "explore";
   if (Items.empty()) {

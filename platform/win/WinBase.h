@@ -3,6 +3,7 @@
 // caller's buffer, the result is the length written, or the size needed when the
 // buffer is too small, or 0 on failure with GetLastError set.
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "WinTypes.h"
@@ -66,12 +67,39 @@ struct OSVERSIONINFO {
   DWORD dwPlatformId = 0;
   char szCSDVersion[128] = {};
 };
-// Reports Windows 95 (platform 1) unless a test asks for NT.
+// Reports Windows 95 (platform 1) unless a test asks for NT, version 4.0; the
+// build number's low word is the Linux kernel's release (major * 100 + minor,
+// 612 for 6.12.x) and szCSDVersion its whole release text.
 BOOL GetVersionEx(OSVERSIONINFO* Info);
 void SetVersionPlatformForTest(DWORD PlatformId);
 
+using SIZE_T = std::size_t;
+// Byte counts are 64 bits wide, as on 64-bit Windows: a machine with more than
+// 2 GB never reads as negative. The page file is the swap space.
+struct MEMORYSTATUS {
+  DWORD dwLength = sizeof(MEMORYSTATUS);
+  DWORD dwMemoryLoad = 0;  // per cent of physical memory in use
+  SIZE_T dwTotalPhys = 0;
+  SIZE_T dwAvailPhys = 0;
+  SIZE_T dwTotalPageFile = 0;
+  SIZE_T dwAvailPageFile = 0;
+  SIZE_T dwTotalVirtual = 0;
+  SIZE_T dwAvailVirtual = 0;
+};
+// From /proc/meminfo (MemTotal, MemAvailable, SwapTotal, SwapFree).
+void GlobalMemoryStatus(MEMORYSTATUS* Buffer);
+// Tests: another file in /proc/meminfo's form ("" the real one).
+void SetMemInfoFileForTest(const std::string& Path);
+
+// The process's environment as one block: "NAME=value" strings, each ended by a
+// #0, the block by another. Freed with FreeEnvironmentStrings.
+char* GetEnvironmentStrings();
+BOOL FreeEnvironmentStrings(char* Block);
+
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXSMICON = 49;
+constexpr int SM_CYSMICON = 50;
 constexpr int SM_NETWORK = 63;
 int GetSystemMetrics(int Index);
 void SetNetworkPresentForTest(int Present);  // -1 follows the machine
