@@ -1,4 +1,6 @@
-// REGEDIT.EXE of the stand-in: exports and imports registry scripts (REGEDIT4).
+// REGEDIT.EXE of the stand-in: exports and imports registry scripts (REGEDIT4),
+// and without arguments opens its window of keys and values.
+//   REGEDIT.EXE                 the registry editor's window (the usage without a display)
 //   REGEDIT.EXE /E FILE [KEY]   writes KEY with everything below it (all when no KEY)
 //   REGEDIT.EXE /S FILE         imports FILE without asking
 // It links only the registry, the prefix and the paths. Its window, when it has
@@ -607,6 +609,7 @@ int main(int argc, char** argv) {
     int rc = RunWindow(argc, argv);
     if (rc >= 0) return rc;
     Usage(stdout);
+    std::printf("There is no display to show the registry editor's window on.\n");
     return 0;
   }
   std::string sw = Upper(argv[1]);
