@@ -27,20 +27,6 @@ public:
   }
 };
 
-// The About page shows the program's title as the splash does.
-class TAboutPage : public TStandInPage {
-public:
-  TAboutPage(TComponent* AOwner, TObject* AData) : TStandInPage(AOwner, AData, "UD_About", "About the Lumorra") {
-    auto* about = new TUD_About(this);
-    about->SetBorderStyle(bsNone);
-    about->SetPosition(poDesigned);
-    about->SetParent(this);
-    about->SetBounds(0, 0, about->Width(), about->Height());
-    about->Show();
-    DoCreate();
-  }
-};
-
 #define STAND_IN_PAGE(Class, Caption)                                                                   \
   class Class : public TStandInPage {                                                                   \
   public:                                                                                               \
@@ -71,7 +57,7 @@ TAutoForm* CreateDialogPage(TDialogPage Page, TComponent* Owner, TObject* Model)
     case dpLaunchWindow: return new TUD_LaunchWindow(Owner, Model);
     case dpOptions: return new TUD_Options(Owner, Model);
     case dpSystemInfo: return new TUD_SystemInfo(Owner, Model);
-    default: return new TAboutPage(Owner, Model);
+    default: return new TUD_About(Owner, Model);
   }
 }
 
@@ -89,6 +75,6 @@ TAutoForm* FindDialogPage(const TComponent* Owner, TDialogPage Page) {
     case dpLaunchWindow: return FirstOf<TUD_LaunchWindow>(Owner);
     case dpOptions: return FirstOf<TUD_Options>(Owner);
     case dpSystemInfo: return FirstOf<TUD_SystemInfo>(Owner);
-    default: return FirstOf<TAboutPage>(Owner);
+    default: return FirstOf<TUD_About>(Owner);
   }
 }

@@ -105,16 +105,19 @@ TEST_F(Lifecycle, MessageHookOutlivesTheMainForm) {
 
 // The About page is whole once it is made, not only once it was shown.
 TEST_F(Lifecycle, AboutPageIsMadeByItsConstruction) {
-  auto* made = new TUD_About(nullptr);
-  TUD_About* created = nullptr;
-  Application->CreateForm(created);
-  for (TUD_About* about : {made, created}) {
+  auto check = [](TUD_About* about) {
     ASSERT_NE(about, nullptr);
     EXPECT_FALSE(about->Visible());
     EXPECT_EQ(about->lbTitle->Caption(), "Dravelin Lumorra");
     EXPECT_EQ(about->lbVersion->Caption().rfind("Version ", 0), 0u) << about->lbVersion->Caption();
-  }
+  };
+  // Both belong to the application, under one name: one after the other.
+  auto* made = new TUD_About(nullptr);
+  check(made);
   delete made;
+  TUD_About* created = nullptr;
+  Application->CreateForm(created);
+  check(created);
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ TEST_F(MainForm, SplashAsCreated) {
   EXPECT_TRUE(about->lbWelcome->Visible());
   EXPECT_EQ(about->pnPortrait->Color(), clNavy);
 
-  // Painted: rainbow colours on the edges, the scheme colour in the portrait.
+  // Painted: rainbow colours on the edges, the scheme colour round the portrait.
   QImage shot = f->Widget()->grab().toImage();
   EXPECT_EQ(shot.width(), 508);
   QRgb silver = qRgb(0xC0, 0xC0, 0xC0);
@@ -201,7 +201,8 @@ TEST_F(MainForm, SplashAsCreated) {
   EXPECT_NE(shot.pixel(1, 100), silver);
   EXPECT_NE(shot.pixel(506, 100), silver);
   EXPECT_NE(shot.pixel(100, 256), silver);
-  EXPECT_EQ(shot.pixel(4 + 295 + 100, 4 + 5 + 120), qRgb(0, 0, 0x80));
+  EXPECT_EQ(shot.pixel(4 + 295 + 5, 4 + 5 + 120), qRgb(0, 0, 0x80));
+  EXPECT_NE(shot.pixel(4 + 295 + 100, 4 + 5 + 120), qRgb(0, 0, 0x80));
 
   EXPECT_EQ(f->DisplayTimer->Tag, 15);
   EXPECT_EQ(f->DisplayTimer->Interval(), 1000u);
