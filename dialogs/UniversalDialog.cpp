@@ -168,10 +168,12 @@ void TUniversalDialog::SetCurrentPage(TAutoForm* Page) {
 
 bool TUniversalDialog::ClickSubFormButton(bool Default) {
   if (!CurrentPage) return false;
+  // Only a form that runs inside the page now (one released a moment ago may
+  // still be there), also when a new tab has hidden the page already.
   TForm* sub = nullptr;
-  for (int i = 0; i < CurrentPage->ComponentCount() && !sub; ++i) sub = dynamic_cast<TForm*>(CurrentPage->Components(i));
-  // Only a form that runs inside the page now.
-  if (!sub || !sub->Showing()) return false;
+  for (int i = 0; i < CurrentPage->ComponentCount() && !sub; ++i)
+    if (auto* f = dynamic_cast<TForm*>(CurrentPage->Components(i)); f && f->Visible()) sub = f;
+  if (!sub) return false;
   for (int i = 0; i < sub->ControlCount(); ++i) {
     auto* b = dynamic_cast<TButton*>(sub->Controls(i));
     if (b && (Default ? b->Default() : b->Cancel)) {

@@ -33,7 +33,8 @@ void TFM_SecretForm::TRadioGroup::Dispatch(TMessage& Message) {
 }
 
 TFM_SecretForm::TFM_SecretForm(TComponent* AOwner) : TAutoHelpForm(AOwner) {
-  SetName("FM_SecretForm");
+  // The form released a moment ago may still hold the name.
+  if (!AOwner || !AOwner->FindComponent("FM_SecretForm")) SetName("FM_SecretForm");
   SetCaption("About the Author");
   SetBorderStyle(bsNone);
   SetClientWidth(500);
