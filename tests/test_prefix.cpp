@@ -65,8 +65,10 @@ TEST(Prefix, LaidOutOnFirstUse) {
   struct stat st;
   ASSERT_EQ(stat(p.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  // The stand-in's programs are linked into the Windows folder by name.
+  // The stand-in's programs are linked into the Windows folder by name (a
+  // program's modules, in a folder beside them, are not programs).
   for (const auto& e : fs::directory_iterator(::WindowsProgramsDir())) {
+    if (!e.is_regular_file()) continue;
     std::string link = p + "/drive_c/WINDOWS/" + e.path().filename().string();
     EXPECT_EQ(LinkTarget(link), e.path().string());
   }
