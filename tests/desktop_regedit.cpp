@@ -1,6 +1,7 @@
 // REGEDIT.EXE's window on a real X display, driven by xdotool as a person
 // would: a value edited in its edit box and a key renamed in place are read
-// back at once by REGEDIT.EXE /E, another process.
+// back at once by REGEDIT.EXE /E, another process; the System page's button
+// opens the window.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -10,8 +11,15 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+
 #include "Forms.h"
+#include "Initialise.h"
+#include "Options.h"
+#include "QelLibrary.h"
+#include "Registry.h"
 #include "TestSupport.h"
+#include "UD_SystemInfo.h"
 
 using namespace testsupport;
 
@@ -117,6 +125,43 @@ TEST_F(DesktopRegedit, AValueEditedAndAKeyRenamedInTheWindowAreInTheRegistry) {
   Settle(300);
   RunProcess({"/usr/bin/import", "-window", "root", BuildDir() + "/screenshots/regedit_window.png"});
   regedit.Stop(SIGTERM);
+}
+
+// The System page's Registry Editor button: REGEDIT.EXE starts (the trace
+// says so) and shows its window.
+TEST_F(DesktopRegedit, TheSystemPagesButtonOpensTheRegistryEditor) {
+  ResetRegistryLocationForTest();
+  RegistryBaseKey = "\\DesktopRegeditTest";
+  CreateOptions();
+  std::string trace = MakeTempDir("trace") + "/trace";
+  setenv("LUMORRA_TRACE", trace.c_str(), 1);
+  auto* page = new TUD_SystemInfo(nullptr, Options);
+  page->UpLoadData(false);
+  page->btRegEdit->Click();
+  std::string window;
+  bool shown = WaitFor(
+      [&] {
+        ProcessResult r = Tool({"search", "--onlyvisible", "--name", "^Registry Editor$"});
+        window = r.Output.substr(0, r.Output.find('\n'));
+        return r.ExitCode == 0 && !window.empty();
+      },
+      10000);
+  unsetenv("LUMORRA_TRACE");
+  std::string text = ReadFile(trace);
+  std::printf("%s", text.c_str());
+  EXPECT_NE(text.find("/REGEDIT.EXE\""), std::string::npos) << text;
+  EXPECT_TRUE(shown) << text;
+  if (shown) {
+    // The program the page started, ended by its process id.
+    ProcessResult pid = Tool({"getwindowpid", window});
+    int id = std::atoi(pid.Output.c_str());
+    ASSERT_GT(id, 0) << pid.Output;
+    kill(id, SIGTERM);
+  }
+  delete page;
+  delete Options;
+  Options = nullptr;
+  ResetRegistryLocationForTest();
 }
 
 }  // namespace

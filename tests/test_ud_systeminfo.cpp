@@ -396,6 +396,7 @@ TEST_F(SystemPage, ButtonsStartTheEditorsAndShowTheSystemsProperties) {
   std::string trace = ReadFile(Trace);
   EXPECT_NE(trace.find("Process: \"" + windows + "/SYSEDIT.EXE\""), std::string::npos) << trace;
   EXPECT_NE(trace.find("fakeed\" \"" + windows + "/WIN.INI\""), std::string::npos) << trace;
+  std::printf("The buttons' trace:\n%s", trace.c_str());
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 
   // The properties of My Computer: the system's own window, with its facts.
