@@ -4,7 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -222,6 +229,102 @@ TEST_F(RegEditWindow, RefreshShowsWhatOthersWrote) {
   W->SelectKey(Key);
   std::vector<std::string> names = W->ValueNames();
   EXPECT_NE(std::find(names.begin(), names.end(), "FromOutside"), names.end());
+}
+
+// The edit box of each type, filled in as a person would, and what it wrote.
+TEST_F(RegEditWindow, EditBoxesWriteTheirTypesData) {
+  struct Row {
+    const char* Value;
+    const char* Title;
+    std::string Shown;  // the data as the box offers it
+    std::function<void(QDialog*)> Fill;
+    const char* Exported;
+  };
+  auto data = [](QDialog* D) {
+    QList<QLineEdit*> edits = D->findChildren<QLineEdit*>();
+    return edits.size() > 1 ? edits[1] : nullptr;
+  };
+  const Row rows[] = {
+      {"Greeting", "Edit String", "hello", [&](QDialog* D) { data(D)->setText("g\u00fcten Tag"); },
+       "\"Greeting\"=\"g\xc3\xbcten Tag\""},
+      {"Count", "Edit DWORD Value", "10",
+       [&](QDialog* D) {
+         // Decimal: 16 shows as 16; 300 typed is 300.
+         QList<QRadioButton*> r = D->findChildren<QRadioButton*>();
+         r[1]->setChecked(true);
+         EXPECT_EQ(data(D)->text().toStdString(), "16");
+         data(D)->setText("300");
+       },
+       "\"Count\"=dword:0000012c"},
+      {"Bytes", "Edit Binary Value", "01 02 ff", [&](QDialog* D) { data(D)->setText("de ad BE ef"); },
+       "\"Bytes\"=hex:de,ad,be,ef"},
+      {"List", "Edit Multi-String", "a\nb",
+       [](QDialog* D) { D->findChild<QPlainTextEdit*>()->setPlainText("one\n\ntwo"); },
+       "\"List\"=hex(7):6f,6e,65,00,74,77,6f,00,00"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Value);
+    ASSERT_TRUE(W->SelectValue(r.Value));
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      seen = true;
+      EXPECT_EQ(box->windowTitle().toStdString(), r.Title);
+      if (QPlainTextEdit* t = box->findChild<QPlainTextEdit*>()) {
+        EXPECT_EQ(t->toPlainText().toStdString(), r.Shown);
+      } else {
+        EXPECT_EQ(data(box)->text().toStdString(), r.Shown);
+      }
+      r.Fill(box);
+      box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_TRUE(W->ModifyValue());
+    EXPECT_TRUE(seen);
+    std::string e = Export();
+    EXPECT_NE(e.find(r.Exported), std::string::npos) << e;
+  }
+  // Data that is not of the type: told, and the box stays until cancelled.
+  ASSERT_TRUE(W->SelectValue("Bytes"));
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    data(box)->setText("xyz");
+    box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_TRUE(box->isVisible());
+    box->reject();
+  });
+  EXPECT_FALSE(W->ModifyValue());
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "The data must be bytes in hexadecimal, such as 01 ab ff.");
+  EXPECT_NE(Export().find("\"Bytes\"=hex:de,ad,be,ef"), std::string::npos);
+}
+
+// Names typed in place over a key or a value; a name that is taken is refused
+// and the old one shows again.
+TEST_F(RegEditWindow, RenamesTypedInPlace) {
+  auto valueItem = [this](const char* Name) {
+    W->SelectValue(Name);
+    return W->Values()->currentItem();
+  };
+  valueItem("Greeting")->setText(0, "Salute");
+  WaitFor([] { return false; }, 100);
+  valueItem("Count")->setText(0, "salute");
+  WaitFor([] { return false; }, 100);
+  ASSERT_TRUE(W->SelectKey(std::string(Key) + "\\Sub"));
+  W->Keys()->currentItem()->setText(0, "Renamed");
+  WaitFor([] { return false; }, 100);
+  std::string e = Export();
+  EXPECT_NE(e.find("\"Salute\"=\"hello\""), std::string::npos) << e;
+  EXPECT_NE(e.find("\"Count\"=dword:00000010"), std::string::npos) << e;
+  EXPECT_NE(e.find("[" + std::string(Key) + "\\Renamed\\Deeper]"), std::string::npos) << e;
+  EXPECT_EQ(e.find("\\Sub]"), std::string::npos) << e;
+  EXPECT_EQ(W->CurrentKey(), std::string(Key) + "\\Renamed");
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "The Registry Editor cannot rename Count. The specified value name already exists.");
+  W->SelectKey(Key);
+  std::vector<std::string> names = W->ValueNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "Count"), names.end());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "private/RegEditWindow.h"
 
 #include <QtGui/QAction>
+#include <QtCore/QTimer>
 #include <QtGui/QKeySequence>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
@@ -917,23 +918,30 @@ void Window::Refresh() {
   ShowValues();
 }
 
+// The renames run after the edit has ended: they read the tree and the list
+// again, which takes away the item being edited.
 void Window::KeyEdited(QTreeWidgetItem* Item) {
   if (FLoading || !Item) return;
-  std::string oldName = S(Item->data(0, NameRole).toString());
+  std::string path = PathOf(Item);
   std::string newName = S(Item->text(0));
-  if (newName == oldName) return;
-  FKeys->setCurrentItem(Item);
-  if (!RenameKey(newName)) {
-    FLoading = true;
-    Item->setText(0, Q(oldName));
-    FLoading = false;
-  }
+  if (newName == S(Item->data(0, NameRole).toString())) return;
+  QTimer::singleShot(0, this, [this, path, newName] {
+    if (!SelectKey(path)) return;
+    if (!RenameKey(newName)) {
+      FLoading = true;
+      if (QTreeWidgetItem* item = FKeys->currentItem()) item->setText(0, item->data(0, NameRole).toString());
+      FLoading = false;
+    }
+  });
 }
 
 void Window::ValueEdited(QTreeWidgetItem* Item) {
   if (FLoading || !Item) return;
-  std::string oldName = S(Item->data(0, NameRole).toString());
-  RenameValue(oldName, S(Item->text(0)));
+  std::string path = CurrentKey();
+  std::string oldName = S(Item->data(0, NameRole).toString()), newName = S(Item->text(0));
+  QTimer::singleShot(0, this, [this, path, oldName, newName] {
+    if (CurrentKey() == path) RenameValue(oldName, newName);
+  });
 }
 
 int Run() {
