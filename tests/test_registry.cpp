@@ -319,6 +319,45 @@ TEST(Registry, RewritingTheSameValueWritesNothing) {
   RegCloseKey(k);
 }
 
+// A rewrite that looks like the value the key holds is skipped only while it
+// really is: whatever changed the value since the writer last looked, the write
+// is made.
+TEST(Registry, ARewriteAfterAnotherChangeIsWritten) {
+  HKEY k = Create(HKEY_CURRENT_USER, "RegRewrite");
+  std::string script = SandboxDir() + "/rewrite.reg";
+  WriteFile(script, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\RegRewrite]\r\n\"v\"=\"theirs\"\r\n");
+  struct Row {
+    const char* Change;
+    std::function<void()> Make;
+  };
+  const Row rows[] = {
+      {"another process", [&] { ASSERT_EQ(RunProcess({Regedit(), "/S", script}).ExitCode, 0); }},
+      {"another handle",
+       [&] {
+         HKEY other = Create(HKEY_CURRENT_USER, "RegRewrite");
+         SetSz(other, "V", "other");
+         RegCloseKey(other);
+       }},
+      {"a delete of the value", [&] { ASSERT_EQ(RegDeleteValue(k, "v"), ERROR_SUCCESS); }},
+      {"a write of another value", [&] { SetSz(k, "w", "x"); SetSz(k, "v", "between"); }},
+  };
+  for (bool batch : {false, true}) {
+    for (const Row& r : rows) {
+      // Another process waits for the end of a batch to write.
+      if (batch && r.Change == rows[0].Change) continue;
+      if (batch) RegBeginBatch();
+      SetSz(k, "v", "mine");
+      r.Make();
+      SetSz(k, "v", "mine");
+      if (batch) {
+        EXPECT_EQ(RegEndBatch(), ERROR_SUCCESS);
+      }
+      EXPECT_EQ(GetSz(k, "v"), "mine") << r.Change << (batch ? " in a batch" : "");
+    }
+  }
+  RegCloseKey(k);
+}
+
 // A batch's writes reach other processes together, when it ends; a failed write
 // inside it is undone alone.
 TEST(Registry, BatchCommitsItsWritesTogether) {

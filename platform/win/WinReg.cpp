@@ -20,6 +20,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "Prefix.h"
@@ -60,6 +61,12 @@ struct Handle {
   std::vector<ValueRow> Values;
   std::int64_t ValuesVersion = -1;
   std::uint64_t ValuesWrites = 0;
+  // The same by folded name, for the writes of a save, most of which leave the
+  // value as it is: one look-up for the key instead of one for each value.
+  std::unordered_map<std::string, ValueRow> Known;
+  std::int64_t KnownId = 0;
+  std::int64_t KnownVersion = -1;
+  std::uint64_t KnownWrites = 0;
 };
 
 struct State {
@@ -116,6 +123,7 @@ LONG EndOpenTransaction() {
     return ERROR_SUCCESS;
   } catch (const RegFailure& f) {
     sqlite3_exec(s.Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    ++s.OwnWrites;
     return f.Code;
   }
 }
@@ -381,6 +389,7 @@ bool Refused(const Loc& L, bool Creating) {
 // the batch's failure.
 void RollBackCall(sqlite3* Db, LONG Code) {
   State& s = St();
+  ++s.OwnWrites;  // what this process learnt of its own writes may be undone
   if (sqlite3_get_autocommit(Db)) {
     s.BatchOpen = false;
     if (s.BatchError == ERROR_SUCCESS) s.BatchError = Code;
@@ -408,6 +417,7 @@ LONG Run(RunMode Mode, F Fn) {
     sqlite3* db = MainDb();
     if (s.BatchDepth > 0) {
       if (!s.BatchOpen || sqlite3_get_autocommit(db)) {
+        if (s.BatchOpen) ++s.OwnWrites;  // SQLite rolled the batch back
         if (s.SnapshotOpen) EndOpenTransaction();
         Step1(db, "BEGIN IMMEDIATE");
         s.BatchOpen = true;
@@ -448,12 +458,48 @@ LONG Run(RunMode Mode, F Fn) {
     if (rc == ERROR_SUCCESS) t.Commit();
     return rc;
   } catch (const RegFailure& f) {
+    ++s.OwnWrites;  // a write may have been undone
     return f.Code;
   } catch (const std::bad_alloc&) {
+    ++s.OwnWrites;
     return ERROR_NOT_ENOUGH_MEMORY;
   } catch (...) {
+    ++s.OwnWrites;
     return ERROR_REGISTRY_IO_FAILED;
   }
+}
+
+// The value Name of the key Id as the handle's last look-up at all the key's
+// values found it (null when the key has no such value); read again when anyone
+// committed anything since.
+const ValueRow* KnownValue(Handle& H, sqlite3* Db, std::int64_t Id, const std::string& Name) {
+  const State& s = St();
+  std::int64_t version = DataVersion(Db);
+  if (H.KnownId != Id || H.KnownVersion != version || H.KnownWrites != s.OwnWrites) {
+    H.Known.clear();
+    for (ValueRow& v : Values(Db, Id)) {
+      std::string fold = Fold(v.Name);
+      H.Known.emplace(std::move(fold), std::move(v));
+    }
+    H.KnownId = Id;
+    H.KnownVersion = version;
+    H.KnownWrites = s.OwnWrites;
+  }
+  auto it = H.Known.find(Fold(Name));
+  return it == H.Known.end() ? nullptr : &it->second;
+}
+
+// After this process wrote a value through H: what H knew stays good when the
+// write was the only change since it looked.
+void KnowWrittenValue(Handle& H, sqlite3* Db, std::int64_t Id, const std::string& Name, DWORD Type, const BYTE* Data,
+                      DWORD Size) {
+  const State& s = St();
+  if (H.KnownId != Id || H.KnownWrites + 1 != s.OwnWrites || H.KnownVersion != DataVersion(Db)) return;
+  ValueRow& v = H.Known[Fold(Name)];
+  if (v.Name.empty()) v.Name = Name;  // a new value; an old one keeps its name's case
+  v.Type = Type;
+  v.Data.assign(Data, Data + Size);
+  H.KnownWrites = s.OwnWrites;
 }
 
 // What a read pass found: the write must be made (in a write transaction).
@@ -683,9 +729,14 @@ LONG RegSetValueEx(HKEY Key, const char* ValueName, DWORD, DWORD Type, const BYT
     if (rc == ERROR_FILE_NOT_FOUND) return kMustWrite;
     if (rc != ERROR_SUCCESS) return rc;
     if (!allowed(l, access)) return ERROR_ACCESS_DENIED;
-    ValueRow v;
-    if (GetValue(MainDb(), l.Id, name, v) && v.Type == Type && v.Data.size() == DataSize &&
-        (DataSize == 0 || std::memcmp(v.Data.data(), Data, DataSize) == 0))
+    ValueRow read;
+    const ValueRow* v = nullptr;
+    if (Handle* h = FindHandle(Key))
+      v = KnownValue(*h, MainDb(), l.Id, name);
+    else if (GetValue(MainDb(), l.Id, name, read))
+      v = &read;
+    if (v && v->Type == Type && v->Data.size() == DataSize &&
+        (DataSize == 0 || std::memcmp(v->Data.data(), Data, DataSize) == 0))
       return ERROR_SUCCESS;
     return kMustWrite;
   });
@@ -703,6 +754,7 @@ LONG RegSetValueEx(HKEY Key, const char* ValueName, DWORD, DWORD Type, const BYT
       if ((f.Sqlite & 0xFF) == SQLITE_CONSTRAINT) return ERROR_KEY_DELETED;
       throw;
     }
+    if (Handle* h = FindHandle(Key)) KnowWrittenValue(*h, MainDb(), l.Id, name, Type, Data, DataSize);
     return ERROR_SUCCESS;
   });
 }
