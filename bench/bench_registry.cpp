@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,6 +165,10 @@ long FileSize(const std::string& Path) {
 
 std::string DbPath() { return gSandbox + "/prefix/registry.db"; }
 
+// The CPU time (user and system) of the last REGEDIT.EXE run, in milliseconds:
+// unlike the wall time it hardly moves when other work loads the machine.
+double gRegeditCpuMs = 0;
+
 int RunRegedit(const std::vector<std::string>& Args) {
   std::string exe = std::string(LUMORRA_WINDOWS_DIR) + "/REGEDIT.EXE";
   std::vector<std::string> all = {exe};
@@ -174,7 +179,10 @@ int RunRegedit(const std::vector<std::string>& Args) {
   pid_t pid = 0;
   if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  gRegeditCpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -213,8 +221,12 @@ BENCHMARK(BM_SaveAllWindows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ExportSettings(benchmark::State& State) {
   std::string out = gSandbox + "/settings.reg";
-  for (auto _ : State)
+  double cpu = 0;
+  for (auto _ : State) {
     if (RunRegedit({"/E", out, "HKEY_CURRENT_USER\\DravelinQZ"}) != 0) State.SkipWithError("REGEDIT failed");
+    cpu += gRegeditCpuMs;
+  }
+  State.counters["cpu_ms"] = cpu / static_cast<double>(State.iterations());
   State.counters["buttons"] = kWindows * kButtons;
   State.counters["bytes"] = static_cast<double>(FileSize(out));
 }
@@ -222,8 +234,12 @@ BENCHMARK(BM_ExportSettings)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ExportAll(benchmark::State& State) {
   std::string out = gSandbox + "/all.reg";
-  for (auto _ : State)
+  double cpu = 0;
+  for (auto _ : State) {
     if (RunRegedit({"/E", out}) != 0) State.SkipWithError("REGEDIT failed");
+    cpu += gRegeditCpuMs;
+  }
+  State.counters["cpu_ms"] = cpu / static_cast<double>(State.iterations());
   State.counters["bytes"] = static_cast<double>(FileSize(out));
 }
 BENCHMARK(BM_ExportAll)->Unit(benchmark::kMillisecond)->Iterations(10);
