@@ -10,6 +10,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
+#include <sstream>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -676,6 +677,21 @@ std::vector<std::string> InTerminal(const std::vector<std::string>& Argv) {
     out.insert(out.end(), Argv.begin(), Argv.end());
   }
   return out;
+}
+
+std::vector<std::string> EditorFromEnvironment(std::string& Named) {
+  for (const char* var : {"VISUAL", "EDITOR"}) {
+    const char* value = std::getenv(var);
+    if (!value || !*value) continue;
+    std::istringstream words(value);
+    std::vector<std::string> args;
+    for (std::string w; words >> w;) args.push_back(w);
+    if (args.empty() || (args[0] = FindOnPath(args[0])).empty()) continue;
+    Named = value;
+    return args;
+  }
+  Named.clear();
+  return {};
 }
 
 }  // namespace shellexec

@@ -109,5 +109,8 @@ std::vector<std::string> FileManagerArgv(const std::string& Target, std::string&
 std::vector<std::string> TerminalArgv();
 // Argv run inside that terminal; empty when there is none.
 std::vector<std::string> InTerminal(const std::vector<std::string>& Argv);
+// The editor $VISUAL or else $EDITOR names, as its words with the program found
+// on $PATH, and Named the variable's text; empty when neither names one.
+std::vector<std::string> EditorFromEnvironment(std::string& Named);
 
 }  // namespace shellexec

@@ -1,7 +1,5 @@
 // NOTEPAD.EXE of the stand-in: the user's text editor for a file (or none):
 // the default application for plain text, else $VISUAL or $EDITOR in a terminal.
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,18 +23,11 @@ int main(int argc, char** argv) {
     if (!args.empty()) return Report("NOTEPAD.EXE", "cannot start " + args[0] + " (error " +
                                                       std::to_string(ReplaceProcess(args)) + ")");
   }
-  for (const char* var : {"VISUAL", "EDITOR"}) {
-    const char* value = std::getenv(var);
-    if (!value || !*value) continue;
-    std::istringstream words(value);
-    std::vector<std::string> args;
-    for (std::string w; words >> w;) args.push_back(w);
-    if (args.empty() || (args[0] = FindOnPath(args[0])).empty()) continue;
-    if (!file.empty()) args.push_back(file);
-    std::vector<std::string> shown = InTerminal(args);
-    if (shown.empty()) return Report("NOTEPAD.EXE", "no terminal is installed for " + std::string(value));
-    return Report("NOTEPAD.EXE", "cannot start " + shown[0] + " (error " +
-                                     std::to_string(ReplaceProcess(shown)) + ")");
-  }
-  return Report("NOTEPAD.EXE", "no text editor is installed");
+  std::string named;
+  std::vector<std::string> args = EditorFromEnvironment(named);
+  if (args.empty()) return Report("NOTEPAD.EXE", "no text editor is installed");
+  if (!file.empty()) args.push_back(file);
+  std::vector<std::string> shown = InTerminal(args);
+  if (shown.empty()) return Report("NOTEPAD.EXE", "no terminal is installed for " + named);
+  return Report("NOTEPAD.EXE", "cannot start " + shown[0] + " (error " + std::to_string(ReplaceProcess(shown)) + ")");
 }

@@ -2,8 +2,6 @@
 // SYSTEM.INI) in the user's text editor, found as NOTEPAD.EXE finds it: the
 // default application for plain text, else $VISUAL or $EDITOR in a terminal.
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,17 +65,11 @@ int main() {
     std::vector<std::string> args = AppArgv(app, files);
     if (!args.empty()) return Start(args, files, &app);
   }
-  for (const char* var : {"VISUAL", "EDITOR"}) {
-    const char* value = std::getenv(var);
-    if (!value || !*value) continue;
-    std::istringstream words(value);
-    std::vector<std::string> args;
-    for (std::string w; words >> w;) args.push_back(w);
-    if (args.empty() || (args[0] = FindOnPath(args[0])).empty()) continue;
-    args.insert(args.end(), files.begin(), files.end());
-    std::vector<std::string> shown = InTerminal(args);
-    if (shown.empty()) return Report("SYSEDIT.EXE", "no terminal is installed for " + std::string(value));
-    return Start(shown, files, nullptr);
-  }
-  return Report("SYSEDIT.EXE", "no text editor is installed");
+  std::string named;
+  std::vector<std::string> args = EditorFromEnvironment(named);
+  if (args.empty()) return Report("SYSEDIT.EXE", "no text editor is installed");
+  args.insert(args.end(), files.begin(), files.end());
+  std::vector<std::string> shown = InTerminal(args);
+  if (shown.empty()) return Report("SYSEDIT.EXE", "no terminal is installed for " + named);
+  return Start(shown, files, nullptr);
 }
