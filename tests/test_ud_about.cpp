@@ -26,6 +26,7 @@
 #include "Registry.h"
 #include "TestSupport.h"
 #include "UD_About.h"
+#include "UD_SystemInfo.h"
 #include "UniversalDialog.h"
 #include "WinGdi.h"
 #include "WinUser.h"
@@ -430,6 +431,33 @@ TEST_F(AboutInTheDialog, AnotherTabCancelsTheForm) {
     EXPECT_TRUE(Ran);
     EXPECT_EQ(Page->SchemeColour, clNavy);
     Page = nullptr;
+    d->btCancel->Click();
+  });
+}
+
+// The About and System pages as the dialog shows them, each filling its sheet.
+TEST_F(AboutInTheDialog, PagesFitTheirSheets) {
+  QDir().mkpath(QString::fromStdString(BuildDir() + "/screenshots"));
+  WhileOpen([&](TUniversalDialog* d) {
+    Application->ProcessMessages();
+    d->Widget()->grab().save(QString::fromStdString(BuildDir() + "/screenshots/dialog_about.png"));
+    d->PageControl->SetActivePage(d->tbSystemInfo);
+    d->PageControlChange(d->PageControl);
+    Application->ProcessMessages();
+    auto* system = dynamic_cast<TUD_SystemInfo*>(d->CurrentPage);
+    EXPECT_NE(system, nullptr);
+    EXPECT_EQ(d->Caption(), "System information");
+    if (system) {
+      EXPECT_TRUE(system->EnvVars->Visible());
+      // Every control lies inside the sheet.
+      for (int i = 0; i < system->ControlCount(); ++i) {
+        TControl* c = system->Controls(i);
+        if (!c->Visible() || c->Height() == 0) continue;
+        EXPECT_LE(c->Left() + c->Width(), d->tbSystemInfo->ClientWidth()) << c->Name();
+        EXPECT_LE(c->Top() + c->Height(), d->tbSystemInfo->ClientHeight()) << c->Name();
+      }
+    }
+    d->Widget()->grab().save(QString::fromStdString(BuildDir() + "/screenshots/dialog_system.png"));
     d->btCancel->Click();
   });
 }
