@@ -14,6 +14,7 @@
 #include "RegistryEx.h"
 #include "ShellAPI_Drop.h"
 #include "WinDesktop.h"
+#include "_Popups.h"
 
 TStringList* LaunchWindows = nullptr;
 TLaunchWindow* PrimaryWindow = nullptr;
@@ -37,7 +38,7 @@ TLaunchWindow::TLaunchWindow(TRemnant* ARemnant, const std::string& Name) : TBit
   } else {
     SetRemnantPosition(rpAutomatic);
   }
-  MouseDownPos.x = -1;
+  InitMouseHandlers();
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
   OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
   OnDragOver = [this](TObject* S, TObject* Src, int X, int Y, TDragState St, bool& A) {
@@ -205,6 +206,14 @@ void TLaunchWindow::FormClose(TObject*, TCloseAction& Action) {
 }
 
 LRESULT TLaunchWindow::QueryEndSession() { return 1; }
+
+void ShowLaunchWindowMenu(TLaunchWindow* Window, bool CanAddButton) {
+  CurrentWindow = Window;
+  if (!fmPopups || !ppLaunchWindow) return;
+  if (auto* item = dynamic_cast<TMenuItem*>(fmPopups->FindComponent("mnNewLaunchButton")))
+    item->SetEnabled(CanAddButton);
+  fmPopups->PopupMenuAt(ppLaunchWindow, nullptr, 0, false);
+}
 
 void ControlOffset(TLaunchWindow* Window, TControl* Control, int& X, int& Y) {
   if (Control && Control != Window) {

@@ -10,6 +10,7 @@
 #include "QelLibrary.h"
 
 class TClock;
+class TGraphicButton;
 class TLaunchButton;
 class TRegistryEx;
 class TRemnant;
@@ -129,9 +130,57 @@ public:
   bool AutoArrange = false;
   bool Justify = false;
   bool AutoScroll = false;
-  TPoint MouseDownPos;
   int MoveCursor = 0;
   int ButtonCursor = 0;
+
+  // ---- The mouse (LaunchWindow_Mouse.cpp). Positions in client coordinates.
+  void InitMouseHandlers();
+  void LaunchWindowMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void LaunchWindowMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void LaunchWindowMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  // Installed on the window while buttons are selected; its buttons and its
+  // clock hand their events on to the window's.
+  void SelectionMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void SelectionMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ButtonDestroyed(TObject* Sender);
+  void ButtonLaunched(TObject* Sender);
+  void FileMenuClosed(TObject* Sender);
+  void WMNCMouseMove(TMessage& Message);
+  // Ctrl held over a control: the cursor of the border zone under the
+  // pointer; true when shown.
+  bool UpdateResizeCursor(TControl* Sender, TShiftState Shift, int X, int Y);
+  void EndMoveResize();
+
+  TPoint LastMousePos{0, 0};
+  // X = -1: no rubber-band anchor.
+  TPoint MouseDownPos{-1, 0};
+  // The rubber band's corner drawn last (X = -1: none); while a selection is
+  // dragged, the last drag point.
+  TPoint BandCorner{-1, 0};
+  bool Moving = false;
+  bool Resizing = false;
+  bool Selecting = false;
+  bool SelectionDragging = false;
+  // The control moved or resized; forgotten when it goes.
+  TControl* DragControl = nullptr;
+  struct TDragBounds {
+    int Left, Top, Width, Height;
+  } DragStartBounds{0, 0, 0, 0};
+  TPoint LastResizeDelta{0, 0};
+  int ResizeZone = 8;
+  TMouseMoveEvent SavedMouseMove;
+  TMouseEvent SavedMouseUp;
+  TCursor WindowCursorSaved = crDefault;
+  TCursor DragCursorSaved = crDefault;
+  TControl* HintCursorControl = nullptr;
+  TCursor HintCursorSaved = crDefault;
+  // Union of the selected buttons; Right and Bottom are inside it.
+  TRect SelectionBounds{0, 0, 0, 0};
+  // Set by Enter and the arrows: the pointer makes buttons hot for that many moves.
+  int KeyNavigationHold = 0;
+
+  // Widens rows in grid steps: every row, or the row of the first selected button.
+  void JustifyRows(bool All);
 
   // ---- Drops and new buttons (LaunchWindow_Drops.cpp).
   // The control a drag is over (this window, one of its buttons or its clock)
@@ -179,8 +228,15 @@ protected:
   // The task menu bar's timer runs only while the window is shown.
   void DoShow() override;
   void DoHide() override;
+  // A control that goes is no longer moved, resized or given its cursor back.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+  void MoveStep(int X, int Y);
+  void ResizeStep(int X, int Y);
+  void DrawBand();
+  void PaintBand(HDC DC);
+  void EndBand();
   void WMWindowPosChanged(TMessage& Message);
   void WMGetMinMaxInfo(TMessage& Message);
   void WMSize(TMessage& Message);
@@ -253,6 +309,22 @@ bool ForEachLaunchButton(const TLaunchButtonCallback& Callback, void* Arg);
 void RefreshPrinterButtons();
 // A point relative to Control becomes a point in Window's client area.
 void ControlOffset(TLaunchWindow* Window, TControl* Control, int& X, int& Y);
+
+// ---- The mouse's helpers (LaunchWindow_Mouse.cpp).
+// The program-wide hot button, when it is a launch button on Window; the
+// window's keyboard focus.
+TLaunchButton* WindowHotButton(TLaunchWindow* Window);
+// Button becomes the hot button; nil clears it.
+void SetHotButton(TLaunchWindow* Window, TGraphicButton* Button);
+// The topmost visible, enabled control at a client point, else the window;
+// nil outside the client area.
+TControl* ControlAtPoint(TLaunchWindow* Window, const TPoint& P);
+TControl* ControlUnderCursor(TLaunchWindow* Window);
+void ReverseZOrder(TLaunchWindow* Window);
+// Ends a selection of buttons: none selected, the window's own handlers back.
+void EndButtonSelection(TLaunchWindow* Window);
+// The window's menu at the pointer; its New Launch Button item as asked.
+void ShowLaunchWindowMenu(TLaunchWindow* Window, bool CanAddButton);
 
 // A hidden button at the window's NewButtonPos (snapped to its grid) with the
 // default size and every handler of the window; the caller fills, sizes and

@@ -12,13 +12,13 @@ namespace {
 // they may be set after the clock was made.
 void WireClock(TLaunchWindow* W, TClock* C) {
   C->OnMouseDown = [W](TObject* Sender, TMouseButton B, TShiftState Shift, int X, int Y) {
-    if (W->OnMouseDown) W->OnMouseDown(Sender, B, Shift, X, Y);
+    if (auto h = W->OnMouseDown) h(Sender, B, Shift, X, Y);
   };
   C->OnMouseMove = [W](TObject* Sender, TShiftState Shift, int X, int Y) {
-    if (W->OnMouseMove) W->OnMouseMove(Sender, Shift, X, Y);
+    if (auto h = W->OnMouseMove) h(Sender, Shift, X, Y);
   };
   C->OnMouseUp = [W](TObject* Sender, TMouseButton B, TShiftState Shift, int X, int Y) {
-    if (W->OnMouseUp) W->OnMouseUp(Sender, B, Shift, X, Y);
+    if (auto h = W->OnMouseUp) h(Sender, B, Shift, X, Y);
   };
   C->OnDragOver = [W](TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept) {
     W->LaunchWindowDragOver(Sender, Source, X, Y, State, Accept);

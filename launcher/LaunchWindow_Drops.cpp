@@ -78,13 +78,13 @@ TLaunchButton* NewButton(TLaunchWindow* Window) {
     // The window's handlers are looked up at each event, so they may be set
     // after the button was made.
     Button->OnMouseDown = [Window](TObject* Sender, TMouseButton B, TShiftState Shift, int X, int Y) {
-      if (Window->OnMouseDown) Window->OnMouseDown(Sender, B, Shift, X, Y);
+      if (auto h = Window->OnMouseDown) h(Sender, B, Shift, X, Y);
     };
     Button->OnMouseMove = [Window](TObject* Sender, TShiftState Shift, int X, int Y) {
-      if (Window->OnMouseMove) Window->OnMouseMove(Sender, Shift, X, Y);
+      if (auto h = Window->OnMouseMove) h(Sender, Shift, X, Y);
     };
     Button->OnMouseUp = [Window](TObject* Sender, TMouseButton B, TShiftState Shift, int X, int Y) {
-      if (Window->OnMouseUp) Window->OnMouseUp(Sender, B, Shift, X, Y);
+      if (auto h = Window->OnMouseUp) h(Sender, B, Shift, X, Y);
     };
     auto forward = [Window](TNotifyEvent TLaunchWindow::TButtonHandlers::*Handler) {
       return [Window, Handler](TObject* Sender) {

@@ -24,44 +24,8 @@ namespace {
 // ---- Work of other units that is not there yet; each stands in by its own
 // name until its unit comes.
 
-// The hot button as the window's keyboard focus (the window's mouse work).
-TLaunchButton* WindowHotButton(TLaunchWindow* Window) {
-  auto* b = dynamic_cast<TLaunchButton*>(HotButton);
-  return b && b->Owner() == Window ? b : nullptr;
-}
-
-void SetHotButton(TLaunchWindow*, TGraphicButton* Button) {
-  if (Button) Button->SetHot(true);
-  else if (HotButton) HotButton->SetHot(false);
-}
-
-// The topmost visible, enabled control at a client point, else the window;
-// nil outside the client area.
-TControl* ControlAtPoint(TLaunchWindow* Window, const TPoint& P) {
-  if (P.x < 0 || P.y < 0 || P.x >= Window->ClientWidth() || P.y >= Window->ClientHeight()) return nullptr;
-  TControl* c = Window->ControlAtPos(P, false);
-  return c ? c : Window;
-}
-
-void ReverseZOrder(TLaunchWindow* Window) {
-  for (int i = Window->ControlCount() - 1; i >= 0; --i) Window->Controls(i)->BringToFront();
-  Window->Invalidate();
-}
-
-void ShowLaunchWindowMenu(TLaunchWindow* Window, bool CanAddButton) {
-  CurrentWindow = Window;
-  if (!fmPopups || !ppLaunchWindow) return;
-  if (auto* item = dynamic_cast<TMenuItem*>(fmPopups->FindComponent("mnNewLaunchButton")))
-    item->SetEnabled(CanAddButton);
-  fmPopups->PopupMenuAt(ppLaunchWindow, nullptr, 0, false);
-}
-
 // The task menu bar comes with its own unit: until then no window has one.
 void ShowShutdownFromTaskMenu(TLaunchWindow*) {}
-
-// Enter and the arrows keep the mouse from taking the hot button for a while
-// (the window's mouse work reads it).
-void HoldKeyNavigation(TLaunchWindow*) {}
 
 // ----
 
@@ -220,7 +184,8 @@ void TLaunchWindow::InitKeyHandlers() {
 void TLaunchWindow::LaunchWindowKeyDown(TObject*, WORD& Key, TShiftState Shift) {
   // The key is looked at, never taken away.
   WORD key = Key;
-  if (key == VK_RETURN || (key >= VK_LEFT && key <= VK_DOWN)) HoldKeyNavigation(this);
+  // Enter and the arrows keep the mouse from taking the hot button for a while.
+  if (key == VK_RETURN || (key >= VK_LEFT && key <= VK_DOWN)) KeyNavigationHold = 10;
   if (CurrentFileMenu && CurrentFileMenu->HandleKey(CurrentFileMenu, key, Shift)) return;
   if (HandleWindowKey(this, key, Shift)) return;
   TLaunchButton* b = WindowHotButton(this);
@@ -311,8 +276,8 @@ void OpenWindowFileMenu(TLaunchWindow* Window) {
     }
   TMenuOwner* m = OpenFileMenu(Window, nullptr, sfSorted, "");
   if (!m) return;
-  // The window's closing, launching and the file popup menus take their
-  // events when their units come.
+  m->OnMenuClosed = [Window](TObject* Sender) { Window->FileMenuClosed(Sender); };
+  m->OnLaunched = [Window](TObject* Sender) { Window->ButtonLaunched(Sender); };
   m->OnDragStatus = [Window](TObject* Sender, bool Dragging) { Window->FileMenuDragStatus(Sender, Dragging); };
   m->OnVirtualFolderDrop = [Window](TObject* Sender) { Window->DropRejected(Sender); };
 }

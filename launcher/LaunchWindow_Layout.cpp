@@ -98,6 +98,9 @@ void JustifyRow(TLaunchWindow* W, const TButtons& Buttons, size_t& Index, bool A
       b->SetLeft(x);
       x += b->Width();
     }
+    // The row was packed at its natural sizes: what is free is measured anew,
+    // or a row justified before would end narrower than the window.
+    free = space - x;
   }
   int g = W->Granularity();
   int n = static_cast<int>(row.size());
@@ -114,8 +117,11 @@ void JustifyRow(TLaunchWindow* W, const TButtons& Buttons, size_t& Index, bool A
   }
 }
 
+}  // namespace
+
 // All: every row; else only the row of the first selected button.
-void JustifyRows(TLaunchWindow* W, bool All) {
+void TLaunchWindow::JustifyRows(bool All) {
+  TLaunchWindow* W = this;
   if (HasVisibleClock(W)) PlaceClock(W);
   int rowTop = INT_MIN;
   TButtons all = LaunchButtonsOf(W);
@@ -131,8 +137,6 @@ void JustifyRows(TLaunchWindow* W, bool All) {
   size_t index = 0;
   while (index < buttons.size()) JustifyRow(W, buttons, index, All);
 }
-
-}  // namespace
 
 // Rows of buttons flow around the clock in the top right corner.
 void TLaunchWindow::ArrangeControls(bool Silent) {
@@ -188,7 +192,7 @@ void TLaunchWindow::ArrangeControls(bool Silent) {
       b->SetVisible(true);
     }
     if (WindowState() == wsNormal) ShrinkWrap(false);
-    if (Justify) JustifyRows(this, true);
+    if (Justify) JustifyRows(true);
     if (!Silent && AskYesNo("Do you wish to save these settings now?")) SaveWindow(this, true);
     ShowFileMenus(true);
     ArrangedClientWidth = ClientWidth();

@@ -502,8 +502,11 @@ void TLaunchWindow::Dispatch(TMessage& Message) {
     case WM_HELP: WMHelp(Message); return;
     case WM_SYSCHAR: WMSysChar(Message); return;
     case WM_TIMECHANGE: WMTimeChange(Message); return;
-    case WM_MOUSEMOVE:
-    case WM_NCMOUSEMOVE: ArmAutoHide(); break;
+    case WM_NCMOUSEMOVE: WMNCMouseMove(Message); return;
+    case WM_PAINT:
+      TBitmapForm::Dispatch(Message);
+      PaintBand(static_cast<HDC>(Message.WParam));
+      return;
     default: break;
   }
   TBitmapForm::Dispatch(Message);

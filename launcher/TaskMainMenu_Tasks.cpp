@@ -374,11 +374,6 @@ bool TaskMenuBarMessage(TLaunchWindow* Window, TMessage& Message) {
       ShowItemMenu(item);
       return true;
     }
-    case WM_NCMOUSEMOVE:
-      if (Options && Options->data.LB_HighlightButtons)
-        SetHotTaskItem(Window, static_cast<TTaskMenuItem*>(bar->ItemAtPoint(Point(Message.XPos(), Message.YPos()))));
-      return false;
-    case WM_MOUSEMOVE: SetHotTaskItem(Window, nullptr); return false;
     default: return false;
   }
 }

@@ -32,19 +32,6 @@ namespace {
 // closes without one.
 bool ConfirmClose(TLaunchWindow*) { return true; }
 
-void ReverseZOrder(TLaunchWindow* Window) {
-  for (int i = Window->ControlCount() - 1; i >= 0; --i) Window->Controls(i)->BringToFront();
-  Window->Invalidate();
-}
-
-void EndButtonSelection(TLaunchWindow* Window) {
-  for (int i = 0; i < Window->ControlCount(); ++i)
-    if (auto* b = dynamic_cast<TLaunchButton*>(Window->Controls(i))) b->SetSelected(false);
-}
-
-// Rows are widened with the window's mouse work; until then the row stays.
-void JustifyRows(TLaunchWindow*, bool) {}
-
 TControl* ClockOf(TLaunchWindow* Window) { return Window ? Window->Clock : nullptr; }
 
 // The copy and install dialogs come with their own units.
@@ -546,7 +533,7 @@ void TfmPopups::ppButtonsClick(TObject* Sender) {
   } else if (Is(Sender, "mnTrytoresolve")) {
     ForEachSelectedButton(TryToResolve, nullptr, false);
   } else if (Is(Sender, "mnJustifyRow")) {
-    JustifyRows(w, false);
+    w->JustifyRows(false);
   } else if (Is(Sender, "mnCaptionPosHint") || Is(Sender, "mnCaptionPosRight") || Is(Sender, "mnCaptionPosBottom")) {
     TCaptionPos pos = Is(Sender, "mnCaptionPosHint") ? cpHint : Is(Sender, "mnCaptionPosRight") ? cpRight : cpBottom;
     ForEachSelectedButton(SetCaptionPosOf, &pos, true);

@@ -197,6 +197,8 @@ void TControl::SetCursor(TCursor Value) {
   if (FCursor == Value) return;
   FCursor = Value;
   CursorChanged();
+  // A windowless control under the pointer shows its new cursor at once.
+  if (!IsWindowed() && FParent && FParent->Widget()) FParent->Widget()->ChildCursorChanged(this);
   Perform(CM_CURSORCHANGED, 0, 0);
 }
 
@@ -311,16 +313,17 @@ void TControl::DblClick() {
   if (OnDblClick) OnDblClick(this);
 }
 
+// The handlers run from copies: a handler may give the control other ones.
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+  if (TMouseEvent h = OnMouseDown) h(this, Button, Shift, X, Y);
 }
 
 void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+  if (TMouseEvent h = OnMouseUp) h(this, Button, Shift, X, Y);
 }
 
 void TControl::MouseMove(TShiftState Shift, int X, int Y) {
-  if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+  if (TMouseMoveEvent h = OnMouseMove) h(this, Shift, X, Y);
 }
 
 void TControl::Invalidate() {

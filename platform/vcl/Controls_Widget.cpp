@@ -193,6 +193,12 @@ void TWidgetHost::ChildGone(TControl* C) {
   if (FMouseControl == C) FMouseControl = nullptr;
 }
 
+void TWidgetHost::ChildCursorChanged(TControl* C) {
+  if (!FControl || !Screen || (C != FMouseControl && C != FCapture)) return;
+  TCursor c = C->Cursor() != crDefault ? C->Cursor() : FControl->Cursor();
+  setCursor(winpriv::CursorFromHandle(Screen->Cursors(c)));
+}
+
 void TWidgetHost::Guard(const std::function<void()>& Fn) {
   ++FInEvent;
   winpriv::Guarded(Fn);
@@ -232,8 +238,12 @@ void TWidgetHost::Mouse(QMouseEvent* E, int Kind) {
     winpriv::NotePointer(g.x(), g.y());
     Qt::MouseButton button = Kind == kMove ? Qt::NoButton : E->button();
     WPARAM keys = MouseKeys(E->buttons(), E->modifiers());
-    if (vclpriv::DragMouse(Kind == kMove, Kind == kRelease && E->buttons() == Qt::NoButton, g.x(), g.y())) {
-      if (Kind == kRelease && E->buttons() == Qt::NoButton) FCapture = nullptr;
+    const bool allUp = Kind == kRelease && E->buttons() == Qt::NoButton;
+    if (vclpriv::DragMouse(Kind == kMove, allUp, g.x(), g.y())) {
+      if (allUp) {
+        FCapture = nullptr;
+        FClientCapture = false;
+      }
       return;
     }
     auto* form = dynamic_cast<TForm*>(FControl);
@@ -242,7 +252,9 @@ void TWidgetHost::Mouse(QMouseEvent* E, int Kind) {
       form->NonClientTrack(Kind == kRelease && E->buttons() == Qt::NoButton, g.x(), g.y());
       return;
     }
-    if (form && !FCapture) {
+    // A press in the client area keeps the mouse there until the release,
+    // also over the frame.
+    if (form && !FCapture && !FClientCapture) {
       LRESULT hit = form->Perform(WM_NCHITTEST, 0, MAKELPARAM(g.x(), g.y()));
       if (hit != HTCLIENT) {
         SetMouseControl(nullptr);
@@ -264,8 +276,14 @@ void TWidgetHost::Mouse(QMouseEvent* E, int Kind) {
     } else if (Kind == kMove && Screen) {
       setCursor(winpriv::CursorFromHandle(Screen->Cursors(FControl->Cursor())));
     }
-    if ((Kind == kPress || Kind == kDouble) && target != FControl) FCapture = target;
-    if (Kind == kRelease && E->buttons() == Qt::NoButton) FCapture = nullptr;
+    if (Kind == kPress || Kind == kDouble) {
+      if (target != FControl) FCapture = target;
+      else FClientCapture = true;
+    }
+    if (allUp) {
+      FCapture = nullptr;
+      FClientCapture = false;
+    }
     Input(target, ClientMessage(button, Kind), keys, MAKELPARAM(pos.x(), pos.y()));
   });
 }

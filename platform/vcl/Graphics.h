@@ -383,6 +383,8 @@ public:
   void FillRect(const TRect& R);
   void FrameRect(const TRect& R);
   void Ellipse(int X1, int Y1, int X2, int Y2);
+  // A rectangle with corners rounded by ellipses X3 wide and Y3 high.
+  void RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3);
   void Polygon(const TPoint* Points, int Count);
   void Polyline(const TPoint* Points, int Count);
   void Draw(int X, int Y, TGraphic* Graphic);

@@ -594,6 +594,23 @@ void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
   p->drawEllipse(QRect(X1, Y1, X2 - X1 - 1, Y2 - Y1 - 1));
 }
 
+void TCanvas::RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3) {
+  DcPainter p(RequireHandle());
+  if (!p) return;
+  if (X2 < X1) std::swap(X1, X2);
+  if (Y2 < Y1) std::swap(Y1, Y2);
+  p->setCompositionMode(ModeOfPen(FPen->Mode()));
+  QPen pen = ToQPen(*FPen);
+  // The pen stays inside the rectangle, as a wide pen does in GDI's shapes.
+  const int w = FPen->Style() == psClear ? 0 : std::max(FPen->Width(), 1);
+  pen.setJoinStyle(Qt::MiterJoin);
+  p->setPen(pen);
+  p->setBrush(ToQBrush(*FBrush));
+  const qreal inset = w / 2.0;
+  QRectF r(X1 + inset, Y1 + inset, X2 - X1 - 2 * inset, Y2 - Y1 - 2 * inset);
+  p->drawRoundedRect(r, X3 / 2.0, Y3 / 2.0);
+}
+
 void TCanvas::Polygon(const TPoint* Points, int Count) {
   if (Count <= 0) return;
   DcPainter p(RequireHandle());

@@ -39,6 +39,8 @@ public:
   void Detach() { FControl = nullptr; }
   // A child control goes: drop the pointers kept to it.
   void ChildGone(TControl* C);
+  // A windowless child's cursor changed: shown now when the pointer is over it.
+  void ChildCursorChanged(TControl* C);
   // Inside one of this widget's events (deleting it now would pull the floor away).
   bool InEvent() const { return FInEvent > 0; }
   // Key and focus events of a Qt widget inside this one (a text field's editor)
@@ -87,6 +89,7 @@ private:
   TWinControl* FControl;
   int FInEvent = 0;
   TControl* FCapture = nullptr;
+  bool FClientCapture = false;  // a press in the client area holds the mouse
   TControl* FMouseControl = nullptr;
   QTimer FSettle;
 };
