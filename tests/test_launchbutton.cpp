@@ -640,6 +640,10 @@ TEST_F(LaunchButtons, ScreenshotOfALaunchWindow) {
   buttons[4]->Font()->SetColor(clWhite);
   buttons[5]->SetSelected(true);
   buttons[6]->SetColor(0x80C0FF);
+  // The pointer away from the window, and the moves of earlier pointer
+  // changes taken: a move over the window's caption takes the hot look.
+  SetCursorPos(2000, 2000);
+  QApplication::processEvents();
   buttons[6]->SetHot(true);
   w->Show();
   QApplication::processEvents();
