@@ -3,7 +3,13 @@
 // To and Print To submenus, printer control, and the menu's own items kept.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QTimer>
+
 #include <algorithm>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -504,9 +510,59 @@ TEST_F(ContextMenuTest, QuickViewAndChannels) {
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].Program, "QV");
   EXPECT_EQ(runs[0].Args, std::vector<std::string>({Linux("note.txt")}));
+
+  // The stand-in's viewer itself, where the options name it by default.
+  std::string trace = Out + "/../trace-" + Name;
+  setenv("LUMORRA_TRACE", trace.c_str(), 1);
+  options->data.QuickViewCommand = viewer;
+  Item("Quick View")->Click();
+  std::string line = "Quick View: " + Win("note.txt");
+  std::string escaped;
+  for (char c : line) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(trace).find(escaped) != std::string::npos; }, 10000)) << ReadFile(trace);
+  // It runs on until closed: ended here by its id from the trace.
+  std::string t = ReadFile(trace);
+  size_t at = t.find(escaped);
+  size_t open = at == std::string::npos ? std::string::npos : t.rfind('[', at);
+  if (open != std::string::npos) kill(std::stoi(t.substr(open + 1)), SIGTERM);
+  unsetenv("LUMORRA_TRACE");
   Options = nullptr;
   delete options;
   EXPECT_TRUE(Boxes.empty());
+}
+
+
+// The menu as the user sees it, with the menu's own items below the shell's:
+// build/screenshots/contextmenu_text.png.
+TEST_F(ContextMenuTest, TheMenuAsShown) {
+  WriteFile(Linux("note.txt"), "Dear ...");
+  for (const char* own : {"-", "&Delete\tDel", "Rena&me"}) {
+    auto* item = new TMenuItem(Menu);
+    item->SetCaption(own);
+    Menu->Items()->Add(item);
+  }
+  InsertFor(Win("note.txt"));
+  std::string dir = BuildDir() + "/screenshots";
+  QDir().mkpath(QString::fromStdString(dir));
+  std::vector<std::string> shown;
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    poll.stop();
+    for (QAction* a : menu->actions())
+      if (a->isVisible()) shown.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    menu->grab().save(QString::fromStdString(dir + "/contextmenu_text.png"), "PNG");
+    menu->close();
+  });
+  poll.start();
+  Menu->Popup(100, 100);
+  poll.stop();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), "&Open");
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Properties"), shown.end());
+  EXPECT_EQ(shown.back(), "Rena&me");
 }
 
 }  // namespace
