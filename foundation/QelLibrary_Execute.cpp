@@ -9,6 +9,7 @@
 
 #include "Classes.h"
 #include "FileOperations.h"
+#include "File_Menu.h"
 #include "Forms.h"
 #include "MessageBoxes.h"
 #include "Options.h"
@@ -274,9 +275,9 @@ int ExecuteEx(const std::string& Verb, const std::string& FileName, PItemIDList 
     ShowInformation(text);
   }
   if (code == ShellVerbBit(svDelete) && fileName.empty()) {
+    // The open file menus of the parent folder show what is left.
     TPIDLHolder parent(ParentPIDL(pidl));
-    // Folder monitor: the open file menus of the parent folder are refreshed
-    // here (RefreshFolder('', parent.PIDL)) once the monitor exists.
+    if (FolderMonitor) FolderMonitor->RefreshFolder("", parent.PIDL);
   }
   return result;
 }

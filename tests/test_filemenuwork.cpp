@@ -635,4 +635,39 @@ TEST_F(MenuWork, PropertiesKeysAndTheDriveThatIsNotReady) {
   WNetRemoveDrive("R:");
 }
 
+
+// An item of the Recycle Bin deleted from its menu goes for good after the
+// question, and the open menu of the Recycle Bin no longer lists it.
+TEST_F(MenuWork, ARecycleBinItemDeletedGoesForGood) {
+  FileMenuOptions->EnableDeleteKey = true;
+  Touch("binned.txt");
+  std::string from = WinDir + "\\binned.txt" + std::string(2, '\0');
+  SHFILEOPSTRUCT op;
+  op.wFunc = FO_DELETE;
+  op.pFrom = from.c_str();
+  op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT;
+  ASSERT_EQ(SHFileOperation(&op), 0);
+  PItemIDList bin = nullptr;
+  ASSERT_TRUE(GetSpecialFolderIDList(bin, CSIDL_BITBUCKET));
+  TPIDLHolder binHold(bin);
+  M->OpenFolder(bin, false);
+  ASSERT_NE(Line("binned.txt"), nullptr);
+  std::string trashed = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
+  // No: it stays.
+  Answer = IDNO;
+  M->SetHotItem(Line("binned.txt"));
+  EXPECT_TRUE(Key(VK_DELETE));
+  EXPECT_EQ(Boxes, std::vector<std::string>({"Are you sure you want to delete 'binned.txt'?"}));
+  EXPECT_TRUE(fs::exists(trashed + "/files/binned.txt"));
+  ASSERT_NE(Line("binned.txt"), nullptr);
+  Boxes.clear();
+  Answer = IDYES;
+  M->SetHotItem(Line("binned.txt"));
+  EXPECT_TRUE(Key(VK_DELETE));
+  EXPECT_EQ(Boxes, std::vector<std::string>({"Are you sure you want to delete 'binned.txt'?"}));
+  EXPECT_FALSE(fs::exists(trashed + "/files/binned.txt"));
+  EXPECT_FALSE(fs::exists(trashed + "/info/binned.txt.trashinfo"));
+  EXPECT_EQ(Line("binned.txt"), nullptr);
+}
+
 }  // namespace

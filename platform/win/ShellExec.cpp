@@ -24,6 +24,7 @@
 #include "private/ShellFileOp.h"
 #include "private/ShellExec.h"
 #include "private/ShellIDList.h"
+#include "private/ShellTrash.h"
 #include "private/ShellVerbs.h"
 #include "private/SystemProperties.h"
 #include "private/WinInternal.h"
@@ -680,12 +681,27 @@ int OpenFile(const Found& F, const std::string& Verb, Request& R) {
   return SE_ERR_NOASSOC;
 }
 
+// A Recycle Bin item deleted goes for good, after the question.
+int EraseRecycled(const std::string& Key, Request& R) {
+  shelltrash::Entry e;
+  if (!shelltrash::Find(Key, e)) return SE_ERR_FNF;
+  if (MessageBox(R.Owner, ("Are you sure you want to delete '" + e.Name + "'?").c_str(), "Confirm File Delete",
+                 MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return kCancelled;
+  if (shelltrash::Erase(Key)) return 0;
+  MessageBox(R.Owner, ("Cannot delete " + e.Name + ": Access is denied.").c_str(), "Error Deleting File or Folder",
+             MB_OK | MB_ICONHAND);
+  return kCancelled;
+}
+
 // The virtual folders: the file manager shows what stands for them here, the
 // Control Panel and the printers are the desktop's settings.
 int OpenVirtual(const shellids::Items& Items, const std::string& Verb, Request& R) {
   using shellids::Kind;
   if (Verb == "properties" && !Items.empty() && Items.back().K == Kind::MyComputer)
     return sysprops::ShowSystemProperties(R.Owner);
+  if (Verb == "delete" && !Items.empty() && Items.back().K == Kind::RecycledItem)
+    return EraseRecycled(Items.back().Text, R);
   if (!IsOpenVerb(Verb) && Verb != "explore") return SE_ERR_NOASSOC;
   bool explore = Verb == "explore";
   if (Items.empty()) {

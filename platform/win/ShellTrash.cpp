@@ -4,6 +4,7 @@
 #include "private/ShellTrash.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -216,6 +217,20 @@ bool Find(const std::string& Key, Entry& Out) {
   std::string trash = path.substr(0, path.rfind('/', slash - 1));
   Out.Name = name;
   ReadInfo(trash, Key[0] == '/' ? TopOf(trash) : std::string(), name, Out);
+  return true;
+}
+
+bool Erase(const std::string& Key) {
+  std::string path = PathOf(Key);
+  if (path.empty()) return false;
+  size_t slash = path.rfind('/');
+  std::string name = path.substr(slash + 1);
+  std::string trash = path.substr(0, path.rfind('/', slash - 1));
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  if (ec) return false;
+  // The entry goes with its info file; an info file without its entry would list nothing.
+  std::filesystem::remove(trash + "/info/" + name + ".trashinfo", ec);
   return true;
 }
 

@@ -25,6 +25,9 @@ std::vector<Entry> List();
 std::string PathOf(const std::string& Key);
 // The entry of a key, read from its info file; false when there is none.
 bool Find(const std::string& Key, Entry& Out);
+// Removes an entry for good, with its info file; false when the key names no
+// entry or it cannot be removed.
+bool Erase(const std::string& Key);
 // The home trash (its "files" and "info" folders lie inside).
 std::string HomeTrash();
 // Tests: folders taken as the top folders of further mounted file systems.
