@@ -375,7 +375,12 @@ TEST_F(CupsPrinters, ALaunchButtonOnAPrinterShowsItsState) {
     std::string dir = BuildDir() + "/screenshots";
     QDir().mkpath(QString::fromStdString(dir));
     all.save(QString::fromStdString(dir + "/" + Shot), "PNG");
-    return all;
+    // The button alone: the window's menu bar and caption have their own life.
+    TPoint at = b->ClientToScreen(Point(0, 0));
+    QPoint origin = w->Widget()->mapToGlobal(QPoint(0, 0));
+    QImage button = all.copy(at.x - origin.x(), at.y - origin.y(), b->Width(), b->Height());
+    button.save(QString::fromStdString(dir + "/button_" + Shot), "PNG");
+    return button;
   };
   auto notices = [&](int N) {
     WaitFor([&] { return Main->Notices >= N; }, 3000);
