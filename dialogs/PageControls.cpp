@@ -1,6 +1,6 @@
 #include "PageControls.h"
 
-TCheckBox* NewCheck(TAutoForm* Form, TWinControl* Parent, const char* Name, const char* Caption, const char* Hint,
+TCheckBox* NewCheck(TComponent* Form, TWinControl* Parent, const char* Name, const char* Caption, const char* Hint,
                     int X, int Y, int W) {
   auto* c = new TCheckBox(Form);
   c->SetName(Name);
@@ -12,7 +12,7 @@ TCheckBox* NewCheck(TAutoForm* Form, TWinControl* Parent, const char* Name, cons
   return c;
 }
 
-TLabel* NewLabel(TAutoForm* Form, TWinControl* Parent, const char* Name, const char* Caption, int X, int Y) {
+TLabel* NewLabel(TComponent* Form, TWinControl* Parent, const char* Name, const char* Caption, int X, int Y) {
   auto* l = new TLabel(Form);
   l->SetName(Name);
   l->SetParent(Parent);
@@ -22,7 +22,7 @@ TLabel* NewLabel(TAutoForm* Form, TWinControl* Parent, const char* Name, const c
   return l;
 }
 
-TEdit* NewEdit(TAutoForm* Form, TWinControl* Parent, const char* Name, const char* Hint, int X, int Y, int W) {
+TEdit* NewEdit(TComponent* Form, TWinControl* Parent, const char* Name, const char* Hint, int X, int Y, int W) {
   auto* e = new TEdit(Form);
   e->SetName(Name);
   e->SetParent(Parent);
@@ -30,4 +30,15 @@ TEdit* NewEdit(TAutoForm* Form, TWinControl* Parent, const char* Name, const cha
   e->SetBounds(X, Y, W, 21);
   e->SetTabStop(true);
   return e;
+}
+
+TButton* NewPushButton(TComponent* Form, TWinControl* Parent, const char* Name, const char* Caption, int X, int Y,
+                       int W, int H) {
+  auto* b = new TButton(Form);
+  b->SetName(Name);
+  b->SetParent(Parent);
+  b->SetCaption(Caption);
+  b->SetBounds(X, Y, W, H);
+  b->SetTabStop(true);
+  return b;
 }

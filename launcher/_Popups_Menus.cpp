@@ -22,6 +22,8 @@
 #include "_Run.h"
 #include "FileOperations.h"
 #include "File_Menu_Forms.h"
+#include "_CopyFiles.h"
+#include "_Install.h"
 
 namespace {
 
@@ -33,10 +35,6 @@ namespace {
 bool ConfirmClose(TLaunchWindow*) { return true; }
 
 TControl* ClockOf(TLaunchWindow* Window) { return Window ? Window->Clock : nullptr; }
-
-// The copy and install dialogs come with their own units.
-void ShowCopyFilesDialog() {}
-void RunInstallDialog() {}
 
 // ----
 

@@ -33,6 +33,8 @@ DWORD GetCurrentDirectory(DWORD Size, char* Buffer);
 BOOL SetCurrentDirectory(const char* PathName);
 // The program file of this process as a Windows path.
 DWORD GetModuleFileName(HINSTANCE Module, char* Buffer, DWORD Size);
+// Tests: the program file this process answers with (a Linux path; "" its own).
+void SetModuleFileNameForTest(const std::string& LinuxPath);
 
 DWORD GetFileAttributes(const char* FileName);
 BOOL SetFileAttributes(const char* FileName, DWORD Attributes);
@@ -101,7 +103,10 @@ constexpr int SM_CYSCREEN = 1;
 constexpr int SM_CXSMICON = 49;
 constexpr int SM_CYSMICON = 50;
 constexpr int SM_NETWORK = 63;
+constexpr int SM_CXICON = 11, SM_CYICON = 12;
 int GetSystemMetrics(int Index);
+// Tests: the icon sizes GetSystemMetrics tells (0, 0: the stand-in's own 32 and 16).
+void SetIconMetricsForTest(int Large, int Small);
 void SetNetworkPresentForTest(int Present);  // -1 follows the machine
 
 DWORD GetTickCount();

@@ -735,14 +735,20 @@ BOOL SetCurrentDirectory(const char* PathName) {
   return TRUE;
 }
 
+namespace {
+std::string gModuleFileForTest;
+}
+
+void SetModuleFileNameForTest(const std::string& LinuxPath) { gModuleFileForTest = LinuxPath; }
+
 DWORD GetModuleFileName(HINSTANCE, char* Buffer, DWORD Size) {
   char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) {
+  ssize_t n = gModuleFileForTest.empty() ? readlink("/proc/self/exe", buf, sizeof buf - 1) : 0;
+  if (n <= 0 && gModuleFileForTest.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return 0;
   }
-  std::string win = LinuxToWin(std::string(buf, static_cast<size_t>(n)));
+  std::string win = LinuxToWin(gModuleFileForTest.empty() ? std::string(buf, static_cast<size_t>(n)) : gModuleFileForTest);
   if (!Buffer || Size == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;

@@ -31,6 +31,7 @@ namespace {
 thread_local int tComCount = 0;
 std::atomic<DWORD> gPlatformForTest{0};
 std::atomic<int> gNetworkForTest{-1};
+int gIconMetricsForTest[2] = {0, 0};
 
 bool MachineHasNetwork() {
   ifaddrs* list = nullptr;
@@ -191,9 +192,12 @@ int GetSystemMetrics(int Index) {
     case SM_CYCAPTION: return 19;
     case SM_CYSMCAPTION: return 15;
     case SM_CYMENU: return 19;
-    // Our icons' small size, which the file menus and buttons draw at.
+    // The sizes the stand-in makes every icon in, which the file menus and
+    // buttons draw at.
+    case SM_CXICON:
+    case SM_CYICON: return gIconMetricsForTest[0] ? gIconMetricsForTest[0] : 32;
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
+    case SM_CYSMICON: return gIconMetricsForTest[1] ? gIconMetricsForTest[1] : 16;
     case SM_NETWORK: {
       int forced = gNetworkForTest.load();
       bool present = forced >= 0 ? forced != 0 : MachineHasNetwork();
@@ -204,6 +208,11 @@ int GetSystemMetrics(int Index) {
 }
 
 void SetNetworkPresentForTest(int Present) { gNetworkForTest = Present; }
+
+void SetIconMetricsForTest(int Large, int Small) {
+  gIconMetricsForTest[0] = Large;
+  gIconMetricsForTest[1] = Small;
+}
 
 DWORD GetTickCount() {
   timespec ts;
