@@ -66,7 +66,6 @@ void CopyProgramFiles(const std::string& Dest, std::string& List) {
 }
 
 TFM_CopyFiles::TFM_CopyFiles(TComponent* AOwner) : TAutoHelpForm(AOwner) {
-  SetName("FM_CopyFiles");
   SetCaption("Copy Program Files");
   SetBorderStyle(bsSingle);
   SetBorderIcons(biSystemMenu);

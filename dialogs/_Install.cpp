@@ -41,7 +41,6 @@ void MakeShortcutsAndEntry(const std::string& Dest) {
 }  // namespace
 
 TFM_Install::TFM_Install(TComponent* AOwner) : TAutoHelpForm(AOwner) {
-  SetName("FM_Install");
   SetCaption("Lumorra Installation");
   SetBorderStyle(bsSingle);
   SetBorderIcons(biSystemMenu);

@@ -36,7 +36,6 @@ bool ProgramFilesRemovable(UINT DriveType, const std::string& ProgramDir, const 
 }
 
 TFM_Uninstall::TFM_Uninstall(TComponent* AOwner) : TAutoHelpForm(AOwner) {
-  SetName("FM_Uninstall");
   SetCaption("Uninstall");
   SetBorderStyle(bsSingle);
   SetBorderIcons(biSystemMenu);

@@ -19,6 +19,7 @@
 
 #include "ShellAPI.h"
 #include "private/Paths.h"
+#include "private/ShellFolders.h"
 
 namespace {
 
@@ -224,14 +225,20 @@ void LayOut(const std::string& Prefix) {
 }  // namespace
 
 const std::string& PrefixDir() {
-  std::lock_guard<std::mutex> lock(gPrefixMutex);
-  if (!gPrefixReady) {
-    std::string p = PrefixPath();
-    LayOut(p);
-    std::string real = RealPath(p);
-    gPrefix = real.empty() ? p : real;
-    gPrefixReady = true;
+  bool laidOut = false;
+  {
+    std::lock_guard<std::mutex> lock(gPrefixMutex);
+    if (!gPrefixReady) {
+      std::string p = PrefixPath();
+      LayOut(p);
+      std::string real = RealPath(p);
+      gPrefix = real.empty() ? p : real;
+      gPrefixReady = true;
+      laidOut = true;
+    }
   }
+  // As Windows does at its start, once the prefix can be walked.
+  if (laidOut) shellfolders::CarryOutPendingRenames();
   return gPrefix;
 }
 

@@ -20,6 +20,7 @@
 #include "WinUser.h"
 #include "private/Paths.h"
 #include "private/ShellFileOp.h"
+#include "private/ShellFolders.h"
 #include "private/ShellTrash.h"
 
 namespace {
@@ -562,10 +563,17 @@ int SHFileOperation(SHFILEOPSTRUCT* FileOp) {
   // window's events waits for the next turn.
   if (gRunning) return kBusy;
   gRunning = true;
-  struct Done {
-    ~Done() { gRunning = false; }
-  } done;
   std::string to = FileOp->pTo ? FileOp->pTo : "";
+  // Whatever was done, the desktop's entries of the shell folders follow.
+  struct Done {
+    const std::vector<std::string>& From;
+    const std::string& To;
+    ~Done() {
+      gRunning = false;
+      for (const std::string& name : From) shellfolders::Changed(winpaths::WalkWin(name).Linux);
+      if (!To.empty()) shellfolders::Changed(winpaths::WalkWin(To).Linux + "/");
+    }
+  } done{from, to};
   switch (FileOp->wFunc) {
     case FO_DELETE: return Delete(FileOp, from);
     case FO_COPY:

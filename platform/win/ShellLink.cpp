@@ -19,6 +19,7 @@
 #include "Prefix.h"
 #include "WinBase.h"
 #include "private/Paths.h"
+#include "private/ShellFolders.h"
 #include "private/ShellIDList.h"
 #include "private/ShellLinkFormat.h"
 
@@ -579,6 +580,7 @@ public:
     if (!shelllink::Build(f, bytes)) return E_INVALIDARG;
     DWORD err = WriteWhole(name, bytes);
     if (err != ERROR_SUCCESS) return HRESULT_FROM_WIN32(err);
+    shellfolders::Changed(WinToLinux(name));
     if (Remember || !FileName) {
       FFileName = name;
       FDirty = false;

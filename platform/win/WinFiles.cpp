@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "WinBase.h"
+#include "private/ShellFolders.h"
 #include "private/DosAttributes.h"
 #include "private/Paths.h"
 
@@ -208,7 +209,9 @@ BOOL CopyFile(const char* Existing, const char* New, BOOL FailIfExists) {
     SetLastError(FailIfExists ? ERROR_FILE_EXISTS : ERROR_SHARING_VIOLATION);
     return FALSE;
   }
-  return CopyRegular(from.Linux, to.Linux, FailIfExists != FALSE) ? TRUE : FALSE;
+  if (!CopyRegular(from.Linux, to.Linux, FailIfExists != FALSE)) return FALSE;
+  shellfolders::Changed(to.Linux);
+  return TRUE;
 }
 
 BOOL MoveFile(const char* Existing, const char* New) {
@@ -243,7 +246,11 @@ BOOL MoveFile(const char* Existing, const char* New) {
     }
     rc = rename(from.Linux.c_str(), target.c_str());
   }
-  if (rc == 0) return TRUE;
+  if (rc == 0) {
+    shellfolders::Changed(from.Linux);
+    shellfolders::Changed(target);
+    return TRUE;
+  }
   if (errno == EEXIST) {
     SetLastError(ERROR_ALREADY_EXISTS);
     return FALSE;
@@ -260,6 +267,8 @@ BOOL MoveFile(const char* Existing, const char* New) {
     unlink(target.c_str());
     return Fail(e);
   }
+  shellfolders::Changed(from.Linux);
+  shellfolders::Changed(target);
   return TRUE;
 }
 
@@ -277,6 +286,7 @@ BOOL DeleteFile(const char* FileName) {
     return FALSE;
   }
   if (unlink(w.Linux.c_str()) != 0) return Fail(errno);
+  shellfolders::Changed(w.Linux);
   return TRUE;
 }
 
