@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +22,6 @@
 #include <vector>
 
 #include "Prefix.h"
-#include "Trace.h"
 
 namespace shellfolders {
 
@@ -250,75 +248,6 @@ void Changed(const std::string& LinuxPath) {
   std::string menu = Real(WinToLinux("C:\\WINDOWS\\Start Menu"));
   if (dir.empty() || menu.empty() || (dir != menu && !Inside(dir, menu))) return;
   Sync();
-}
-
-// ---- WinInit.Ini
-
-namespace {
-
-std::string Trim(const std::string& S) {
-  size_t b = S.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  size_t e = S.find_last_not_of(" \t\r\n");
-  return S.substr(b, e - b + 1);
-}
-
-std::string BootId() {
-  return Trim(ReadWhole("/proc/sys/kernel/random/boot_id"));
-}
-
-void CarryOut(const std::string& Ini) {
-  std::istringstream in(ReadWhole(Ini));
-  bool inRename = false;
-  for (std::string line; std::getline(in, line);) {
-    line = Trim(line);
-    if (line.empty() || line[0] == ';') continue;
-    if (line[0] == '[') {
-      inRename = strcasecmp(line.c_str(), "[Rename]") == 0;
-      continue;
-    }
-    size_t eq = line.find('=');
-    if (!inRename || eq == std::string::npos) continue;
-    std::string to = Trim(line.substr(0, eq)), from = Trim(line.substr(eq + 1));
-    std::string source = WinToLinux(from);
-    struct stat st;
-    // Files only, as Windows 95 moves and deletes them.
-    if (source.empty() || lstat(source.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-    if (strcasecmp(to.c_str(), "NUL") == 0) {
-      if (unlink(source.c_str()) == 0) TraceLine("WinInit", "deleted " + from);
-    } else {
-      std::string target = WinToLinux(to);
-      if (!target.empty() && rename(source.c_str(), target.c_str()) == 0) TraceLine("WinInit", "renamed " + from + " to " + to);
-    }
-  }
-  std::string bak = Ini.substr(0, Ini.rfind('/') + 1) + "WININIT.BAK";
-  rename(Ini.c_str(), bak.c_str());
-}
-
-}  // namespace
-
-void CarryOutPendingRenames() {
-  std::string boot = BootId();
-  const std::string& prefix = PrefixDir();
-  if (boot.empty() || prefix.empty()) return;
-  std::string record = prefix + "/boot_id";
-  // Several programs may start at once: one of them does the work.
-  int lock = open((record + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lock < 0) return;
-  if (flock(lock, LOCK_EX) != 0) {
-    close(lock);
-    return;
-  }
-  std::string last = Trim(ReadWhole(record));
-  if (last != boot) {
-    WriteWhole(record, boot + "\n");
-    // The first start of a prefix knows of no boot before: nothing was meant for it.
-    std::string ini = WinToLinux("C:\\WINDOWS\\WinInit.Ini");
-    struct stat st;
-    if (!last.empty() && !ini.empty() && stat(ini.c_str(), &st) == 0 && S_ISREG(st.st_mode)) CarryOut(ini);
-  }
-  flock(lock, LOCK_UN);
-  close(lock);
 }
 
 }  // namespace shellfolders
