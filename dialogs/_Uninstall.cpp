@@ -10,6 +10,7 @@
 #include "Registry.h"
 #include "SysUtils.h"
 #include "WinBase.h"
+#include "WinHelp.h"
 #include "_Install.h"
 
 TFM_Uninstall* FM_Uninstall = nullptr;
@@ -178,4 +179,6 @@ void TFM_Uninstall::RemoveProgramFiles() {
 
 void TFM_Uninstall::btCancelClick(TObject*) { Close(); }
 
-void TFM_Uninstall::btHelpClick(TObject*) { AutoHelp(); }
+void TFM_Uninstall::btHelpClick(TObject*) {
+  if (Application) Application->HelpCommand(HELP_KEY, reinterpret_cast<std::intptr_t>("TFM_Uninstall"));
+}

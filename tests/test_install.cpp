@@ -260,7 +260,7 @@ TEST_F(Setup, TheProgramDirectoryIsNeverTheDestination) {
   for (const auto& [n, bytes] : before) EXPECT_EQ(ReadFile(ProgDir() + "/" + n), bytes) << n;
 }
 
-TEST_F(Setup, DoubleClickBrowsesForTheDestination) {
+TEST_F(Setup, DoubleClickBrowsesForTheDestinationAndHelpIsTheFormsTopic) {
   SetDialogResponderForTest([](TDialogQuestion& Q) {
     Q.Folder = GetIDList("C:\\WINDOWS\\TEMP");
     return Q.Kind == dkFolder;
@@ -269,10 +269,12 @@ TEST_F(Setup, DoubleClickBrowsesForTheDestination) {
   WhenShown<TFM_CopyFiles>([&](TFM_CopyFiles* F) {
     F->edDestination->OnDblClick(F->edDestination);
     text = F->edDestination->Text();
+    Click(F->btHelp);
     Click(F->btCancel);
   });
   ShowCopyFilesDialog();
   EXPECT_EQ(text, "C:\\WINDOWS\\TEMP");
+  EXPECT_EQ(LastHelpRequestForTest().Topic, "TFM_CopyFiles");
 }
 
 // ---- The install.
@@ -638,10 +640,13 @@ TEST_F(UninstallFiles, AMissingRemovalProgramGivesTwoErrors) {
   EXPECT_FALSE(FileOrFolderExists("C:\\WINDOWS\\WinInit.Ini"));
 }
 
-TEST_F(Setup, UninstallScreenshot) {
+TEST_F(Setup, TheUninstallFormsHelpAndCancel) {
   auto* form = new TFM_Uninstall(Application);
   form->Show();
   SaveShot(form, "uninstall_dialog");
+  Click(form->btHelp);
+  EXPECT_EQ(LastHelpRequestForTest().Command, HELP_KEY);
+  EXPECT_EQ(LastHelpRequestForTest().Topic, "TFM_Uninstall");
   Click(form->btCancel);
   EXPECT_FALSE(form->Visible());
   delete form;

@@ -376,8 +376,10 @@ TEST_F(FullDiskTest, ExitOnAFullDiskReportsAndLeavesTheRegistryWhole) {
 // The network server's export of its settings into the hive file on a full
 // disk says so, and the hive file stays as the last export left it.
 TEST_F(FullDiskTest, ServerExportOnAFullDiskSaysSo) {
+  // Room for the program directory's files (each takes whole pages), the prefix
+  // and a first export; the run below fills the rest itself.
   std::uintmax_t size = SizeOf(ProgDir);
-  if (!Mount(size + 2 * 1024 * 1024)) GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+  if (!Mount(size + 4 * 1024 * 1024)) GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
   std::string dir = Disk + "/Lumorra";
   std::filesystem::copy(ProgDir, dir, std::filesystem::copy_options::recursive);
   ProgDir = dir;
