@@ -48,6 +48,9 @@ const std::string& MediaDir() {
   static const std::string dir = [] {
     std::string media = SandboxDir() + "/media";
     CopyProgramDir(media + "/Lumorra");
+    // The program file only gets copied, or started as the installed copy: a
+    // fake that notes its runs stands in.
+    MakeFakeProgram(media + "/Lumorra/Lumorra.EXE");
     std::string prefix = PrefixDir();
     fs::create_directory_symlink(media, prefix + "/dosdevices/e:");
     TRegistry reg;
@@ -321,6 +324,29 @@ TEST_F(Setup, InstallToAFixedDiskWithBlanksInThePath) {
   EXPECT_TRUE(Boxed("The Lumorra has been installed into the directory :-\r" + dir));
   EXPECT_FALSE(Boxed("blurred"));
   EXPECT_FALSE(Boxed("shortcuts could not"));
+  ClearInstall();
+}
+
+TEST_F(Setup, InTheInstallStartModeTheInstalledCopyRunsIfWanted) {
+  StartMode = smInstall;
+  std::string out = MakeTempDir("runnow");
+  setenv("FAKE_OUT", out.c_str(), 1);
+  struct Row {
+    int Answer;
+    size_t Runs;
+  };
+  for (Row r : {Row{IDNO, 0}, Row{IDYES, 1}}) {
+    Boxes.clear();
+    Answers = {{"run it now", r.Answer}};
+    EXPECT_TRUE(InstallTo("C:\\RunNow"));
+    EXPECT_TRUE(Boxed("The Lumorra has been installed into the directory :-\rC:\\RunNow\r\rWould you like to run it "
+                      "now ?"));
+    std::vector<FakeRun> runs = FakeRuns(out, r.Runs, r.Runs ? 5000 : 300);
+    ASSERT_EQ(runs.size(), r.Runs);
+    if (r.Runs) {
+      EXPECT_EQ(runs[0].Program, "Lumorra");
+    }
+  }
   ClearInstall();
 }
 
