@@ -4,17 +4,35 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "TestSupport.h"
 
 namespace testsupport {
 std::string& SandboxRef();
 }
+
+namespace {
+
+// The X server is shared by the desktop tests that run after this one: a key
+// left held down there repeats into their windows.
+class NoKeyLeftHeld : public ::testing::Environment {
+public:
+  void TearDown() override {
+    std::vector<int> held = testsupport::KeysHeldDown();
+    std::string codes;
+    for (int k : held) codes += " " + std::to_string(k);
+    EXPECT_TRUE(held.empty()) << "keys left held down in the X server (keycodes):" << codes;
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   char templ[] = "/tmp/lumorra-test-XXXXXX";
@@ -46,6 +64,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) ::testing::AddGlobalTestEnvironment(new NoKeyLeftHeld);
   int rc = RUN_ALL_TESTS();
   if (!getenv("LUMORRA_KEEP_SANDBOX")) std::filesystem::remove_all(sandbox);
   return rc;

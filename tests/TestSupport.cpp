@@ -123,6 +123,15 @@ static std::string NewLogPath() {
   return SandboxDir() + "/process-" + std::to_string(getpid()) + "-" + std::to_string(++n) + ".log";
 }
 
+std::vector<int> KeysHeldDown() {
+  std::vector<int> keys;
+  const std::string helper = BuildDir() + "/tests/helper_xclient";
+  if (!getenv("DISPLAY") || !FileExists(helper)) return keys;
+  std::istringstream in(RunProcess({helper, "held"}).Output);
+  for (int code; in >> code;) keys.push_back(code);
+  return keys;
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& Argv, const std::map<std::string, std::string>& Env,
                          int TimeoutMs) {
   ProcessResult r;

@@ -54,6 +54,9 @@ private:
   std::string FLog;
 };
 
+// The keycodes the X server holds down now (none without a display or the helper).
+std::vector<int> KeysHeldDown();
+
 // Waits until Pred is true, running the event loop meanwhile.
 bool WaitFor(const std::function<bool()>& Pred, int TimeoutMs = 5000);
 

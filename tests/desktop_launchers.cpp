@@ -62,7 +62,9 @@ TEST(DesktopLaunchers, MissingProgramsAreToldInTheErrorBox) {
       RunProcess({"/usr/bin/xdotool", "windowactivate", "--sync", boxes[0]});
       EXPECT_EQ(RunProcess({"/usr/bin/import", "-window", "root",
                             dir + "/launcher-" + std::string(r.Program) + ".png"}).ExitCode, 0);
-      RunProcess({"/usr/bin/xdotool", "key", "--window", boxes[0], "Return"});
+      // Through the server's own keyboard to the box in front: a key sent to a
+      // window by id could leave Return held down in the server once the box went.
+      RunProcess({"/usr/bin/xdotool", "key", "Return"});
       EXPECT_EQ(p.Wait(5000), 1) << p.Output();
     } else {
       EXPECT_EQ(p.Stop(SIGTERM, 5000), 1) << p.Output();

@@ -1,7 +1,6 @@
 // The settings pages on a real X display: the Launch Window page changes the
 // window's border and background while it is shown (a pair of screenshots of
 // the whole screen).
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -40,6 +39,8 @@ class DesktopPages : public ::testing::Test {
 protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+    // A key held down in the server would repeat into the page: Enter clicks its OK, which frees it.
+    ASSERT_TRUE(KeysHeldDown().empty());
     static int argc = 1;
     static char name[] = "desktop_ud_pages";
     static char* argv[] = {name, nullptr};
@@ -73,10 +74,6 @@ protected:
 };
 
 TEST_F(DesktopPages, LaunchWindowPageChangesBorderAndBackgroundLive) {
-  // In a run of the whole desktop suite the page's border-style box reads a
-  // freed item list here (never when this test runs alone); until that is
-  // found, the test runs only when asked for.
-  if (!getenv("LUMORRA_PAGE_PICTURES")) GTEST_SKIP() << "set LUMORRA_PAGE_PICTURES=1 to run it";
   TLaunchWindow* w = PrimaryWindow;
   w->SetBounds(100, 100, 400, 120);
   w->Show();

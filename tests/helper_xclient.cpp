@@ -7,6 +7,8 @@
 //                                       _NET_WM_NAME with "utf8"), class "XHelper",
 //                                       a 16x16 WM_HINTS icon (red, its left half
 //                                       masked out); prints its id and waits
+//   helper_xclient held                 prints the keycodes the server holds down,
+//                                       one a line, and ends
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -87,7 +89,7 @@ int Window(xcb_connection_t* C, xcb_screen_t* S, const char* Title, bool Utf8) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return 2;
+  if (argc < 2 || (argc < 3 && std::string(argv[1]) != "held")) return 2;
   int screenNumber = 0;
   xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
   if (xcb_connection_has_error(c)) return 3;
@@ -95,6 +97,14 @@ int main(int argc, char** argv) {
   for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&it);
   xcb_screen_t* s = it.data;
   std::string mode = argv[1];
+  if (mode == "held") {
+    xcb_query_keymap_reply_t* r = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+    if (!r) return 3;
+    for (int code = 8; code < 256; ++code)
+      if (r->keys[code / 8] & (1u << (code % 8))) std::printf("%d\n", code);
+    std::free(r);
+    return 0;
+  }
   if (mode == "window") return Window(c, s, argv[2], argc > 3 && std::string(argv[3]) == "utf8");
   if (argc < 4) return 2;
   auto mods = static_cast<std::uint16_t>(std::atoi(argv[3]));
