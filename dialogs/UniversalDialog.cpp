@@ -1,5 +1,6 @@
 #include "UniversalDialog.h"
 
+#include "AlarmClock.h"
 #include "FileMenuOptions.h"
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
@@ -12,8 +13,7 @@ namespace {
 
 TUniversalDialog* UniversalDialog = nullptr;
 
-// The window's clock comes with the clock unit: until then no window has one.
-TObject* ClockOf(TLaunchWindow*) { return nullptr; }
+TObject* ClockOf(TLaunchWindow* W) { return W ? W->Clock : nullptr; }
 
 struct TSheetInfo {
   TDialogPage Page;

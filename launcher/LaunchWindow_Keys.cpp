@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "AlarmClock.h"
 #include "FileOperations.h"
 #include "File_Menu_Forms.h"
 #include "LaunchButton.h"
@@ -306,5 +307,6 @@ void ControlRightDblClick(TObject* Sender) {
   auto* c = dynamic_cast<TControl*>(Sender);
   auto* w = c ? dynamic_cast<TLaunchWindow*>(c->Owner()) : nullptr;
   if (!w) return;
-  if (auto* b = dynamic_cast<TLaunchButton*>(Sender)) OpenButtonDialog(w, b);
+  if (w->Clock && Sender == w->Clock) ShowUniversalDialog(dpClock, w);
+  else if (auto* b = dynamic_cast<TLaunchButton*>(Sender)) OpenButtonDialog(w, b);
 }

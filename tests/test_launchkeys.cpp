@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "../platform/vcl/private/WidgetHost.h"
+#include "FileOperations.h"
+#include "File_Menu_Forms.h"
 #include "Initialise.h"
 #include "LaunchButton.h"
 #include "AlarmClock.h"
@@ -64,6 +66,8 @@ protected:
     unsetenv("FAKE_OUT");
     SetMessageBoxResponderForTest(nullptr);
     SetPopupMenuResponderForTest(nullptr);
+    // The clipboard's status window belongs to this application.
+    if (PasteFiles) PasteFiles->HideStatus(nullptr);
     DoneApplication();
     DoneLibrary();
     delete Options;
@@ -210,6 +214,133 @@ TEST_F(LaunchKeys, AltLetters) {
   EXPECT_TRUE(passed.empty());
   for (char c : {'q', '1', 'f', 's'}) sys(c);
   EXPECT_EQ(passed, (std::vector<char>{'q', '1'}));
+}
+
+// With a file menu that has the keyboard, the keys go to it first: the arrows
+// move its hot line, not the window's hot button; Escape closes it. Down on a
+// button whose menu hangs below it gives that menu the keyboard.
+TEST_F(LaunchKeys, KeysReachAnOpenFileMenuFirst) {
+  for (const char* f : {"a.txt", "b.txt", "c.txt"}) WriteFile(Dir + "/" + f, "x");
+  TLaunchButton* folder = Button(WinDir, 0);
+  TLaunchButton* other = Button("C:\\", 60);
+  W->HideOnEscape = true;
+  // A window just high enough for its row: the menu hangs right below the button.
+  W->SetBounds(100, 100, 400, 80);
+  ShowLaunchWindow(W);
+  folder->SetHot(true);
+  folder->ShowFileMenu(false);
+  ASSERT_NE(folder->FileMenuOwner, nullptr);
+  TFileMenu* m = folder->FileMenuOwner->FileMenu;
+  auto hot = [&] { return m->HotItem ? m->HotItem->Name + m->HotItem->Extension : std::string("<none>"); };
+  CurrentFileMenu = nullptr;
+  // Down from the button moves into its menu.
+  Key(VK_DOWN);
+  EXPECT_EQ(CurrentFileMenu, m);
+  EXPECT_EQ(HotButton, folder);
+  m->SetHotItem(m->Items->First);
+  ASSERT_EQ(hot(), "a.txt");
+  struct Row {
+    WORD Key;
+    const char* Hot;
+  } rows[] = {{VK_DOWN, "b.txt"}, {VK_DOWN, "c.txt"}, {VK_UP, "b.txt"}, {VK_RIGHT, "b.txt"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Key);
+    Key(r.Key);
+    EXPECT_EQ(hot(), r.Hot);
+    EXPECT_EQ(HotButton, folder);
+  }
+  EXPECT_NE(HotButton, other);
+  // Escape closes the menu; the window stays.
+  Key(VK_ESCAPE);
+  EXPECT_TRUE(WaitFor([&] { return folder->FileMenuOwner == nullptr; }, 3000));
+  EXPECT_TRUE(W->Visible());
+  EXPECT_EQ(CurrentFileMenu, nullptr);
+  // Now the arrows move the hot button again.
+  folder->SetHot(true);
+  Key(VK_RIGHT);
+  EXPECT_EQ(HotButton, other);
+}
+
+// Escape while the window has the keyboard: with one file menu open it closes
+// that menu, with two it does nothing, with none it hides the window when the
+// window hides on Escape.
+TEST_F(LaunchKeys, EscapeWithOpenFileMenus) {
+  WriteFile(Dir + "/a.txt", "x");
+  std::filesystem::create_directories(Dir + "/sub");
+  WriteFile(Dir + "/sub/b.txt", "x");
+  TLaunchButton* one = Button(WinDir, 0);
+  TLaunchButton* two = Button(WinDir + "\\sub", 60);
+  W->HideOnEscape = true;
+  struct Row {
+    int Open;
+    bool OneStays, TwoStays, Visible;
+  } rows[] = {{2, true, true, true}, {1, false, false, true}, {0, false, false, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Open);
+    ShowLaunchWindow(W);
+    if (r.Open >= 1) one->ShowFileMenu(false);
+    if (r.Open >= 2) two->ShowFileMenu(false);
+    ASSERT_EQ(W->CountOpenFileMenus(), r.Open);
+    CurrentFileMenu = nullptr;
+    Key(VK_ESCAPE);
+    Application->ProcessMessages();
+    WaitFor([] { return false; }, 200);
+    EXPECT_EQ(one->FileMenuOwner != nullptr, r.OneStays);
+    EXPECT_EQ(two->FileMenuOwner != nullptr, r.TwoStays);
+    EXPECT_EQ(W->Visible(), r.Visible);
+    for (TLaunchButton* b : {one, two})
+      if (b->FileMenuOwner) b->FileMenuOwner->CloseMenu();
+    WaitFor([&] { return W->CountOpenFileMenus() == 0; }, 2000);
+  }
+}
+
+// P asks the shell for the properties of the hot button's target; without a
+// hot button nothing happens.
+TEST_F(LaunchKeys, PShowsTheHotButtonsProperties) {
+  MakeFakeProgram(Dir + "/fakeprops");
+  SetClassesValue(".lkp", "lkpfile");
+  SetClassesValue("lkpfile\\shell\\Properties\\command", "\"" + LinuxToWin(Dir + "/fakeprops") + "\" \"%1\"");
+  WriteFile(Dir + "/doc.lkp", "x");
+  TLaunchButton* doc = Button(WinDir + "\\doc.lkp", 0);
+  Key('P');
+  EXPECT_EQ(Runs(0), 0u);
+  doc->SetHot(true);
+  Key('P');
+  std::vector<FakeRun> runs = FakeRuns(Out, 1);
+  ASSERT_EQ(runs.size(), 1u) << (Boxes.empty() ? "" : Boxes.back());
+  EXPECT_EQ(runs[0].Program, "fakeprops");
+  ASSERT_EQ(runs[0].Args.size(), 1u);
+  EXPECT_NE(runs[0].Args[0].find("doc.lkp"), std::string::npos) << runs[0].Args[0];
+  EXPECT_TRUE(Boxes.empty());
+}
+
+// Ctrl+S shows what the file clipboard holds for a folder button and beeps on
+// a document; Ctrl+V pastes into the folder.
+TEST_F(LaunchKeys, CtrlSShowsTheClipboardAndCtrlVPastes) {
+  std::filesystem::create_directories(Dir + "/from");
+  std::filesystem::create_directories(Dir + "/into");
+  WriteFile(Dir + "/from/one.txt", "x");
+  WriteFile(Dir + "/Notes.txt", "x");
+  TLaunchButton* folder = Button(WinDir + "\\into", 0);
+  TLaunchButton* doc = Button(WinDir + "\\Notes.txt", 60);
+  ASSERT_NE(PasteFiles, nullptr);
+  PasteFiles->SetFiles(WinDir + "\\from\\one.txt", TPasteMode::pmCopy);
+  doc->SetHot(true);
+  int beeps = MessageBeepCountForTest();
+  Key('S', ssCtrl);
+  EXPECT_EQ(MessageBeepCountForTest(), beeps + 1);
+  EXPECT_TRUE(PasteFiles->InfoWindow == nullptr || !PasteFiles->InfoWindow->Visible());
+  folder->SetHot(true);
+  Key('S', ssCtrl);
+  EXPECT_EQ(MessageBeepCountForTest(), beeps + 1);
+  ASSERT_NE(PasteFiles->InfoWindow, nullptr);
+  EXPECT_TRUE(PasteFiles->InfoWindow->Visible());
+  EXPECT_EQ(PasteFiles->InfoWindow->Caption(),
+            "COPY STATUS :\r\"one.txt\" may be copied from :-\r" + WinDir + "\\from");
+  EXPECT_FALSE(std::filesystem::exists(Dir + "/into/one.txt"));
+  Key('V', ssCtrl);
+  EXPECT_TRUE(std::filesystem::exists(Dir + "/into/one.txt"));
+  EXPECT_TRUE(std::filesystem::exists(Dir + "/from/one.txt"));
 }
 
 // Typed through the window system: the modifiers come with the keys.

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "AlarmClock.h"
 #include "Dialogs.h"
 #include "Initialise.h"
 #include "LaunchButton.h"
@@ -451,6 +453,70 @@ TEST_F(PopupMenus, FailedResolveKeepsAutoArrange) {
   EXPECT_TRUE(W->AutoArrange);
   EXPECT_FALSE(a->Selected());
   EXPECT_FALSE(Boxes.empty());
+}
+
+// The clock's menu opens only for a window's own clock; "Set date or time"
+// starts the desktop's date and time settings, and a clock gone before the
+// click arrives makes the click do nothing.
+TEST_F(PopupMenus, ClockMenu) {
+  std::string bin = MakeTempDir("bin");
+  std::string out = MakeTempDir("out");
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("FAKE_OUT", out.c_str(), 1);
+  setenv("PATH", bin.c_str(), 1);
+  MakeFakeProgram(bin + "/gnome-control-center");
+  EXPECT_EQ(Item("mnClockDialog")->Caption(), "Open dialog");
+  EXPECT_TRUE(Item("mnClockDialog")->Default());
+  EXPECT_EQ(Item("mnSetDateTime")->Caption(), "Set date or time");
+
+  TLaunchWindow* other = NewLaunchWindow();
+  other->SetCreateClock(true);
+  ASSERT_NE(W->Clock, nullptr);
+  ASSERT_NE(other->Clock, nullptr);
+  TLaunchButton* b = Button("C:\\");
+  TLaunchWindow* current = nullptr;  // as the menu shows
+  auto open = [&](TObject* Sender, const char* Chosen, const std::function<void()>& Meanwhile = nullptr) {
+    bool shown = false;
+    UINT command = Item(Chosen)->Command();
+    SetPopupMenuResponderForTest([&](HMENU, UINT, const RECT&) {
+      shown = true;
+      current = CurrentWindow;
+      if (Meanwhile) Meanwhile();
+      return command;
+    });
+    fmPopups->ShowClockContextMenu(Sender);
+    Application->ProcessMessages();
+    return shown;
+  };
+  struct Row {
+    const char* What;
+    TObject* Sender;
+    bool Shown;
+    TLaunchWindow* Current;  // CurrentWindow as the menu shows
+    size_t Runs;
+  } rows[] = {
+      {"the primary window's clock", W->Clock, true, W, 1},
+      {"another window's clock", other->Clock, true, other, 2},
+      {"a button", b, false, nullptr, 2},
+      {"a window", W, false, nullptr, 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.What);
+    current = nullptr;
+    EXPECT_EQ(open(r.Sender, "mnSetDateTime"), r.Shown);
+    EXPECT_EQ(current, r.Current);
+    std::vector<FakeRun> runs = FakeRuns(out, r.Runs, 5000);
+    ASSERT_EQ(runs.size(), r.Runs) << (Boxes.empty() ? "" : Boxes.back());
+    EXPECT_EQ(runs.back().Program, "gnome-control-center");
+    EXPECT_EQ(runs.back().Args, std::vector<std::string>{"datetime"});
+  }
+  // The clock goes while its menu is open: the click does nothing.
+  EXPECT_TRUE(open(other->Clock, "mnSetDateTime", [&] { other->SetCreateClock(false); }));
+  EXPECT_EQ(other->Clock, nullptr);
+  EXPECT_EQ(FakeRuns(out, 3, 500).size(), 2u);
+  EXPECT_TRUE(Boxes.empty());
+  setenv("PATH", path.c_str(), 1);
+  unsetenv("FAKE_OUT");
 }
 
 // The menus as the user sees them: each one shown and grabbed (the pictures go

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../platform/vcl/private/WidgetHost.h"
+#include "AlarmClock.h"
 #include "Initialise.h"
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
@@ -187,19 +188,42 @@ TEST_F(SettingsDialog, AsLaidOut) {
   EXPECT_EQ(r, mrCancel);
 }
 
-// The tabs that apply, and a requested page whose tab was removed.
-TEST_F(SettingsDialog, TabsForTheButtonAndAMissingPage) {
-  const std::vector<std::string> all = {"About", "File Menus", "Launch Button", "Launch Window", "Options", "System"};
-  const std::vector<std::string> noButton = {"About", "File Menus", "Launch Window", "Options", "System"};
-  for (bool button : {false, true}) {
-    SCOPED_TRACE(button);
-    TLaunchButton* b = button ? NewButtonOn() : nullptr;
+// The tabs that apply (the button's only with a current button, the clock's
+// only for a window with a clock), and a requested page whose tab was removed.
+TEST_F(SettingsDialog, TabsForTheButtonTheClockAndAMissingPage) {
+  TLaunchWindow* clockless = NewLaunchWindow();
+  clockless->SetCreateClock(false);
+  ASSERT_EQ(clockless->Clock, nullptr);
+  ASSERT_NE(W->Clock, nullptr);
+  struct Row {
+    bool Button;
+    bool Clock;
+    TDialogPage Asked;
+    std::vector<std::string> Tabs;
+  } rows[] = {
+      {true, true, dpLaunchButton,
+       {"About", "Clock", "File Menus", "Launch Button", "Launch Window", "Options", "System"}},
+      {false, true, dpClock, {"About", "Clock", "File Menus", "Launch Window", "Options", "System"}},
+      {false, true, dpLaunchButton, {"About", "Clock", "File Menus", "Launch Window", "Options", "System"}},
+      {true, false, dpLaunchButton, {"About", "File Menus", "Launch Button", "Launch Window", "Options", "System"}},
+      {false, false, dpClock, {"About", "File Menus", "Launch Window", "Options", "System"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "button " << r.Button << " clock " << r.Clock << " asked " << int(r.Asked));
+    TLaunchWindow* w = r.Clock ? W : clockless;
+    TLaunchButton* b = nullptr;
+    if (r.Button) {
+      b = NewButton(w);
+      b->SetCommand("C:\\");
+    }
     CurrentButton = b;
-    WhileOpen([&] { return ShowUniversalDialog(dpLaunchButton, W); }, [&](TUniversalDialog* d) {
-      EXPECT_EQ(Tabs(d), button ? all : noButton);
-      if (button) {
-        EXPECT_EQ(d->PageControl->ActivePage(), d->tbLaunchButton);
-        EXPECT_EQ(d->CurrentPage->Data, b);
+    const bool there = r.Asked == dpClock ? r.Clock : r.Button;
+    WhileOpen([&] { return ShowUniversalDialog(r.Asked, w); }, [&](TUniversalDialog* d) {
+      EXPECT_EQ(Tabs(d), r.Tabs);
+      if (there) {
+        EXPECT_EQ(d->PageControl->ActivePage(), d->SheetOf(r.Asked));
+        ASSERT_NE(d->CurrentPage, nullptr);
+        EXPECT_EQ(d->CurrentPage->Data, r.Asked == dpClock ? static_cast<TObject*>(w->Clock) : b);
       } else {
         EXPECT_EQ(d->PageControl->ActivePage(), nullptr);
         EXPECT_EQ(d->CurrentPage, nullptr);
@@ -211,6 +235,7 @@ TEST_F(SettingsDialog, TabsForTheButtonAndAMissingPage) {
       }
       d->btCancel->Click();
     });
+    CurrentButton = nullptr;
     delete b;
   }
 }
@@ -400,6 +425,21 @@ TEST_F(SettingsDialog, OpenedAtEachPageFromMenusAndKeys) {
          return 0;
        },
        dpLaunchButton},
+      {"clock's Open dialog",
+       [&] {
+         UINT command = Item("mnClockDialog")->Command();
+         SetPopupMenuResponderForTest([command](HMENU, UINT, const RECT&) { return command; });
+         fmPopups->ShowClockContextMenu(W->Clock);
+         Application->ProcessMessages();
+         return 0;
+       },
+       dpClock},
+      {"right double click on the clock",
+       [&] {
+         W->Clock->Perform(WM_RBUTTONDBLCLK, MK_RBUTTON, MAKELPARAM(3, 3));
+         return 0;
+       },
+       dpClock},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.What);

@@ -763,8 +763,9 @@ int Execute(const SHELLEXECUTEINFO& Info, Request& R) {
   if (file.empty()) return SE_ERR_FNF;
   Found found = Locate(file, R.DirWin);
   // A Control Panel applet by its bare name is the desktop's matching
-  // settings program, or not found when none is installed.
-  if (found.Error && IsOpenVerb(verb) && file.find_first_of("\\/") == std::string::npos &&
+  // settings program, or not found when none is installed; also by the
+  // applets' own default verb, which callers read from the file type.
+  if (found.Error && (IsOpenVerb(verb) || verb == "cplopen") && file.find_first_of("\\/") == std::string::npos &&
       ExtOf(file).size() == 4 && strcasecmp(ExtOf(file).c_str(), ".cpl") == 0) {
     std::vector<std::string> argv = SettingsArgv(file);
     return argv.empty() ? SE_ERR_FNF : StartProcess(argv, R.Start, &R.Pid);
