@@ -1,7 +1,8 @@
 // Keys typed through the X server (xdotool, under openbox) at a launch window
 // shown as the program shows it: the arrows move the hot button, Enter and a
 // button's hot key launch, also a hot key given on the settings dialog's
-// button page. Every start is seen in the trace.
+// button page; and at the primary window of the program itself. Every start
+// is seen in the trace.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,74 @@ TEST_F(DesktopKeys, AHotKeySetOnTheButtonPageLaunchesTheButton) {
   Xdotool({"key", "ctrl+l"});
   EXPECT_TRUE(WaitFor([&] { return TraceHas("Process: \"" + Dir + "/hot\""); }, 5000)) << ReadFile(Trace);
   EXPECT_FALSE(TraceHas(Dir + "/one")) << ReadFile(Trace);
+}
+
+// The program as the user starts it, with a primary window of two buttons:
+// once its window shows, the keys typed through the server reach it.
+TEST(DesktopKeysProgram, TheStartedProgramsPrimaryWindowTakesTheKeys) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+  ASSERT_TRUE(KeysHeldDown().empty());
+  const std::string root = MakeTempDir("program");
+  const std::string prog = root + "/Lumorra", bin = root + "/bin", out = root + "/out";
+  CopyProgramDir(prog);
+  fs::create_directories(out);
+  for (const char* name : {"one", "two"}) MakeFakeProgram(bin + "/" + name);
+  const std::string trace = root + "/trace.log";
+  const std::map<std::string, std::string> env = {
+      {"LUMORRA_PREFIX", root + "/prefix"}, {"LUMORRA_TRACE", trace}, {"FAKE_OUT", out}};
+  std::string reg = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\DravelinQZ\\Windows\\Primary]\r\n"
+                    "\"Left\"=\"100\"\r\n\"Top\"=\"100\"\r\n\"Width\"=\"400\"\r\n\"Height\"=\"120\"\r\n\r\n"
+                    "[HKEY_CURRENT_USER\\DravelinQZ\\Windows\\Primary\\Launch Buttons]\r\n\"Count\"=\"2\"\r\n\r\n";
+  for (int i = 0; i < 2; ++i) {
+    std::string winBin = "Z:" + bin;
+    for (char& c : winBin)
+      if (c == '/') c = '\\';
+    std::string cmd = winBin + "\\" + (i == 0 ? "one" : "two");
+    std::string escaped;
+    for (char c : cmd) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    reg += "[HKEY_CURRENT_USER\\DravelinQZ\\Windows\\Primary\\Launch Buttons\\0" + std::to_string(i) + "]\r\n\"Left\"=\"" +
+           std::to_string(100 + 60 * i) + "\"\r\n\"Top\"=\"0\"\r\n\"Width\"=\"40\"\r\n\"Height\"=\"36\"\r\n\"Command\"=\"" +
+           escaped + "\"\r\n\r\n";
+  }
+  WriteFile(root + "/buttons.reg", reg);
+  ProcessResult imported = RunProcess({RegeditExe(), "/S", root + "/buttons.reg"}, env);
+  ASSERT_EQ(imported.ExitCode, 0) << imported.Output;
+
+  Process p({prog + "/Lumorra.EXE"}, env);
+  HWND primary = 0;
+  ASSERT_TRUE(WaitFor([&] { return (primary = FindWindow("TLaunchWindow", nullptr)) != 0; }, 15000)) << p.Output();
+  // The splash goes once the pointer leaves it.
+  WaitFor([] { return false; }, 1000);
+  Xdotool({"mousemove", "640", "990"});
+  char caption[256] = {};
+  ASSERT_TRUE(WaitFor([&] {
+    GetWindowText(primary, caption, sizeof caption);
+    return caption[0] && !RunProcess({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(p.Pid()),
+                                      "--name", std::string("^") + caption + "$"}).Output.empty();
+  }, 10000));
+  WaitFor([] { return false; }, 1000);
+  // The arrows take the pointer from button to button and round again: the
+  // first arrow finds the first button, the third is back on it.
+  auto pointer = [] {
+    std::string where = RunProcess({"/usr/bin/xdotool", "getmouselocation"}).Output;
+    return where.substr(0, where.find(" screen"));
+  };
+  std::vector<std::string> at;
+  for (int i = 0; i < 3; ++i) {
+    std::string before = at.empty() ? pointer() : at.back(), now;
+    Xdotool({"key", "Right"});
+    WaitFor([&] { return (now = pointer()) != before; }, 2000);
+    at.push_back(now);
+  }
+  EXPECT_NE(at[0], at[1]);
+  EXPECT_EQ(at[0], at[2]);
+  Xdotool({"key", "Return"});
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(trace).find("Process: \"" + bin + "/one\"") != std::string::npos; }, 5000))
+      << ReadFile(trace);
+  Xdotool({"key", "Right", "Return"});
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(trace).find("Process: \"" + bin + "/two\"") != std::string::npos; }, 5000))
+      << ReadFile(trace);
+  EXPECT_EQ(p.Stop(SIGTERM), 0) << p.Output();
 }
 
 }  // namespace

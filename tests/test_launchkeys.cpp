@@ -25,6 +25,7 @@
 #include "QelControls.h"
 #include "QelLibrary.h"
 #include "Registry.h"
+#include "ShellDialogs.h"
 #include "TestSupport.h"
 #include "WinUser.h"
 #include "_Popups.h"
@@ -294,24 +295,34 @@ TEST_F(LaunchKeys, EscapeWithOpenFileMenus) {
   }
 }
 
-// P asks the shell for the properties of the hot button's target; without a
-// hot button nothing happens.
+// P opens the properties sheet of the hot button's target; without a hot
+// button nothing opens.
 TEST_F(LaunchKeys, PShowsTheHotButtonsProperties) {
-  MakeFakeProgram(Dir + "/fakeprops");
-  SetClassesValue(".lkp", "lkpfile");
-  SetClassesValue("lkpfile\\shell\\Properties\\command", "\"" + LinuxToWin(Dir + "/fakeprops") + "\" \"%1\"");
-  WriteFile(Dir + "/doc.lkp", "x");
-  TLaunchButton* doc = Button(WinDir + "\\doc.lkp", 0);
-  Key('P');
-  EXPECT_EQ(Runs(0), 0u);
-  doc->SetHot(true);
-  Key('P');
-  std::vector<FakeRun> runs = FakeRuns(Out, 1);
-  ASSERT_EQ(runs.size(), 1u) << (Boxes.empty() ? "" : Boxes.back());
-  EXPECT_EQ(runs[0].Program, "fakeprops");
-  ASSERT_EQ(runs[0].Args.size(), 1u);
-  EXPECT_NE(runs[0].Args[0].find("doc.lkp"), std::string::npos) << runs[0].Args[0];
-  EXPECT_TRUE(Boxes.empty());
+  WriteFile(Dir + "/doc.txt", "x");
+  std::filesystem::create_directories(Dir + "/Folder");
+  TLaunchButton* doc = Button(WinDir + "\\doc.txt", 0);
+  TLaunchButton* folder = Button(WinDir + "\\Folder", 60);
+  std::vector<std::string> sheets;
+  TPropertySheetResponder responder = [&](const TPropertySheet& Sheet, TPropertySheet&) {
+    sheets.push_back(Sheet.Title);
+    return false;
+  };
+  SetPropertySheetResponderForTest(&responder);
+  struct Row {
+    TLaunchButton* Hot;
+    const char* Sheet;  // "" none
+  } rows[] = {{nullptr, ""}, {doc, "doc.txt Properties"}, {folder, "Folder Properties"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Sheet);
+    sheets.clear();
+    if (r.Hot) r.Hot->SetHot(true);
+    else if (HotButton) HotButton->SetHot(false);
+    Key('P');
+    Application->ProcessMessages();
+    EXPECT_EQ(sheets, *r.Sheet ? std::vector<std::string>{r.Sheet} : std::vector<std::string>{});
+  }
+  SetPropertySheetResponderForTest(nullptr);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
 // Ctrl+S shows what the file clipboard holds for a folder button and beeps on
