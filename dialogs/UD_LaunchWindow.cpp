@@ -6,6 +6,7 @@
 #include "PageControls.h"
 #include "QelLibrary.h"
 #include "SysUtils.h"
+#include "TaskMainMenu.h"
 #include "UD_Options.h"
 
 namespace {
@@ -29,6 +30,14 @@ TShape* NewEllipse(TAutoForm* Form, TWinControl* Parent, const char* Name, int X
   s->SetShape(stEllipse);
   s->SetBounds(X, Y, 16, 16);
   return s;
+}
+
+// An item of the window's menu bar is held down (pressed, or its menu open).
+bool MenuBarItemHighlighted(TLaunchWindow* W) {
+  if (!W->TaskMenuBar || !W->TaskMenuBar->RootItem) return false;
+  for (TXMenuItem* i = W->TaskMenuBar->RootItem->FirstChild; i; i = i->Next)
+    if (i->Highlighted()) return true;
+  return false;
 }
 
 void ClickDone(TAutoForm* Page) {
@@ -361,7 +370,8 @@ void TUD_LaunchWindow::UpdateControls() {
   ckBorderIcons->SetEnabled(hasBorder && !taskMenu);
   ckCreateClock->SetEnabled(!primary);
   ckAutoOpen->SetEnabled(!primary);
-  ckShowTaskMenu->SetEnabled(primary);
+  // The bar may not go while one of its items is held down.
+  ckShowTaskMenu->SetEnabled(primary && !(taskMenu && MenuBarItemHighlighted(w)));
   int pos = SelectedRemnantPosition();
   bool remnant = pos != rpOff;
   btRemnantColor->SetEnabled(remnant);

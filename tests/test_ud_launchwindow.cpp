@@ -20,6 +20,7 @@
 #include "Prefix.h"
 #include "QelLibrary.h"
 #include "Registry.h"
+#include "TaskMainMenu.h"
 #include "TestSupport.h"
 #include "UD_LaunchWindow.h"
 #include "UniversalDialog.h"
@@ -256,6 +257,16 @@ TEST_F(LaunchWindowPage, TheTaskMenuArrangesTheWindow) {
   EXPECT_TRUE(PrimaryWindow->AutoArrange);
   EXPECT_FALSE(Page->cmBorderStyle->Enabled());
   EXPECT_FALSE(Page->ckBorderIcons->Enabled());
+  // Not while an item of the bar is held down.
+  ASSERT_NE(PrimaryWindow->TaskMenuBar->RootItem->FirstChild, nullptr);
+  TXMenuItem* item = PrimaryWindow->TaskMenuBar->RootItem->FirstChild;
+  EXPECT_TRUE(Page->ckShowTaskMenu->Enabled());
+  item->SetHighlighted(true);
+  Page->UpdateControls();
+  EXPECT_FALSE(Page->ckShowTaskMenu->Enabled());
+  item->SetHighlighted(false);
+  Page->UpdateControls();
+  EXPECT_TRUE(Page->ckShowTaskMenu->Enabled());
   Page->DownLoadData(true);
   EXPECT_FALSE(PrimaryWindow->GetShowTaskMenu());
   EXPECT_FALSE(PrimaryWindow->AutoArrange);
