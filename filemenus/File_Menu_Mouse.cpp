@@ -123,6 +123,8 @@ void TFileMenu::StartDrag() {
   if (!HotItem || !FileDragDrop) return;
   std::string dir;
   GetFolderPathSlash(dir);
+  // What other programs get should the drag leave ours: the files by path.
+  std::vector<std::string> outside;
   // Several selected lines go as a list of files; one line, or lines without
   // paths, as the hot item's ID list.
   if (HotItem->Selected && Items->SelectedCount > 1 && !dir.empty()) {
@@ -132,15 +134,20 @@ void TFileMenu::StartDrag() {
         p->FullName(name);
         files += dir + name;
         files += '\0';
+        outside.push_back(dir + name);
       }
     FileDragDrop->SetSource(files);
   } else {
     FileDragDrop->SetSourceIDList(GetHotItemIDList());
+    std::string path;
+    GetHotItemPath(path);
+    if (!path.empty()) outside.push_back(path);
   }
   TCloseButton* b = FMenuOwner->btClose;
   b->Tag = FolderMonitor && FolderMonitor->Enabled() ? 1 : 0;
   if (FolderMonitor) FolderMonitor->SetEnabled(false);
   b->BeginDrag(false);
+  SetDragFiles(outside);
 }
 
 void TMenuOwner::btCloseEndDrag(TObject*, TObject*, int, int) {

@@ -1,5 +1,6 @@
 // File menus on a real X display: a line dragged with the mouse onto the launch
-// window becomes a button; a file dragged from another program onto a folder's
+// window becomes a button; lines dragged out onto another program's window are
+// handed to that program; a file dragged from another program onto a folder's
 // line is copied or moved there as picked from the menu that offers it; the
 // clipboard is shared with another program as file managers share it; a line
 // renamed by typing is renamed on disk.
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QGuiApplication>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -59,6 +62,22 @@ void Glide(int X0, int Y0, int X1, int Y1) {
     Xdo({"mousemove", std::to_string(X0 + (X1 - X0) * i / 20), std::to_string(Y0 + (Y1 - Y0) * i / 20)});
     Pump(50);
   }
+}
+
+// The same from another thread while this one runs the event loop: a drag of
+// ours that leaves the program's windows on the way runs the window system's
+// drag inside this thread's loop until the pointer is back.
+void GlideAside(int X0, int Y0, int X1, int Y1) {
+  std::atomic<bool> done{false};
+  std::thread hand([&] {
+    for (int i = 1; i <= 20; ++i) {
+      Xdo({"mousemove", std::to_string(X0 + (X1 - X0) * i / 20), std::to_string(Y0 + (Y1 - Y0) * i / 20)});
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    done = true;
+  });
+  WaitFor([&] { return done.load(); }, 10000);
+  hand.join();
 }
 
 class DesktopMenuWork : public ::testing::Test {
@@ -150,7 +169,9 @@ TEST_F(DesktopMenuWork, ALineDraggedOntoTheWindowBecomesAButton) {
   EXPECT_EQ(M->HotItem, Line("c.txt"));
   Xdo({"mousedown", "1"});
   Pump(200);
-  Glide(from.x, from.y, to.x, to.y);
+  // On the way the pointer leaves the program's windows for a while, and
+  // comes back as the program's own drag.
+  GlideAside(from.x, from.y, to.x, to.y);
   Pump(300);
   EXPECT_TRUE(F->btClose->Dragging());
   EXPECT_EQ(W->Caption(), "Create Launch Button : \"c.txt\"");
@@ -167,6 +188,101 @@ TEST_F(DesktopMenuWork, ALineDraggedOntoTheWindowBecomesAButton) {
   EXPECT_FALSE(F->btClose->Dragging());
   Pump(300);
   Shot("desktop_filemenu_dropped.png");
+}
+
+// Once the drag has left the program's windows the window system's drag runs
+// inside this thread's event loop, so the hand moves from another thread.
+// The other program gets the files as text/uri-list; the release that ended
+// the drag over it opens nothing here.
+TEST_F(DesktopMenuWork, LinesDraggedOutAreDroppedInAnotherProgram) {
+  Process target({BuildDir() + "/tests/helper_droptarget", "800", "500"});
+  ASSERT_TRUE(WaitFor([&] { return target.Output().find("ready") != std::string::npos; }, 5000));
+  Pump(300);
+  int tx = 900, ty = 575;
+  std::sscanf(target.Output().substr(target.Output().find("ready")).c_str(), "ready %d %d", &tx, &ty);
+  const TPoint onWindow = W->ClientToScreen(Point(400, 50));
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Selected;  // besides the line dragged
+    std::string Dragged;
+    bool BackAndOutAgain;  // over the launch window on the way, then out again
+    std::vector<std::string> Files;
+  } cases[] = {
+      {"one line", {}, "report.txt", false, {"report.txt"}},
+      {"a selection", {"a.txt"}, "c.txt", false, {"a.txt", "c.txt"}},
+      {"back in and out again", {}, "a.txt", true, {"a.txt"}},
+  };
+  int drops = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    M->SelectAll(false);
+    for (const std::string& n : c.Selected) {
+      M->SetHotItem(Line(n));
+      M->ToggleHotItem();
+    }
+    if (!c.Selected.empty()) {
+      M->SetHotItem(Line(c.Dragged));
+      M->ToggleHotItem();
+    }
+    TPoint from = OnLine(c.Dragged);
+    Xdo({"mousemove", std::to_string(from.x), std::to_string(from.y)});
+    Pump(300);
+    ASSERT_EQ(M->HotItem, Line(c.Dragged));
+    Xdo({"mousedown", "1"});
+    Pump(200);
+    std::vector<TPoint> way{from, Point(tx, ty)};
+    if (c.BackAndOutAgain) way = {from, Point(tx, ty), onWindow, Point(tx, ty)};
+    bool backAsOurs = false;
+    std::atomic<int> leg{0};
+    std::thread hand([&] {
+      for (size_t w = 1; w < way.size(); ++w) {
+        TPoint a = way[w - 1], b = way[w];
+        for (int i = 1; i <= 20; ++i) {
+          Xdo({"mousemove", std::to_string(a.x + (b.x - a.x) * i / 20), std::to_string(a.y + (b.y - a.y) * i / 20)});
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        leg = static_cast<int>(w);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      }
+      Xdo({"mousemove", std::to_string(tx + 5), std::to_string(ty + 5)});
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (drops == 0) Shot("desktop_filemenu_dragout.png");
+      Xdo({"mouseup", "1"});
+    });
+    if (c.BackAndOutAgain) {
+      // Over the launch window the drag is the program's own again.
+      WaitFor([&] { return leg.load() >= 2; }, 10000);
+      backAsOurs = F->btClose->Dragging() && W->Caption() == "Create Launch Button : \"a.txt\"";
+    }
+    std::string want = "drop " + std::to_string(c.Files.size()) + "\n";
+    for (const std::string& f : c.Files) want += "file " + LinuxDir + "/" + f + "\n";
+    want += "end\n";
+    bool got = WaitFor([&] { return target.Output().find(want) != std::string::npos; }, 10000);
+    hand.join();
+    EXPECT_TRUE(got) << target.Output();
+    if (drops == 0) {
+      Pump(300);
+      Shot("desktop_filemenu_draggedout.png");
+    }
+    if (c.BackAndOutAgain) {
+      EXPECT_TRUE(backAsOurs) << W->Caption();
+    }
+    ++drops;
+    EXPECT_TRUE(WaitFor([&] { return !F->btClose->Dragging(); }, 3000));
+    Pump(500);
+    // Offered as a copy, which the other program took: the files stay, and
+    // the release over the other program made nothing here.
+    for (const std::string& f : c.Files) EXPECT_TRUE(fs::exists(LinuxDir + "/" + f)) << f;
+    EXPECT_EQ(W->ControlCount(), 1);
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  }
+  // Back over the menu the mouse works the menu again.
+  TPoint back = OnLine("folder1");
+  Xdo({"mousemove", std::to_string(back.x), std::to_string(back.y)});
+  Pump(300);
+  EXPECT_EQ(M->HotItem, Line("folder1"));
+  target.Stop(SIGTERM);
 }
 
 // The menu that offers the choice opens inside the drop; it is answered by

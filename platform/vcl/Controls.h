@@ -107,6 +107,10 @@ using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X
 // How far (pixels, either way) the pointer moves before a drag that was not
 // begun at once starts.
 extern int DragThreshold;
+// The files (Windows paths) the present drag carries on as the window system's
+// drag once it leaves the program's windows, where other programs may take
+// them; none: nothing outside takes it. Forgotten when the drag ends.
+void SetDragFiles(const std::vector<std::string>& Files);
 
 class TControl : public TComponent {
 public:
