@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -731,7 +732,10 @@ int ShowProperties(const Items& Object) {
   }
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return SE_ERR_NOASSOC;
   auto* w = new SheetWindow(Object, sheet, IconOf(Object));
-  OpenSheets().push_back(w);
+  auto& open = OpenSheets();
+  open.erase(std::remove_if(open.begin(), open.end(), [](const QPointer<SheetWindow>& P) { return P.isNull(); }),
+             open.end());
+  open.push_back(w);
   w->show();
   w->raise();
   w->activateWindow();
