@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMenu>
 #include <QTimer>
 
@@ -442,9 +445,12 @@ TEST_F(ContextMenuTest, OpenWithOffersThePrograms) {
   std::vector<std::string> offered;
   int choose = -1;
   bool always = false;
+  std::string other;
   TOpenWithResponder answer = [&](const std::string& File, const std::string&,
-                                  const std::vector<TOpenWithProgram>& Programs, int& Chosen, bool& Always) {
-    EXPECT_EQ(File, Linux("data.zzq"));
+                                  const std::vector<TOpenWithProgram>& Programs, int& Chosen, bool& Always,
+                                  std::string& Other) {
+    Other = other;
+    EXPECT_EQ(File.substr(File.rfind('/') + 1), other.empty() ? "data.zzq" : "disc.iso");
     offered.clear();
     for (size_t i = 0; i < Programs.size(); ++i) {
       offered.push_back(Programs[i].Id);
@@ -472,6 +478,32 @@ TEST_F(ContextMenuTest, OpenWithOffersThePrograms) {
   Item("Open with...")->Click();
   EXPECT_TRUE(FakeRuns(Out, 1, 300).empty());
   EXPECT_TRUE(Boxes.empty());
+
+  // A program of the user's own, with blanks in its name, kept for the type
+  // (a type of its own here, so that the other tests' types stay as they are).
+  choose = -1;
+  WriteFile(Linux("disc.iso"), std::string(64, '\0'));
+  MakeFakeProgram(Linux("My Viewer"));
+  other = Win("My Viewer");
+  always = true;
+  InsertFor(Win("disc.iso"));
+  ASSERT_EQ(Added().front(), "Open with...");
+  Item("Open with...")->Click();
+  runs = FakeRuns(Out);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Program, "My Viewer");
+  EXPECT_EQ(runs[0].Args, std::vector<std::string>({Linux("disc.iso")}));
+  fs::remove_all(Out);
+  fs::create_directories(Out);
+  other.clear();
+  always = false;
+  // Now the type's own program: "Open" runs it.
+  InsertFor(Win("disc.iso"));
+  ASSERT_EQ(Added().front(), "&Open");
+  Item("&Open")->Click();
+  runs = FakeRuns(Out);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Program, "My Viewer");
   unsetenv("LUMORRA_TRACE");
   SetOpenWithResponderForTest(nullptr);
 }
@@ -563,6 +595,37 @@ TEST_F(ContextMenuTest, TheMenuAsShown) {
   EXPECT_EQ(shown.front(), "&Open");
   EXPECT_NE(std::find(shown.begin(), shown.end(), "Properties"), shown.end());
   EXPECT_EQ(shown.back(), "Rena&me");
+}
+
+
+// The chooser as the user sees it: the programs for the type first, Other...
+// beside OK and Cancel: build/screenshots/openwith.png. Cancel starts nothing.
+TEST_F(ContextMenuTest, TheOpenWithWindow) {
+  WriteFile(Linux("plain.zzt"), "plain words");
+  std::vector<std::string> listed, buttons;
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || dialog->windowTitle() != "Open With") return;
+    poll.stop();
+    if (auto* list = dialog->findChild<QListWidget*>())
+      for (int i = 0; i < list->count(); ++i) listed.push_back(list->item(i)->text().toStdString());
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) buttons.push_back(b->text().remove('&').toStdString());
+    std::string dir = BuildDir() + "/screenshots";
+    QDir().mkpath(QString::fromStdString(dir));
+    dialog->grab().save(QString::fromStdString(dir + "/openwith.png"), "PNG");
+    dialog->reject();
+  });
+  poll.start();
+  EXPECT_EQ(ExecuteFile("OpenAs", Win("plain.zzt"), ""), 0);
+  poll.stop();
+  ASSERT_GE(listed.size(), 2u);
+  EXPECT_EQ(listed[0], "E");
+  EXPECT_EQ(listed[1], "V");
+  EXPECT_NE(std::find(buttons.begin(), buttons.end(), "Other..."), buttons.end());
+  EXPECT_TRUE(FakeRuns(Out, 1, 300).empty());
+  EXPECT_TRUE(Boxes.empty());
 }
 
 }  // namespace

@@ -57,10 +57,11 @@ struct TOpenWithProgram {
 };
 // Tests: the chooser's programs and the file's type description are handed
 // to Responder, which sets Chosen (an index, -1 cancels) and Always (make it
-// the type's default program).
+// the type's default program), or Other: a program file picked with
+// "Other..." (a Windows or Linux path), which then takes the place of Chosen.
 using TOpenWithResponder = std::function<void(const std::string& File, const std::string& TypeName,
                                               const std::vector<TOpenWithProgram>& Programs, int& Chosen,
-                                              bool& Always)>;
+                                              bool& Always, std::string& Other)>;
 void SetOpenWithResponderForTest(const TOpenWithResponder* Responder);
 
 // QUIKVIEW.EXE: a window showing a file (a Windows path, or a Linux path

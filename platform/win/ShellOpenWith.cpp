@@ -1,9 +1,12 @@
 // "Open With": the programs that can open a file, those registered for its
 // type first, and the choice to keep the chosen one for that type.
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
@@ -11,6 +14,8 @@
 
 #include <set>
 
+#include "Prefix.h"
+#include "ShellAPI.h"
 #include "private/ShellDialogs.h"
 #include "private/Icons.h"
 
@@ -23,12 +28,16 @@ std::string BaseName(const std::string& Path) {
   return s == std::string::npos ? Path : Path.substr(s + 1);
 }
 
+// A program of Linux: a binary or a script that may be run, or a desktop entry.
+bool IsProgram(const std::string& Linux) { return IsProgramFile(Linux) || IsDesktopApplicationFile(Linux); }
+
 void Ask(const std::string& Linux, const std::string& TypeName, const std::vector<TOpenWithProgram>& Programs,
-         const std::vector<shellexec::DesktopApp>& Apps, int& Chosen, bool& Always) {
+         const std::vector<shellexec::DesktopApp>& Apps, int& Chosen, bool& Always, std::string& Other) {
   Chosen = -1;
   Always = false;
+  Other.clear();
   if (gResponder) {
-    (*gResponder)(Linux, TypeName, Programs, Chosen, Always);
+    (*gResponder)(Linux, TypeName, Programs, Chosen, Always, Other);
     return;
   }
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
@@ -40,8 +49,10 @@ void Ask(const std::string& Linux, const std::string& TypeName, const std::vecto
                           &dialog);
   text->setWordWrap(true);
   layout->addWidget(text);
-  layout->addWidget(new QLabel("&Choose the program you want to use:", &dialog));
+  auto* choose = new QLabel("&Choose the program you want to use:", &dialog);
+  layout->addWidget(choose);
   auto* list = new QListWidget(&dialog);
+  choose->setBuddy(list);
   for (size_t i = 0; i < Programs.size(); ++i) {
     auto* item = new QListWidgetItem(QString::fromStdString(Programs[i].Name), list);
     QIcon icon = winicons::IconByName(QString::fromStdString(Apps[i].Icon));
@@ -54,13 +65,40 @@ void Ask(const std::string& Linux, const std::string& TypeName, const std::vecto
                                &dialog);
   layout->addWidget(always);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  // A program of the user's own, from anywhere: it heads the list, chosen.
+  QPushButton* other = buttons->addButton("&Other...", QDialogButtonBox::ActionRole);
+  QListWidgetItem* otherItem = nullptr;
+  QObject::connect(other, &QPushButton::clicked, &dialog, [&] {
+    QString file = QFileDialog::getOpenFileName(&dialog, "Open With", QDir::homePath());
+    if (file.isEmpty()) return;
+    if (!IsProgram(file.toStdString())) {
+      QApplication::beep();
+      return;
+    }
+    Other = file.toStdString();
+    if (!otherItem) {
+      otherItem = new QListWidgetItem();
+      list->insertItem(0, otherItem);
+    }
+    otherItem->setText(QFileInfo(file).fileName());
+    list->setCurrentItem(otherItem);
+  });
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
   layout->addWidget(buttons);
   dialog.resize(400, 420);
-  if (dialog.exec() != QDialog::Accepted) return;
-  Chosen = list->currentRow();
+  if (dialog.exec() != QDialog::Accepted) {
+    Other.clear();
+    return;
+  }
+  // The program picked with Other... is the first line once there is one.
+  if (otherItem && list->currentItem() == otherItem) {
+    Chosen = -1;
+  } else {
+    Other.clear();
+    Chosen = list->currentRow() - (otherItem ? 1 : 0);
+  }
   Always = always->isChecked();
 }
 
@@ -83,7 +121,25 @@ bool ChooseProgram(const std::string& LinuxPath, shellexec::DesktopApp& App) {
   for (size_t i = 0; i < apps.size(); ++i) programs.push_back({apps[i].Id, apps[i].Name, i < forType});
   int chosen = -1;
   bool always = false;
-  Ask(LinuxPath, shellexec::TypeDescription(type), programs, apps, chosen, always);
+  std::string other;
+  Ask(LinuxPath, shellexec::TypeDescription(type), programs, apps, chosen, always, other);
+  if (!other.empty()) {
+    std::string program = other[0] == '/' ? other : WinToLinux(other);
+    if (program.empty() || !IsProgram(program)) return false;
+    if (IsDesktopApplicationFile(program)) {
+      // An entry names its program itself; it is one of the desktop's applications.
+      shellexec::DesktopApp entry;
+      std::string id = BaseName(program);
+      if (!shellexec::AppById(id, entry)) return false;
+      App = entry;
+    } else {
+      App = shellexec::DesktopApp();
+      App.Name = BaseName(program);
+      App.Exec = shellexec::QuotedExecWord(program) + " %f";
+    }
+    if (always) shellexec::SetDefaultCommandFor(type, App);
+    return true;
+  }
   if (chosen < 0 || static_cast<size_t>(chosen) >= apps.size()) return false;
   App = apps[static_cast<size_t>(chosen)];
   if (always) shellexec::SetDefaultAppFor(type, App.Id);

@@ -765,6 +765,25 @@ bool SetDefaultAppFor(const std::string& Type, const std::string& Id) {
   return done;
 }
 
+std::string QuotedExecWord(const std::string& Word) {
+  std::string r = "\"";
+  for (char c : Word) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') r += '\\';
+    r += c;
+  }
+  return r + "\"";
+}
+
+bool SetDefaultCommandFor(const std::string& Type, const DesktopApp& App) {
+  if (Type.empty() || App.Exec.empty()) return false;
+  GAppInfo* info = g_app_info_create_from_commandline(App.Exec.c_str(), App.Name.c_str(), G_APP_INFO_CREATE_NONE,
+                                                      nullptr);
+  if (!info) return false;
+  bool done = g_app_info_set_as_default_for_type(info, Type.c_str(), nullptr);
+  g_object_unref(info);
+  return done;
+}
+
 std::string TypeDescription(const std::string& Type) {
   if (Type.empty()) return "";
   gchar* d = g_content_type_get_description(Type.c_str());

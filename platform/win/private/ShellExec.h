@@ -76,6 +76,11 @@ std::vector<DesktopApp> AppsForType(const std::string& Type);
 std::vector<DesktopApp> AllApps();
 // Makes an application (by id) the user's default for a type (mimeapps.list).
 bool SetDefaultAppFor(const std::string& Type, const std::string& Id);
+// A word of a desktop entry's Exec key, quoted so that blanks and quotes in it stay.
+std::string QuotedExecWord(const std::string& Word);
+// Makes a command of the user's own (App.Exec, with its field codes) the
+// default for a type: GIO writes an entry of its own for it.
+bool SetDefaultCommandFor(const std::string& Type, const DesktopApp& App);
 // "Plain text document" for "text/plain"; "" when unknown.
 std::string TypeDescription(const std::string& Type);
 // True when the entry's Exec takes URIs (%u, %U).
