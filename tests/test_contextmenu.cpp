@@ -479,22 +479,25 @@ TEST_F(ContextMenuTest, OpenWithOffersThePrograms) {
   EXPECT_TRUE(FakeRuns(Out, 1, 300).empty());
   EXPECT_TRUE(Boxes.empty());
 
-  // A program of the user's own, with blanks in its name, kept for the type
-  // (a type of its own here, so that the other tests' types stay as they are).
+  // A program of the user's own, with blanks and a percent sign in its name;
+  // the second is kept for the type (a type of its own here, so that the
+  // other tests' types stay as they are).
   choose = -1;
   WriteFile(Linux("disc.iso"), std::string(64, '\0'));
-  MakeFakeProgram(Linux("My Viewer"));
-  other = Win("My Viewer");
-  always = true;
-  InsertFor(Win("disc.iso"));
-  ASSERT_EQ(Added().front(), "Open with...");
-  Item("Open with...")->Click();
-  runs = FakeRuns(Out);
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].Program, "My Viewer");
-  EXPECT_EQ(runs[0].Args, std::vector<std::string>({Linux("disc.iso")}));
-  fs::remove_all(Out);
-  fs::create_directories(Out);
+  for (const char* program : {"My 100% Viewer", "My Viewer"}) {
+    MakeFakeProgram(Linux(program));
+    other = Win(program);
+    always = std::string(program) == "My Viewer";
+    InsertFor(Win("disc.iso"));
+    ASSERT_EQ(Added().front(), "Open with...");
+    Item("Open with...")->Click();
+    runs = FakeRuns(Out);
+    ASSERT_EQ(runs.size(), 1u) << program;
+    EXPECT_EQ(runs[0].Program, program);
+    EXPECT_EQ(runs[0].Args, std::vector<std::string>({Linux("disc.iso")}));
+    fs::remove_all(Out);
+    fs::create_directories(Out);
+  }
   other.clear();
   always = false;
   // Now the type's own program: "Open" runs it.
@@ -504,6 +507,7 @@ TEST_F(ContextMenuTest, OpenWithOffersThePrograms) {
   runs = FakeRuns(Out);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].Program, "My Viewer");
+  EXPECT_EQ(runs[0].Args, std::vector<std::string>({Linux("disc.iso")}));
   unsetenv("LUMORRA_TRACE");
   SetOpenWithResponderForTest(nullptr);
 }

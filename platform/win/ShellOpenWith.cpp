@@ -132,12 +132,13 @@ bool ChooseProgram(const std::string& LinuxPath, shellexec::DesktopApp& App) {
       std::string id = BaseName(program);
       if (!shellexec::AppById(id, entry)) return false;
       App = entry;
+      if (always) shellexec::SetDefaultAppFor(type, App.Id);
     } else {
       App = shellexec::DesktopApp();
       App.Name = BaseName(program);
       App.Exec = shellexec::QuotedExecWord(program) + " %f";
+      if (always) shellexec::SetDefaultProgramFor(type, App.Name, program);
     }
-    if (always) shellexec::SetDefaultCommandFor(type, App);
     return true;
   }
   if (chosen < 0 || static_cast<size_t>(chosen) >= apps.size()) return false;

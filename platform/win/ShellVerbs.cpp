@@ -770,14 +770,17 @@ std::string QuotedExecWord(const std::string& Word) {
   for (char c : Word) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') r += '\\';
     r += c;
+    // A percent sign is a field code's start, also inside quotes.
+    if (c == '%') r += '%';
   }
   return r + "\"";
 }
 
-bool SetDefaultCommandFor(const std::string& Type, const DesktopApp& App) {
-  if (Type.empty() || App.Exec.empty()) return false;
-  GAppInfo* info = g_app_info_create_from_commandline(App.Exec.c_str(), App.Name.c_str(), G_APP_INFO_CREATE_NONE,
-                                                      nullptr);
+bool SetDefaultProgramFor(const std::string& Type, const std::string& Name, const std::string& Program) {
+  if (Type.empty() || Program.empty()) return false;
+  // GIO adds the file's field code (" %f") to the command itself.
+  GAppInfo* info = g_app_info_create_from_commandline(QuotedExecWord(Program).c_str(), Name.c_str(),
+                                                      G_APP_INFO_CREATE_NONE, nullptr);
   if (!info) return false;
   bool done = g_app_info_set_as_default_for_type(info, Type.c_str(), nullptr);
   g_object_unref(info);

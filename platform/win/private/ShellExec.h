@@ -78,9 +78,9 @@ std::vector<DesktopApp> AllApps();
 bool SetDefaultAppFor(const std::string& Type, const std::string& Id);
 // A word of a desktop entry's Exec key, quoted so that blanks and quotes in it stay.
 std::string QuotedExecWord(const std::string& Word);
-// Makes a command of the user's own (App.Exec, with its field codes) the
-// default for a type: GIO writes an entry of its own for it.
-bool SetDefaultCommandFor(const std::string& Type, const DesktopApp& App);
+// Makes a program file of the user's own the default for a type, run with
+// the file as its one argument: GIO writes an entry of its own for it.
+bool SetDefaultProgramFor(const std::string& Type, const std::string& Name, const std::string& Program);
 // "Plain text document" for "text/plain"; "" when unknown.
 std::string TypeDescription(const std::string& Type);
 // True when the entry's Exec takes URIs (%u, %U).
