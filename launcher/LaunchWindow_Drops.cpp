@@ -174,6 +174,20 @@ void FinishDropButton(TLaunchWindow* W, TLaunchButton* B, std::vector<TLaunchBut
   W->NewButtonPos.x += B->Width();
 }
 
+// A file on a network drive is launched through a shortcut of our own, so
+// that the button keeps working the way other shortcuts of ours do.
+void LinkFromShortcutsFolder(TLaunchButton* B, const std::string& File) {
+  std::string dir, link;
+  GetLocalShortcutsDir(true, dir);
+  if (!dir.empty()) AddPath(dir, FileNameOf(File) + ".LNK", link);
+  if (link.empty() || !CreateShortcut(link, File)) {
+    B->SetCommand(File);
+    return;
+  }
+  if (!FileOrFolderExists(link)) link = ChangeFileExt(link, ".PIF");
+  B->SetCommand(link);
+}
+
 void NewFileButton(TLaunchWindow* W, const std::string& File, bool IsFolder, std::vector<TLaunchButton*>& Made) {
   IsFolder = IsFolder || IsDriveRoot(File) || IsDriveName(File) || IsFolderLinkByIDList(File);
   TLaunchButton* B = NewButton(W);
@@ -187,6 +201,8 @@ void NewFileButton(TLaunchWindow* W, const std::string& File, bool IsFolder, std
     }
     if (IsShortcutFile(File))
       CopyToShortcutsFolder(B, File);
+    else if (IsRemotePath(File))
+      LinkFromShortcutsFolder(B, File);
     else
       B->SetCommand(File);
     FinishDropButton(W, B, Made);

@@ -13,6 +13,7 @@
 
 #include "Forms.h"
 #include "Initialise.h"
+#include "QelLibrary.h"
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
 #include "Menus.h"
@@ -24,6 +25,7 @@
 #include "Registry.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "WinReg.h"
 #include "WinUser.h"
 
 using testsupport::FakeRun;
@@ -239,6 +241,47 @@ TEST_F(ShellDrops, ADroppedShortcutIsCopiedIntoTheShortcutsFolder) {
   EXPECT_TRUE(SameText(b[0]->Command(), dir + "\\Tool.lnk")) << b[0]->Command();
   EXPECT_TRUE(std::filesystem::exists(WinToLinux(dir + "\\Tool.lnk")));
   EXPECT_EQ(b[0]->Caption(), "Tool");
+  ResetShortcutsDirForTest();
+}
+
+// A file on a network drive is launched through a shortcut of our own to it;
+// a second drop of the same name asks before the first shortcut is replaced.
+TEST_F(ShellDrops, AFileOnANetworkDriveIsLaunchedThroughAShortcut) {
+  ResetShortcutsDirForTest();
+  std::filesystem::path share = std::filesystem::path(testsupport::SandboxDir()) / "share-n";
+  std::filesystem::create_directories(share);
+  std::ofstream(share / "report.txt") << "r";
+  std::string drive = PrefixDir() + "/dosdevices/n:";
+  std::filesystem::remove(drive);
+  std::filesystem::create_directory_symlink(share, drive);
+  HKEY key = 0;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "System\\Drives", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueEx(key, "N:", 0, REG_SZ, reinterpret_cast<const BYTE*>("remote"), 7);
+  ASSERT_EQ(LinuxToWin((share / "report.txt").string()), "N:\\report.txt");
+  ASSERT_TRUE(Drop({Url((share / "report.txt").string())}, 0, 0));
+  auto b = Buttons();
+  ASSERT_EQ(b.size(), 1u);
+  std::string dir;
+  GetLocalShortcutsDir(false, dir);
+  ASSERT_FALSE(dir.empty());
+  EXPECT_TRUE(SameText(b[0]->Command(), dir + "\\report.txt.LNK")) << b[0]->Command();
+  EXPECT_EQ(b[0]->Caption(), "report.txt");
+  std::string target;
+  GetLinkPath(dir + "\\report.txt.LNK", target);
+  EXPECT_TRUE(SameText(target, "N:\\report.txt")) << target;
+  EXPECT_TRUE(Boxes.empty());
+  // The same name again: the replace is cancelled, so the button launches the file itself.
+  Answer = IDCANCEL;
+  W->NewButtonPos = Point(0, 0);
+  ASSERT_TRUE(Drop({Url((share / "report.txt").string())}, 0, 40));
+  b = Buttons();
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(b[1]->Command(), "N:\\report.txt");
+  RegDeleteValue(key, "N:");
+  RegCloseKey(key);
+  std::filesystem::remove(drive);
   ResetShortcutsDirForTest();
 }
 
