@@ -1,5 +1,7 @@
 #include "PageControls.h"
 
+#include "WinUser.h"
+
 TCheckBox* NewCheck(TComponent* Form, TWinControl* Parent, const char* Name, const char* Caption, const char* Hint,
                     int X, int Y, int W) {
   auto* c = new TCheckBox(Form);
@@ -41,4 +43,35 @@ TButton* NewPushButton(TComponent* Form, TWinControl* Parent, const char* Name, 
   b->SetBounds(X, Y, W, H);
   b->SetTabStop(true);
   return b;
+}
+
+TPanel* NewStatusLine(TForm* Form, int Top, int Width, int Height, int FontHeight) {
+  auto* p = new TPanel(Form);
+  p->SetName("pnStatus");
+  p->SetParent(Form);
+  p->SetBounds(0, Top, Width, Height);
+  p->SetBevelOuter(bvLowered);
+  p->SetAlignment(taLeftJustify);
+  p->SetColor(clGray);
+  p->Font()->SetName("Arial");
+  p->Font()->SetHeight(FontHeight);
+  p->Font()->SetColor(clWhite);
+  p->SetCaption("");
+  return p;
+}
+
+void ShowHintInStatusLine(TForm* Form, TPanel* Status) {
+  POINT p;
+  bool inside = GetCursorPos(&p) && p.x >= Form->Left() && p.x < Form->Left() + Form->Width() &&
+                p.y >= Form->Top() && p.y < Form->Top() + Form->Height();
+  Status->SetCaption(inside && Application ? Application->Hint() : std::string());
+}
+
+TApplicationHintHandler::TApplicationHintHandler(TNotifyEvent Handler)
+    : OldHint(Application ? Application->OnHint : nullptr) {
+  if (Application) Application->OnHint = std::move(Handler);
+}
+
+TApplicationHintHandler::~TApplicationHintHandler() {
+  if (Application) Application->OnHint = OldHint;
 }

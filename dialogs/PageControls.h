@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AutoForms.h"
+#include "ExtCtrls.h"
 #include "StdCtrls.h"
 
 TCheckBox* NewCheck(TComponent* Form, TWinControl* Parent, const char* Name, const char* Caption, const char* Hint,
@@ -11,3 +12,20 @@ TLabel* NewLabel(TComponent* Form, TWinControl* Parent, const char* Name, const 
 TEdit* NewEdit(TComponent* Form, TWinControl* Parent, const char* Name, const char* Hint, int X, int Y, int W);
 TButton* NewPushButton(TComponent* Form, TWinControl* Parent, const char* Name, const char* Caption, int X, int Y,
                        int W, int H);
+
+// The grey line at the foot of a dialog that shows the hint under the mouse.
+TPanel* NewStatusLine(TForm* Form, int Top, int Width, int Height, int FontHeight);
+// The application's hint in Status while the mouse is over Form, else nothing.
+void ShowHintInStatusLine(TForm* Form, TPanel* Status);
+
+// While it lives, the application's hints go to one handler; the one before comes back after.
+class TApplicationHintHandler {
+ public:
+  explicit TApplicationHintHandler(TNotifyEvent Handler);
+  ~TApplicationHintHandler();
+  TApplicationHintHandler(const TApplicationHintHandler&) = delete;
+  TApplicationHintHandler& operator=(const TApplicationHintHandler&) = delete;
+
+ private:
+  TNotifyEvent OldHint;
+};

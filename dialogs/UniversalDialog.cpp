@@ -6,6 +6,7 @@
 #include "LaunchWindow.h"
 #include "MessageBoxes.h"
 #include "Options.h"
+#include "PageControls.h"
 #include "QelLibrary.h"
 #include "WinUser.h"
 
@@ -78,17 +79,7 @@ TUniversalDialog::TUniversalDialog(TComponent* AOwner, TObject* AData) : TAutoFo
   btCancel->Cancel = true;
   btDone = DialogButton(this, "btDone", "&Done ", 410, "Click to close this dialog and keep changes made to all pages.");
 
-  pnStatus = new TPanel(this);
-  pnStatus->SetName("pnStatus");
-  pnStatus->SetParent(this);
-  pnStatus->SetBounds(0, 336 - 22, 510, 22);
-  pnStatus->SetBevelOuter(bvLowered);
-  pnStatus->SetAlignment(taLeftJustify);
-  pnStatus->SetColor(clGray);
-  pnStatus->Font()->SetName("Arial");
-  pnStatus->Font()->SetHeight(-15);
-  pnStatus->Font()->SetColor(clWhite);
-  pnStatus->SetCaption("");
+  pnStatus = NewStatusLine(this, 336 - 22, 510, 22, -15);
   DoCreate();
 }
 
@@ -208,9 +199,7 @@ void TUniversalDialog::PageCaptionChanged(TObject*) {
 }
 
 void TUniversalDialog::FormHint(TObject*) {
-  POINT p;
-  bool inside = GetCursorPos(&p) && p.x >= Left() && p.x < Left() + Width() && p.y >= Top() && p.y < Top() + Height();
-  pnStatus->SetCaption(inside && Application ? Application->Hint() : std::string());
+  ShowHintInStatusLine(this, pnStatus);
 }
 
 void TUniversalDialog::Dispatch(TMessage& Message) {
@@ -242,16 +231,13 @@ int ShowUniversalDialog(TDialogPage Page, TLaunchWindow* LaunchWindow) {
   if (!LaunchWindow->ComposedCaption.empty()) LaunchWindow->SetCaption(LaunchWindow->ComposedCaption);
   TUniversalDialog* d = new TUniversalDialog(Application, LaunchWindow);
   UniversalDialog = d;
-  TNotifyEvent oldHint = Application ? Application->OnHint : nullptr;
   struct TEnd {
     TUniversalDialog* D;
-    TNotifyEvent& OldHint;
     ~TEnd() {
-      if (Application) Application->OnHint = OldHint;
       D->Release();
       UniversalDialog = nullptr;
     }
-  } end{d, oldHint};
+  } end{d};
   if (!CurrentButton) {
     delete d->tbLaunchButton;
     d->tbLaunchButton = nullptr;
@@ -260,7 +246,7 @@ int ShowUniversalDialog(TDialogPage Page, TLaunchWindow* LaunchWindow) {
     delete d->tbClock;
     d->tbClock = nullptr;
   }
-  if (Application) Application->OnHint = [d](TObject* Sender) { d->FormHint(Sender); };
+  TApplicationHintHandler hints([d](TObject* Sender) { d->FormHint(Sender); });
   d->PageControl->SetActivePage(d->SheetOf(Page));
   // The page is built when the page control first has the focus (the first
   // control of the dialog), or else as the dialog shows.

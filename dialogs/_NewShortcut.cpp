@@ -1,5 +1,7 @@
 #include "_NewShortcut.h"
 
+#include "PageControls.h"
+
 #include "FileOperations.h"
 #include "MessageBoxes.h"
 #include "QelLibrary.h"
@@ -27,24 +29,13 @@ TLabel* NewLabel(TFM_NewShortcut* Form, const char* Name, const char* Caption, i
 }
 
 TEdit* NewEdit(TFM_NewShortcut* Form, const char* Name, const char* Hint, int Top) {
-  auto* e = new TEdit(Form);
-  e->SetName(Name);
-  e->SetParent(Form);
-  e->SetBounds(8, Top, kClientWidth - 16, 21);
-  e->Hint = Hint;
-  e->SetTabStop(true);
-  return e;
+  return ::NewEdit(Form, Form, Name, Hint, 8, Top, kClientWidth - 16);
 }
 
 TButton* NewButton(TFM_NewShortcut* Form, const char* Name, const char* Caption, int Left, int Top, int Width,
                    const char* Hint) {
-  auto* b = new TButton(Form);
-  b->SetName(Name);
-  b->SetParent(Form);
-  b->SetCaption(Caption);
-  b->SetBounds(Left, Top, Width, 25);
+  TButton* b = NewPushButton(Form, Form, Name, Caption, Left, Top, Width, 25);
   b->Hint = Hint;
-  b->SetTabStop(true);
   return b;
 }
 
@@ -116,17 +107,7 @@ TFM_NewShortcut::TFM_NewShortcut(TComponent* AOwner) : TAutoHelpForm(AOwner) {
   btOK->SetDefault(true);
   btOK->ModalResult = mrOk;
 
-  pnStatus = new TPanel(this);
-  pnStatus->SetName("pnStatus");
-  pnStatus->SetParent(this);
-  pnStatus->SetBounds(0, ClientHeight() - kStatusHeight, kClientWidth, kStatusHeight);
-  pnStatus->SetBevelOuter(bvLowered);
-  pnStatus->SetAlignment(taLeftJustify);
-  pnStatus->SetColor(clGray);
-  pnStatus->Font()->SetName("Arial");
-  pnStatus->Font()->SetHeight(-13);
-  pnStatus->Font()->SetColor(clWhite);
-  pnStatus->SetCaption("");
+  pnStatus = NewStatusLine(this, ClientHeight() - kStatusHeight, kClientWidth, kStatusHeight, -13);
 
   OpenDialog = new TOpenDialog(this);
   OpenDialog->SetName("OpenDialog");
@@ -173,24 +154,17 @@ void TFM_NewShortcut::btTestClick(TObject*) {
 void TFM_NewShortcut::btHelpClick(TObject*) { AutoHelp(); }
 
 void TFM_NewShortcut::FormHint(TObject*) {
-  POINT p;
-  bool inside = GetCursorPos(&p) && p.x >= Left() && p.x < Left() + Width() && p.y >= Top() && p.y < Top() + Height();
-  pnStatus->SetCaption(inside && Application ? Application->Hint() : std::string());
+  ShowHintInStatusLine(this, pnStatus);
 }
 
 void NewShortcutDialog(const std::string& Folder, std::string& CreatedFile) {
   CreatedFile.clear();
   auto* form = new TFM_NewShortcut(Application);
-  TNotifyEvent oldHint = Application ? Application->OnHint : nullptr;
   struct TEnd {
     TFM_NewShortcut* Form;
-    TNotifyEvent& OldHint;
-    ~TEnd() {
-      if (Application) Application->OnHint = OldHint;
-      Form->Release();
-    }
-  } end{form, oldHint};
-  if (Application) Application->OnHint = [form](TObject* Sender) { form->FormHint(Sender); };
+    ~TEnd() { Form->Release(); }
+  } end{form};
+  TApplicationHintHandler hints([form](TObject* Sender) { form->FormHint(Sender); });
   if (form->ShowModal() != mrOk) return;
 
   const std::string target = form->edTarget->Text();

@@ -1,5 +1,7 @@
 #include "_Run.h"
 
+#include "PageControls.h"
+
 #include "MessageBoxes.h"
 #include "QelLibrary.h"
 #include "SysUtils.h"
@@ -25,23 +27,12 @@ void NewLabel(TFM_Run* Form, const char* Name, const char* Caption, int Top, TWi
 }
 
 TEdit* NewEdit(TFM_Run* Form, const char* Name, const char* Hint, int Top) {
-  auto* e = new TEdit(Form);
-  e->SetName(Name);
-  e->SetParent(Form);
-  e->SetBounds(80, Top, 268, 21);
-  e->Hint = Hint;
-  e->SetTabStop(true);
-  return e;
+  return ::NewEdit(Form, Form, Name, Hint, 80, Top, 268);
 }
 
 TButton* NewButton(TFM_Run* Form, const char* Name, const char* Caption, int Left, const char* Hint) {
-  auto* b = new TButton(Form);
-  b->SetName(Name);
-  b->SetParent(Form);
-  b->SetCaption(Caption);
-  b->SetBounds(Left, 104, 80, 25);
+  TButton* b = NewPushButton(Form, Form, Name, Caption, Left, 104, 80, 25);
   b->Hint = Hint;
-  b->SetTabStop(true);
   return b;
 }
 
@@ -83,17 +74,7 @@ TFM_Run::TFM_Run(TComponent* AOwner) : TAutoHelpForm(AOwner) {
   btRun->SetDefault(true);
   btRun->ModalResult = mrOk;
 
-  pnStatus = new TPanel(this);
-  pnStatus->SetName("pnStatus");
-  pnStatus->SetParent(this);
-  pnStatus->SetBounds(0, ClientHeight() - kStatusHeight, kClientWidth, kStatusHeight);
-  pnStatus->SetBevelOuter(bvLowered);
-  pnStatus->SetAlignment(taLeftJustify);
-  pnStatus->SetColor(clGray);
-  pnStatus->Font()->SetName("Arial");
-  pnStatus->Font()->SetHeight(-13);
-  pnStatus->Font()->SetColor(clWhite);
-  pnStatus->SetCaption("");
+  pnStatus = NewStatusLine(this, ClientHeight() - kStatusHeight, kClientWidth, kStatusHeight, -13);
 
   OpenDialog = new TOpenDialog(this);
   OpenDialog->SetName("OpenDialog");
@@ -123,9 +104,7 @@ void TFM_Run::btBrowseClick(TObject*) {
 void TFM_Run::btHelpClick(TObject*) { AutoHelp(); }
 
 void TFM_Run::FormHint(TObject*) {
-  POINT p;
-  bool inside = GetCursorPos(&p) && p.x >= Left() && p.x < Left() + Width() && p.y >= Top() && p.y < Top() + Height();
-  pnStatus->SetCaption(inside && Application ? Application->Hint() : std::string());
+  ShowHintInStatusLine(this, pnStatus);
 }
 
 int ShowRunDialog() {
@@ -133,16 +112,11 @@ int ShowRunDialog() {
   form->edOperation->SetText(LastRunOperation);
   form->edCommand->SetText(LastRunCommand);
   form->edParameters->SetText(LastRunParameters);
-  TNotifyEvent oldHint = Application ? Application->OnHint : nullptr;
   struct TEnd {
     TFM_Run* Form;
-    TNotifyEvent& OldHint;
-    ~TEnd() {
-      if (Application) Application->OnHint = OldHint;
-      Form->Release();
-    }
-  } end{form, oldHint};
-  if (Application) Application->OnHint = [form](TObject* Sender) { form->FormHint(Sender); };
+    ~TEnd() { Form->Release(); }
+  } end{form};
+  TApplicationHintHandler hints([form](TObject* Sender) { form->FormHint(Sender); });
   int result = 0;
   do {
     if (form->ShowModal() != mrOk) Abort();
