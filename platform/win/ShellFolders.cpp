@@ -32,25 +32,6 @@ std::string Real(const std::string& Path) {
   return realpath(Path.c_str(), buf) ? std::string(buf) : std::string();
 }
 
-std::string ReadWhole(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Written aside, then renamed into place: a reader never sees half an entry.
-bool WriteWhole(const std::string& Path, const std::string& Text) {
-  std::string tmp = Path + ".new." + std::to_string(getpid());
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = write(fd, Text.data(), Text.size()) == static_cast<ssize_t>(Text.size());
-  ok = close(fd) == 0 && ok;
-  if (ok && rename(tmp.c_str(), Path.c_str()) == 0) return true;
-  unlink(tmp.c_str());
-  return false;
-}
-
 void MakeDirs(const std::string& Path) {
   for (size_t pos = 1; pos != std::string::npos;) {
     pos = Path.find('/', pos + 1);

@@ -16,8 +16,6 @@
 
 namespace shellfolders {
 
-namespace {
-
 std::string ReadWhole(const std::string& Path) {
   std::ifstream in(Path, std::ios::binary);
   std::ostringstream s;
@@ -35,8 +33,6 @@ bool WriteWhole(const std::string& Path, const std::string& Text) {
   unlink(tmp.c_str());
   return false;
 }
-
-}  // namespace
 
 namespace {
 

@@ -21,4 +21,9 @@ void Sync();
 // deletes FILE, "NEW=OLD" renames OLD to NEW; the file then becomes WININIT.BAK.
 void CarryOutPendingRenames();
 
+// A file's bytes, empty when it cannot be read.
+std::string ReadWhole(const std::string& Path);
+// Written aside, then renamed into place: a reader never sees half a file.
+bool WriteWhole(const std::string& Path, const std::string& Text);
+
 }  // namespace shellfolders
