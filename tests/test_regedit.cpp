@@ -203,6 +203,52 @@ TEST(Regedit, FullExportHasEveryRoot) {
   EXPECT_LT(mine, current);
 }
 
+// The user's keys under HKEY_CURRENT_USER are the sections found under
+// HKEY_USERS, renamed: empty keys and long data too, and the user's own key
+// only once it has values.
+TEST(Regedit, FullExportRepeatsTheUsersKeysAsCurrentUser) {
+  char user[256];
+  DWORD n = sizeof user;
+  ASSERT_TRUE(GetUserName(user, &n));
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Again\\Empty"));
+  HKEY k = Create(HKEY_CURRENT_USER, "Again\\Deep\\Er");
+  Set(k, "bin", REG_BINARY, std::string(100, '\x7f'));
+  RegCloseKey(k);
+  const std::string under = "[HKEY_USERS\\" + std::string(user), current = "[HKEY_CURRENT_USER";
+  for (bool ownValue : {false, true}) {
+    if (ownValue) {
+      k = Create(HKEY_CURRENT_USER, "");
+      Set(k, "OwnValue", REG_DWORD, std::string("\1\0\0\0", 4));
+      RegCloseKey(k);
+    }
+    std::string file = SandboxDir() + "/again.reg";
+    ProcessResult r = RunProcess({Regedit(), "/E", file});
+    ASSERT_EQ(r.ExitCode, 0) << r.Output;
+    std::string text = ReadFile(file), expected, copied;
+    // Each section: "[path]\r\n", its values, a blank line.
+    ASSERT_EQ(text.rfind("REGEDIT4\r\n\r\n[", 0), 0u);
+    for (size_t begin = 10; begin < text.size();) {
+      size_t end = text.find("\r\n\r\n", begin);
+      ASSERT_NE(end, std::string::npos) << text.substr(begin);
+      std::string section = text.substr(begin, end + 4 - begin);
+      begin = end + 4;
+      char after = section.size() > under.size() ? section[under.size()] : 0;
+      if (section.compare(0, under.size(), under) == 0 && (after == ']' || after == '\\')) {
+        bool emptyOwnKey = section == under + "]\r\n\r\n";
+        if (!emptyOwnKey) expected += current + section.substr(under.size());
+      }
+      if (section.compare(0, current.size(), current) == 0) copied += section;
+    }
+    EXPECT_NE(expected.find("\\Again\\Empty]\r\n\r\n"), std::string::npos) << expected;
+    EXPECT_NE(expected.find("\\Again\\Deep\\Er]\r\n\"bin\"=hex:7f,"), std::string::npos) << expected;
+    if (ownValue) {
+      EXPECT_EQ(copied.rfind(current + "]\r\n", 0), 0u) << copied;
+    }
+    EXPECT_EQ(copied, expected);
+  }
+  ASSERT_EQ(RegDeleteValue(HKEY_CURRENT_USER, "OwnValue"), ERROR_SUCCESS);
+}
+
 TEST(Regedit, WindowsPathsForFiles) {
   HKEY k = Create(HKEY_CURRENT_USER, "WinPath");
   Set(k, "v", REG_SZ, std::string("w\0", 2));

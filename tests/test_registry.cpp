@@ -70,6 +70,37 @@ std::vector<std::string> ValueNames(HKEY K) {
   return out;
 }
 
+// Key's subtree as RegEnumKeyEx and RegEnumValue walk it: each key's path and
+// depth, then its values' names, types and bytes.
+void WalkedTree(HKEY Key, const std::string& Path, size_t Depth, std::string& Out) {
+  Out += "[" + Path + "] " + std::to_string(Depth) + "\n";
+  std::vector<char> name(1024);
+  std::vector<BYTE> data(65536);
+  for (DWORD i = 0;; ++i) {
+    DWORD nameSize = static_cast<DWORD>(name.size()), dataSize = static_cast<DWORD>(data.size()), type = 0;
+    if (RegEnumValue(Key, i, name.data(), &nameSize, nullptr, &type, data.data(), &dataSize) != ERROR_SUCCESS) break;
+    Out += std::string(name.data(), nameSize) + " " + std::to_string(type) + " " +
+           std::string(reinterpret_cast<char*>(data.data()), dataSize) + "\n";
+  }
+  for (const std::string& child : KeyNames(Key)) {
+    HKEY sub = 0;
+    ASSERT_EQ(Open(Key, child, sub, KEY_READ), ERROR_SUCCESS) << child;
+    WalkedTree(sub, Path + "\\" + child, Depth + 1, Out);
+    RegCloseKey(sub);
+  }
+}
+
+// The same as RegReadTree hands it over.
+class TreeText : public RegTreeReader {
+public:
+  std::string Out;
+  void Key(const std::string& Path, size_t Depth) override { Out += "[" + Path + "] " + std::to_string(Depth) + "\n"; }
+  void Value(const RegTreeValue& V) override {
+    Out += std::string(V.Name, V.NameSize) + " " + std::to_string(V.Type) + " " +
+           std::string(reinterpret_cast<const char*>(V.Data), V.DataSize) + "\n";
+  }
+};
+
 std::string TempLinuxDir() {
   char buf[MAX_PATH];
   GetTempPath(sizeof buf, buf);
@@ -583,6 +614,18 @@ TEST(RegistryHive, SaveLoadReadOnlyUnload) {
   std::vector<std::string> top = KeyNames(root);
   EXPECT_NE(std::find(top.begin(), top.end(), "HiveMnt"), top.end());
   RegCloseKey(root);
+  // A tree read at once has the hive in it, as the walk key by key finds it.
+  for (const char* path : {"", "HiveMnt", "hivemnt\\Windows"}) {
+    HKEY from = 0;
+    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, path, from, KEY_READ), ERROR_SUCCESS) << path;
+    std::string walked;
+    WalkedTree(from, RegKeyPath(from), 0, walked);
+    TreeText read;
+    ASSERT_EQ(RegReadTree(from, read), ERROR_SUCCESS) << path;
+    EXPECT_NE(read.Out.find("[HKEY_LOCAL_MACHINE\\HiveMnt\\Windows\\01] "), std::string::npos) << read.Out;
+    EXPECT_EQ(read.Out, walked) << path;
+    RegCloseKey(from);
+  }
 
   // Read-only: every write is refused.
   HKEY opt = 0;

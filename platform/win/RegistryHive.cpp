@@ -151,7 +151,7 @@ LONG WriteHiveFile(const Tree& Root, const std::string& Target) {
   LONG rc = ERROR_SUCCESS;
   sqlite3* db = nullptr;
   try {
-    int orc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    int orc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (orc != SQLITE_OK) FailSqlite(orc);
     Exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON");
     Transaction t(db, true);
@@ -186,7 +186,7 @@ LONG OpenHiveCopy(const std::string& Source, const std::string& TempDir, sqlite3
   if (rc == ERROR_SUCCESS) rc = CheckHeader(copy);
   sqlite3* db = nullptr;
   if (rc == ERROR_SUCCESS) {
-    int orc = sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    int orc = sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (orc != SQLITE_OK) rc = CodeFromSqlite(orc) == ERROR_BADDB ? ERROR_NOT_REGISTRY_FILE : ERROR_BADDB;
   }
   if (rc == ERROR_SUCCESS) rc = CheckHive(db);

@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <map>
 #include <memory>
 #include <new>
@@ -156,6 +159,12 @@ std::vector<BYTE> Statement::Blob(int Col) const {
   const BYTE* p = static_cast<const BYTE*>(sqlite3_column_blob(FStmt, Col));
   int n = sqlite3_column_bytes(FStmt, Col);
   return p && n > 0 ? std::vector<BYTE>(p, p + n) : std::vector<BYTE>();
+}
+
+const char* Statement::Bytes(int Col, size_t* Size) const {
+  const void* p = sqlite3_column_blob(FStmt, Col);
+  *Size = static_cast<size_t>(sqlite3_column_bytes(FStmt, Col));
+  return p ? static_cast<const char*>(p) : "";
 }
 
 bool Statement::IsNull(int Col) const { return sqlite3_column_type(FStmt, Col) == SQLITE_NULL; }
@@ -382,6 +391,26 @@ std::vector<BYTE> ReadableData(DWORD Type, std::vector<BYTE> Data) {
   if ((Type == REG_SZ || Type == REG_EXPAND_SZ || Type == REG_MULTI_SZ) && (Data.empty() || Data.back() != 0))
     Data.push_back(0);
   return Data;
+}
+
+ValueCursor::ValueCursor(sqlite3* Db, std::int64_t Key)
+    : FQ(Db, "SELECT name, type, data FROM regvalues WHERE keyid = ?1 ORDER BY id") {
+  FQ.Bind(1, Key);
+}
+
+bool ValueCursor::Next() {
+  if (!FQ.Step()) return false;
+  Name = FQ.Bytes(0, &NameSize);
+  Type = static_cast<DWORD>(FQ.Int(1));
+  const char* data = FQ.Bytes(2, &DataSize);
+  Data = reinterpret_cast<const BYTE*>(data);
+  if ((Type == REG_SZ || Type == REG_EXPAND_SZ || Type == REG_MULTI_SZ) && (DataSize == 0 || data[DataSize - 1] != 0)) {
+    FCopy.assign(Data, Data + DataSize);
+    FCopy.push_back(0);
+    Data = FCopy.data();
+    DataSize = FCopy.size();
+  }
+  return true;
 }
 
 Tree ReadTree(sqlite3* Db, std::int64_t Id, const std::string& Name) {

@@ -207,7 +207,9 @@ sqlite3* MainDb() {
   fchmod(fd, 0600);
   close(fd);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  // Every use of a connection is under the registry's lock: SQLite's own locks
+  // around each call would only cost time.
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     CloseDb(db);
     Fail(CodeFromSqlite(rc));
@@ -593,7 +595,73 @@ bool IsLiveDatabase(const std::string& Path) {
   return false;
 }
 
+void ReadValues(sqlite3* Db, std::int64_t Id, RegTreeReader& Reader) {
+  ValueCursor c(Db, Id);
+  while (c.Next()) Reader.Value({c.Name, c.NameSize, c.Type, c.Data, c.DataSize});
+}
+
+// Hands the subtree of Id (whose path is Path, Depth levels below the key read)
+// to Reader, depth first. Only the children of the keys on the way down are held.
+void ReadSubtree(sqlite3* Db, std::int64_t Id, const std::string& Path, size_t Depth, RegTreeReader& Reader) {
+  // Without recursion: keys nest 512 levels deep.
+  struct Frame {
+    std::vector<KeyRow> Children;
+    size_t Next;
+    size_t PathSize;
+  };
+  std::string path = Path;
+  std::vector<Frame> stack;
+  Reader.Key(path, Depth);
+  ReadValues(Db, Id, Reader);
+  stack.push_back({Children(Db, Id), 0, path.size()});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.Next == top.Children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const KeyRow& child = top.Children[top.Next++];
+    path.resize(top.PathSize);
+    Append(path, child.Name);
+    std::int64_t id = child.Id;
+    Reader.Key(path, Depth + stack.size());
+    ReadValues(Db, id, Reader);
+    stack.push_back({Children(Db, id), 0, path.size()});  // top is no longer valid
+  }
+}
+
 }  // namespace
+
+LONG RegReadTree(HKEY Key, RegTreeReader& Reader) {
+  RegBeginSnapshot();  // the whole subtree as it was at one moment
+  LONG rc = Run(kRead, [&] {
+    Loc l;
+    LONG rc = Locate(Key, nullptr, false, l);
+    if (rc == ERROR_FILE_NOT_FOUND && IsPredefined(Key)) {  // a root's key not made yet
+      Reader.Key(RootName(Key), 0);
+      return ERROR_SUCCESS;
+    }
+    if (rc != ERROR_SUCCESS) return rc;
+    sqlite3* db = StoreDb(l.Store);
+    if (!db) return ERROR_KEY_DELETED;
+    // A whole subtree's pages: from the file's mapping, not a read call each.
+    Step1(db, "PRAGMA mmap_size=1073741824");
+    if (!HasMountsBelow(l)) {
+      ReadSubtree(db, l.Id, l.Path, 0, Reader);
+      return ERROR_SUCCESS;
+    }
+    // A root with hives mounted below it: its subkeys as RegEnumKeyEx lists them.
+    Reader.Key(l.Path, 0);
+    ReadValues(db, l.Id, Reader);
+    for (const std::string& name : SubKeyNames(l)) {
+      Loc c = l;
+      if (Walk(c, {name}, true, false, nullptr)) ReadSubtree(StoreDb(c.Store), c.Id, c.Path, 1, Reader);
+    }
+    return ERROR_SUCCESS;
+  });
+  RegEndSnapshot();
+  return rc;
+}
 
 LONG RegOpenKeyEx(HKEY Key, const char* SubKey, DWORD, DWORD Desired, HKEY* Result) {
   if (!Result) return ERROR_INVALID_PARAMETER;

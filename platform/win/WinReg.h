@@ -53,6 +53,29 @@ LONG RegEndBatch();
 void RegBeginSnapshot();
 void RegEndSnapshot();
 
+// A key with everything below it read at once (RegReadTree): its keys depth
+// first, each after its parent, subkeys and values in the order of their
+// creation, names in the case they were made with, data as RegEnumValue gives it.
+struct RegTreeValue {
+  const char* Name;
+  size_t NameSize;
+  DWORD Type;
+  const BYTE* Data;
+  size_t DataSize;
+};
+class RegTreeReader {
+public:
+  virtual ~RegTreeReader() = default;
+  // A key, by its path as RegKeyPath gives it, Depth levels below the key read
+  // (0 for that key itself); then each of its values, valid during the call.
+  virtual void Key(const std::string& Path, size_t Depth) = 0;
+  virtual void Value(const RegTreeValue& Value) = 0;
+};
+// Hands Key's subtree to Reader as one snapshot saw it: a few statements in
+// all instead of a call for each key and value. Reader runs under the
+// registry's lock and must not call it.
+LONG RegReadTree(HKEY Key, RegTreeReader& Reader);
+
 // The name of HKEY_CURRENT_USER's key below HKEY_USERS.
 std::string RegCurrentUserName();
 

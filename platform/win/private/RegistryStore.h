@@ -41,6 +41,8 @@ public:
   std::int64_t Int(int Col) const;
   std::string Text(int Col) const;
   std::vector<BYTE> Blob(int Col) const;
+  // The column's bytes where SQLite holds them, until the next step.
+  const char* Bytes(int Col, size_t* Size) const;
   bool IsNull(int Col) const;
 
 private:
@@ -125,6 +127,23 @@ struct TreeNode {
 };
 using Tree = std::vector<TreeNode>;
 Tree ReadTree(sqlite3* Db, std::int64_t Id, const std::string& Name);
+
+// A key's values in creation order, a step at a time, with the data as a reader
+// gets it; the pointers hold until the next step.
+class ValueCursor {
+public:
+  ValueCursor(sqlite3* Db, std::int64_t Key);
+  bool Next();
+  const char* Name = nullptr;
+  size_t NameSize = 0;
+  DWORD Type = REG_NONE;
+  const BYTE* Data = nullptr;
+  size_t DataSize = 0;
+
+private:
+  Statement FQ;
+  std::vector<BYTE> FCopy;  // a string without its #0, with it
+};
 
 // Writes Tree as a hive file: a temporary file beside Target, synced, renamed over it.
 LONG WriteHiveFile(const Tree& Root, const std::string& Target);

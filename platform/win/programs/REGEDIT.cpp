@@ -10,14 +10,18 @@
 // carries its own copy of the registry's code, so nothing here opens the
 // registry before it is loaded.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Prefix.h"
@@ -68,203 +72,211 @@ bool ParseKeyPath(const std::string& Path, HKEY& Key, std::string& Rest) {
 
 // ---------------------------------------------------------------- export
 
-std::string Quoted(const std::string& S) {
-  std::string out = "\"";
-  for (char c : S) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
+// The export's text: a few megabytes of short lines, appended in place, growing
+// with realloc, which remaps a large block's pages instead of copying them. It
+// is written out only once the whole export was read: a failed one leaves the
+// file as it was.
+class Text {
+public:
+  Text() = default;
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+  ~Text() { std::free(FData); }
+  void Append(const char* P, size_t N) {
+    if (FSize + N > FCapacity) Grow(N);
+    std::memcpy(FData + FSize, P, N);
+    FSize += N;
   }
-  return out + "\"";
+  void Append(std::string_view S) { Append(S.data(), S.size()); }
+  void Append(char C) {
+    if (FSize == FCapacity) Grow(1);
+    FData[FSize++] = C;
+  }
+  void Append(const Text& Other) { Append(Other.FData ? Other.FData : "", Other.FSize); }
+  size_t Size() const { return FSize; }
+  // False when the file took less than all of it.
+  bool WriteTo(int Fd) const {
+    for (size_t done = 0; done < FSize;) {
+      ssize_t n = write(Fd, FData + done, FSize - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+private:
+  void Grow(size_t N) {
+    size_t capacity = std::max(FSize + N, FCapacity * 2 + 4096);
+    char* p = static_cast<char*>(std::realloc(FData, capacity));
+    if (!p) throw std::bad_alloc();
+    FData = p;
+    FCapacity = capacity;
+  }
+
+  char* FData = nullptr;
+  size_t FSize = 0, FCapacity = 0;
+};
+
+void AppendQuoted(Text& Out, const char* S, size_t Size) {
+  Out.Append('"');
+  size_t run = 0;  // the start of the text not yet appended
+  for (size_t i = 0; i < Size; ++i)
+    if (S[i] == '\\' || S[i] == '"') {
+      Out.Append(S + run, i - run);
+      Out.Append('\\');
+      run = i;
+    }
+  Out.Append(S + run, Size - run);
+  Out.Append('"');
 }
 
-std::string HexData(const std::string& Prefix, const std::vector<BYTE>& Data) {
+// Hex data after the line's first LineSize characters, going on over lines of
+// at most 80 characters (the "\" included).
+void AppendHexData(Text& Out, size_t LineSize, const BYTE* Data, size_t Size) {
   static const char digits[] = "0123456789abcdef";
-  std::string out, line = Prefix;
-  for (size_t i = 0; i < Data.size(); ++i) {
-    std::string piece = {digits[Data[i] >> 4], digits[Data[i] & 15]};
-    if (i + 1 < Data.size()) piece += ',';
-    if (line.size() + piece.size() > 78 && line.size() > 2) {
-      out += line + "\\\r\n";
-      line = "  ";
+  for (size_t i = 0; i < Size; ++i) {
+    size_t piece = i + 1 < Size ? 3 : 2;
+    if (LineSize + piece > 78 && LineSize > 2) {
+      Out.Append("\\\r\n  ");
+      LineSize = 2;
     }
-    line += piece;
+    char hex[3] = {digits[Data[i] >> 4], digits[Data[i] & 15], ','};
+    Out.Append(hex, piece);
+    LineSize += piece;
   }
-  return out + line + "\r\n";
+  Out.Append("\r\n");
 }
 
 // A REG_SZ that a quoted string carries back unchanged: one #0, at the end, and no line breaks.
-bool PlainString(const std::vector<BYTE>& Data) {
-  if (Data.empty() || Data.back() != 0) return false;
-  for (size_t i = 0; i + 1 < Data.size(); ++i)
+bool PlainString(const BYTE* Data, size_t Size) {
+  if (Size == 0 || Data[Size - 1] != 0) return false;
+  for (size_t i = 0; i + 1 < Size; ++i)
     if (Data[i] == 0 || Data[i] == '\r' || Data[i] == '\n') return false;
   return true;
 }
 
-std::string ValueLine(const std::string& Name, DWORD Type, const std::vector<BYTE>& Data) {
-  std::string head = Name.empty() ? "@=" : Quoted(Name) + "=";
-  if (Type == REG_SZ && PlainString(Data))
-    return head + Quoted(std::string(reinterpret_cast<const char*>(Data.data()), Data.size() - 1)) + "\r\n";
-  if (Type == REG_DWORD && Data.size() == 4) {
-    unsigned v = Data[0] | (Data[1] << 8) | (Data[2] << 16) | (static_cast<unsigned>(Data[3]) << 24);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "dword:%08x\r\n", v);
-    return head + buf;
+void AppendValueLine(Text& Out, const RegTreeValue& V) {
+  size_t lineStart = Out.Size();
+  if (V.NameSize == 0)
+    Out.Append('@');
+  else
+    AppendQuoted(Out, V.Name, V.NameSize);
+  Out.Append('=');
+  if (V.Type == REG_SZ && PlainString(V.Data, V.DataSize)) {
+    AppendQuoted(Out, reinterpret_cast<const char*>(V.Data), V.DataSize - 1);
+    Out.Append("\r\n");
+    return;
   }
-  if (Type == REG_BINARY) return HexData(head + "hex:", Data);
   char buf[32];
-  std::snprintf(buf, sizeof buf, "hex(%x):", static_cast<unsigned>(Type));
-  return HexData(head + buf, Data);
-}
-
-std::string ReadError(HKEY Key, LONG Rc) {
-  return "cannot read " + RegKeyPath(Key) + " (error " + std::to_string(Rc) + ")";
-}
-
-// The section of one key: its path and its values (nothing when it has none and
-// WriteEmpty is off).
-// The buffers grow when a name or a value does not fit (ERROR_MORE_DATA): asking
-// for the largest sizes first would read every value twice.
-bool ExportValues(HKEY Key, bool WriteEmpty, std::string& Out, std::string& Error, std::vector<char>& name,
-                  std::vector<BYTE>& data) {
-  std::string section;
-  LONG rc;
-  for (DWORD i = 0;; ++i) {
-    DWORD nameSize = static_cast<DWORD>(name.size()), dataSize = static_cast<DWORD>(data.size()), type = 0;
-    rc = RegEnumValue(Key, i, name.data(), &nameSize, nullptr, &type, data.data(), &dataSize);
-    if (rc == ERROR_NO_MORE_ITEMS) break;
-    if (rc == ERROR_MORE_DATA) {
-      name.resize(name.size() * 2 + 256);
-      data.resize(std::max<size_t>(data.size() * 2, dataSize) + 256);
-      --i;
-      continue;
-    }
-    if (rc != ERROR_SUCCESS) {
-      Error = ReadError(Key, rc);
-      return false;
-    }
-    section += ValueLine(std::string(name.data(), nameSize), type,
-                         std::vector<BYTE>(data.begin(), data.begin() + dataSize));
+  if (V.Type == REG_DWORD && V.DataSize == 4) {
+    const BYTE* d = V.Data;
+    unsigned v = d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<unsigned>(d[3]) << 24);
+    std::snprintf(buf, sizeof buf, "dword:%08x\r\n", v);
+    Out.Append(buf);
+    return;
   }
-  if (WriteEmpty || !section.empty()) Out += "[" + RegKeyPath(Key) + "]\r\n" + section + "\r\n";
-  return true;
+  if (V.Type == REG_BINARY) {
+    Out.Append("hex:");
+  } else {
+    std::snprintf(buf, sizeof buf, "hex(%x):", static_cast<unsigned>(V.Type));
+    Out.Append(buf);
+  }
+  AppendHexData(Out, Out.Size() - lineStart, V.Data, V.DataSize);
 }
 
-// The subtree found under HKEY_USERS for the current user, to be written again
-// as HKEY_CURRENT_USER without walking it a second time.
+// The sections of the current user's key below HKEY_USERS, kept to be written
+// again as HKEY_CURRENT_USER (its own key only when it has values) without
+// reading them a second time.
 struct UserPart {
   std::string Exact, Name;  // as the registry has it, and folded
-  std::string Path;  // as the export wrote it
-  size_t Begin = std::string::npos, End = std::string::npos;
+  std::string Path;  // as the export writes it, once found
+  Text Sections;
+};
+
+// Writes the sections of the keys as the registry hands them over: each key's
+// path, its values and a blank line; the key read itself only when it has values
+// or WriteEmpty is on.
+class Exporter : public RegTreeReader {
+public:
+  Exporter(Text& Out, bool WriteEmpty, UserPart* User) : FOut(Out), FWriteEmpty(WriteEmpty), FUser(User) {}
+  void Key(const std::string& Path, size_t Depth) override {
+    EndSection();
+    if (FUser && Depth <= 1) {
+      FInUser = false;
+      std::string name = Path.substr(Path.rfind('\\') + 1);
+      if (Depth == 1 && FUser->Path.empty() && (name == FUser->Exact || Upper(name) == FUser->Name)) {
+        FUser->Path = Path;
+        FInUser = FUserPending = true;
+      }
+    } else if (FInUser) {
+      Open(FUser->Sections, "HKEY_CURRENT_USER" + Path.substr(FUser->Path.size()));
+      FUserOpen = true;
+    }
+    if (Depth == 0 && !FWriteEmpty) {
+      FPending = Path;  // written with its first value
+    } else {
+      Open(FOut, Path);
+      FOpen = true;
+    }
+  }
+  void Value(const RegTreeValue& V) override {
+    if (!FOpen) {
+      Open(FOut, FPending);
+      FOpen = true;
+    }
+    AppendValueLine(FOut, V);
+    if (FUserPending) {
+      Open(FUser->Sections, "HKEY_CURRENT_USER");
+      FUserPending = false;
+      FUserOpen = true;
+    }
+    if (FUserOpen) AppendValueLine(FUser->Sections, V);
+  }
+  void EndSection() {
+    if (FOpen) FOut.Append("\r\n");
+    if (FUserOpen) FUser->Sections.Append("\r\n");
+    FOpen = FUserOpen = FUserPending = false;
+  }
+
+private:
+  static void Open(Text& To, const std::string& Path) {
+    To.Append('[');
+    To.Append(Path);
+    To.Append("]\r\n");
+  }
+
+  Text& FOut;
+  bool FWriteEmpty;
+  UserPart* FUser;
+  bool FOpen = false;
+  std::string FPending;
+  bool FInUser = false;       // within the user's subtree
+  bool FUserPending = false;  // the user's own key, copied only with values
+  bool FUserOpen = false;     // a copied section is open
 };
 
 // Key and everything below it, each key after its parent and its subkeys in
-// their order, without recursion: no depth of tree exhausts the stack.
-bool ExportKey(HKEY Key, bool WriteEmpty, std::string& Out, std::string& Error, UserPart* User = nullptr) {
-  struct Frame {
-    HKEY Key;
-    DWORD Next = 0;
-    std::vector<char> Name;
-  };
-  std::vector<Frame> stack;
-  std::vector<char> valueName(256);
-  std::vector<BYTE> valueData(4096);
-  auto enter = [&](HKEY K, bool Empty) {
-    if (!ExportValues(K, Empty, Out, Error, valueName, valueData)) return false;
-    stack.push_back({K, 0, std::vector<char>(256)});
-    return true;
-  };
-  auto closeAll = [&] {
-    for (Frame& f : stack)
-      if (f.Key != Key) RegCloseKey(f.Key);
-    stack.clear();
-  };
-  if (!enter(Key, WriteEmpty)) return false;
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    DWORD size = static_cast<DWORD>(top.Name.size());
-    LONG rc = RegEnumKeyEx(top.Key, top.Next, top.Name.data(), &size, nullptr, nullptr, nullptr, nullptr);
-    if (rc == ERROR_NO_MORE_ITEMS) {
-      if (top.Key != Key) RegCloseKey(top.Key);
-      stack.pop_back();
-      if (User && stack.size() == 1 && User->Begin != std::string::npos && User->End == std::string::npos)
-        User->End = Out.size();
-      continue;
-    }
-    if (rc == ERROR_MORE_DATA) {
-      top.Name.resize(top.Name.size() * 2 + 256);
-      continue;
-    }
-    if (rc != ERROR_SUCCESS) {
-      Error = ReadError(top.Key, rc);
-      closeAll();
-      return false;
-    }
-    ++top.Next;
-    std::string child(top.Name.data(), size);
-    HKEY sub = 0;
-    rc = RegOpenKeyEx(top.Key, child.c_str(), 0, KEY_READ, &sub);
-    if (rc == ERROR_FILE_NOT_FOUND) continue;  // deleted meanwhile
-    if (rc != ERROR_SUCCESS) {
-      Error = "cannot open " + RegKeyPath(top.Key) + "\\" + child + " (error " + std::to_string(rc) + ")";
-      closeAll();
-      return false;
-    }
-    if (User && stack.size() == 1 && User->Begin == std::string::npos &&
-        (child == User->Exact || Upper(child) == User->Name)) {
-      User->Begin = Out.size();
-      User->Path = RegKeyPath(sub);
-    }
-    if (!enter(sub, true)) {
-      RegCloseKey(sub);
-      closeAll();
-      return false;
-    }
+// their order, as one read of the registry saw them.
+bool ExportKey(HKEY Key, bool WriteEmpty, Text& Out, std::string& Error, UserPart* User = nullptr) {
+  Exporter exporter(Out, WriteEmpty, User);
+  LONG rc = RegReadTree(Key, exporter);
+  if (rc != ERROR_SUCCESS) {
+    Error = "cannot read " + RegKeyPath(Key) + " (error " + std::to_string(rc) + ")";
+    return false;
   }
+  exporter.EndSection();
   return true;
 }
 
-// The user's sections again under HKEY_CURRENT_USER; its own key only when it has values.
-std::string AsCurrentUser(const std::string& Text, const UserPart& User) {
-  std::string out;
-  const std::string from = "[" + User.Path, to = "[HKEY_CURRENT_USER";
-  size_t pos = User.Begin;
-  bool first = true;
-  while (pos < User.End) {
-    size_t nl = Text.find("\r\n", pos);
-    size_t next = nl == std::string::npos || nl + 2 > User.End ? User.End : nl + 2;
-    std::string line = Text.substr(pos, next - pos);
-    if (first) {
-      first = false;
-      // "[path]\r\n" directly followed by the blank line: a section without values.
-      if (Text.compare(next, 2, "\r\n") == 0) {
-        pos = next + 2;
-        continue;
-      }
-    }
-    if (line.compare(0, from.size(), from) == 0 && (line[from.size()] == ']' || line[from.size()] == '\\'))
-      line = to + line.substr(from.size());
-    out += line;
-    pos = next;
-  }
-  return out;
-}
-
-bool WriteWholeFile(const std::string& Path, const std::string& Text) {
-  FILE* f = std::fopen(Path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(Text.data(), 1, Text.size(), f) == Text.size();
-  ok = std::fclose(f) == 0 && ok;
-  return ok;
-}
-
 int Export(const std::string& File, const std::string* KeyPath) {
-  std::string out = "REGEDIT4\r\n\r\n", error;
   // One snapshot: keys that other processes delete or add meanwhile are either
   // wholly in the file or not at all.
   RegBeginSnapshot();
   struct EndSnapshot {
     ~EndSnapshot() { RegEndSnapshot(); }
   } endSnapshot;
+  HKEY key = 0;
   if (KeyPath) {
     HKEY root = 0;
     std::string rest;
@@ -272,34 +284,41 @@ int Export(const std::string& File, const std::string* KeyPath) {
       std::fprintf(stderr, "REGEDIT: %s is no registry key\n", KeyPath->c_str());
       return 1;
     }
-    HKEY key = 0;
     LONG rc = RegOpenKeyEx(root, rest.c_str(), 0, KEY_READ, &key);
     if (rc != ERROR_SUCCESS) {
       std::fprintf(stderr, "REGEDIT: cannot open %s (error %d)\n", KeyPath->c_str(), static_cast<int>(rc));
       return 1;
     }
-    bool ok = ExportKey(key, true, out, error);
-    RegCloseKey(key);
-    if (!ok) {
-      std::fprintf(stderr, "REGEDIT: %s\n", error.c_str());
-      return 1;
+  }
+  struct CloseKey {
+    HKEY Key;
+    ~CloseKey() {
+      if (Key) RegCloseKey(Key);
     }
+  } closeKey{key};
+  Text out;
+  out.Append("REGEDIT4\r\n\r\n");
+  std::string error;
+  bool ok;
+  if (KeyPath) {
+    ok = ExportKey(key, true, out, error);
   } else {
     // HKEY_CURRENT_USER again under its own name, where a person looks for it.
     UserPart user;
     user.Exact = RegCurrentUserName();
     user.Name = Upper(user.Exact);
-    if (!ExportKey(HKEY_LOCAL_MACHINE, false, out, error) || !ExportKey(HKEY_USERS, false, out, error, &user)) {
-      std::fprintf(stderr, "REGEDIT: %s\n", error.c_str());
-      return 1;
-    }
-    if (user.Begin != std::string::npos) {
-      if (user.End == std::string::npos) user.End = out.size();
-      out += AsCurrentUser(out, user);
-    }
+    ok = ExportKey(HKEY_LOCAL_MACHINE, false, out, error) && ExportKey(HKEY_USERS, false, out, error, &user);
+    if (ok) out.Append(user.Sections);
+  }
+  if (!ok) {
+    std::fprintf(stderr, "REGEDIT: %s\n", error.c_str());
+    return 1;
   }
   std::string path = ArgToLinux(File);
-  if (path.empty() || !WriteWholeFile(path, out)) {
+  int fd = path.empty() ? -1 : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool written = fd >= 0 && out.WriteTo(fd);
+  if (fd >= 0) written = close(fd) == 0 && written;
+  if (!written) {
     std::fprintf(stderr, "REGEDIT: cannot write %s\n", File.c_str());
     return 1;
   }
