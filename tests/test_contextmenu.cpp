@@ -23,6 +23,7 @@
 #include "Options.h"
 #include "Prefix.h"
 #include "QelLibrary.h"
+#include "FileOperations.h"
 #include "ShellContextMenus.h"
 #include "ShellDialogs.h"
 #include "ShellLink.h"
@@ -297,6 +298,27 @@ TEST_F(ContextMenuTest, SendToCopiesToTheChosenTarget) {
   EXPECT_EQ(ReadFile(Linux("note.txt")), "Dear ...");
   fs::remove(linuxSendTo + "/" + Name + " Backup.LNK");
   fs::remove(linuxSendTo + "/" + Name + " Nowhere.LNK");
+
+  // A shortcut to a printer: the file is printed there, by the shortcut's drop verb.
+  std::string jetLink = linuxSendTo + "/" + Name + " Jet.LNK";
+  {
+    TPIDLHolder jet(PrinterList("Office Jet"));
+    ASSERT_NE(jet.PIDL, nullptr);
+    TIShellLink l(jetLink);
+    ASSERT_TRUE(l.Ok);
+    ASSERT_EQ(l.ShellLink->SetIDList(jet.PIDL), S_OK);
+    ASSERT_TRUE(l.Save());
+  }
+  EXPECT_TRUE(SendToTarget(Win("note.txt"), LinuxToWin(jetLink)));
+  std::vector<FakeRun> runs = FakeRuns(Out);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Program, "lp");
+  EXPECT_EQ(runs[0].Args, std::vector<std::string>({"-d", "Office Jet", "--", Linux("note.txt")}));
+  // A print that cannot start fails; the send adds no box of its own.
+  Boxes.clear();
+  EXPECT_FALSE(SendToTarget(Win("missing.txt"), LinuxToWin(jetLink)));
+  for (const std::string& b : Boxes) EXPECT_EQ(b.find("Failed to send"), std::string::npos) << b;
+  fs::remove(jetLink);
 }
 
 TEST_F(ContextMenuTest, PrinterItemsReachTheSpooler) {

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -183,13 +184,32 @@ TEST_F(ExecuteTest, FoldersOpenAndListsExplore) {
       << ReadFile(Trace);
 }
 
+// Every entry but the dot-names, subfolders too, in the order of their names
+// without regard to case.
 TEST_F(ExecuteTest, OpenFilesOpensEveryEntry) {
-  WriteFile(Linux("Box/a.txt"), "a");
   WriteFile(Linux("Box/b.txt"), "b");
+  WriteFile(Linux("Box/C.TXT"), "C");
+  WriteFile(Linux("Box/a.txt"), "a");
+  WriteFile(Linux("Box/.hidden.txt"), "h");
+  fs::create_directories(Linux("Box/Sub"));
   EXPECT_EQ(ExecuteEx(".OpenFiles", Win("Box"), NilPIDL, "", "", SW_SHOWNORMAL, 0), 32);
-  std::vector<FakeRun> runs = Runs(2);
-  ASSERT_EQ(runs.size(), 2u);
+  std::vector<FakeRun> runs = Runs(4);
+  ASSERT_EQ(runs.size(), 4u);
   EXPECT_FALSE(OpeningFolderItems);
+  std::string trace = ReadFile(Trace);
+  std::vector<size_t> at;
+  for (const char* name : {"a.txt", "b.txt", "C.TXT", "Sub"}) at.push_back(trace.find(Linux("Box/") + name + "\""));
+  for (size_t i = 0; i < at.size(); ++i) EXPECT_NE(at[i], std::string::npos) << i << "\n" << trace;
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << trace;
+  EXPECT_EQ(trace.find(".hidden.txt"), std::string::npos) << trace;
+  // Not a folder: the box, and nothing opened.
+  ClearRuns();
+  fs::remove(Trace);
+  EXPECT_FALSE(OpenFolderItems(Win("Box\\a.txt")));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "Invalid Directory :-\r" + Win("Box\\a.txt"));
+  ExpectNothingStarted();
+  Boxes.clear();
 }
 
 TEST_F(ExecuteTest, NothingToDoOrNothingAllowedStartsNothing) {

@@ -6,6 +6,8 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QWidget>
+#include <QtTest/QTest>
 
 #include <algorithm>
 #include <cstdlib>
@@ -204,6 +206,31 @@ TEST_F(FileOps, FileOperationResults) {
   EXPECT_TRUE(DeleteFiles(Win("c.lnk") + '\0'));
   EXPECT_FALSE(fs::exists(Linux("c.lnk")));
   EXPECT_TRUE(fs::exists(Trash + "/files/c.lnk"));
+}
+
+// Shift held down as the delete starts: the files go for good, past the Trash.
+TEST_F(FileOps, ShiftDeletesForGood) {
+  QWidget window;
+  window.resize(50, 50);
+  window.show();
+  ASSERT_NE(window.windowHandle(), nullptr);
+  WriteFile(Linux("s1.txt"), "1");
+  WriteFile(Linux("s2.txt"), "2");
+  QTest::keyPress(window.windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
+  ASSERT_LT(GetKeyState(VK_SHIFT), 0);
+  Answers = {IDYES};
+  bool done = DeleteFiles(Win("s1.txt") + '\0');
+  QTest::keyRelease(window.windowHandle(), Qt::Key_Shift, Qt::NoModifier);
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(fs::exists(Linux("s1.txt")));
+  EXPECT_FALSE(fs::exists(Trash + "/files/s1.txt"));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("Are you sure you want to delete 's1.txt'?"), std::string::npos) << Boxes[0];
+  // Released again: to the Trash.
+  ASSERT_GE(GetKeyState(VK_SHIFT), 0);
+  Answers = {IDYES};
+  EXPECT_TRUE(DeleteFiles(Win("s2.txt") + '\0'));
+  EXPECT_EQ(ReadFile(Trash + "/files/s2.txt"), "2");
 }
 
 // A read-only folder with a Desktop.ini (a Briefcase) is warned about first;
