@@ -308,8 +308,25 @@ TEST(Regedit, LoadsNothingOfTheWindowSystem) {
   ProcessResult r = RunProcess({Regedit()}, {{"LD_TRACE_LOADED_OBJECTS", "1"}});
   ASSERT_EQ(r.ExitCode, 0) << r.Output;
   ASSERT_NE(r.Output.find("libsqlite3"), std::string::npos) << r.Output;
-  for (const char* library : {"libQt6Gui", "libQt6Widgets", "libQt6DBus", "libgio-2.0", "libxcb", "libX11", "libcups"})
+  for (const char* library :
+       {"libQt6Core", "libQt6Gui", "libQt6Widgets", "libQt6DBus", "libgio-2.0", "libxcb", "libX11", "libcups"})
     EXPECT_EQ(r.Output.find(library), std::string::npos) << library << " is loaded:\n" << r.Output;
+}
+
+// Names beyond ASCII fold in the program as in every other: a script's key in
+// other case, with a capital of two letters, is the key made first.
+TEST(Regedit, NamesBeyondAsciiIgnoreCase) {
+  std::string file = SandboxDir() + "/case.reg";
+  WriteFile(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Größe\\Ärger]\r\n\"a\"=\"1\"\r\n");
+  ASSERT_EQ(RunProcess({Regedit(), "/S", file}).ExitCode, 0);
+  WriteFile(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\GRÖSSE\\äRGER]\r\n\"b\"=\"2\"\r\n");
+  ASSERT_EQ(RunProcess({Regedit(), "/S", file}).ExitCode, 0);
+  ProcessResult r = RunProcess({Regedit(), "/E", file, "HKCU\\grösse"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Output;
+  EXPECT_EQ(ReadFile(file),
+            "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Größe]\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Größe\\Ärger]\r\n\"a\"=\"1\"\r\n\"b\"=\"2\"\r\n\r\n");
+  EXPECT_EQ(GetSz(HKEY_CURRENT_USER, "GRÖSSE\\ärger", "b"), std::string("2\0", 2));
 }
 
 TEST(Regedit, ConcurrentImportsLoseNothing) {

@@ -3,8 +3,6 @@
 // and a deleted key's id never comes back (open handles see the deletion).
 #include "private/RegistryStore.h"
 
-#include <QString>
-
 #include <algorithm>
 #include <cstdint>
 
@@ -12,6 +10,8 @@
 #include <memory>
 #include <new>
 #include <unordered_map>
+
+#include "private/TextCase.h"
 
 namespace regpriv {
 
@@ -50,7 +50,7 @@ std::string Fold(const std::string& Name) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return out;
   }
-  return QString::fromUtf8(Name.data(), static_cast<qsizetype>(Name.size())).toUpper().toStdString();
+  return textcase::UpperUtf8(Name);
 }
 
 bool StartsWithNoCase(const std::string& Text, const std::string& Prefix) {

@@ -1,7 +1,5 @@
 // Windows paths over the Linux file system: drive letters and shares through
 // the prefix's dosdevices/, names looked up without regard to case, 8.3 aliases.
-#include <QString>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -21,6 +19,7 @@
 #include "WinBase.h"
 #include "WinFileFacts.h"
 #include "private/Paths.h"
+#include "private/TextCase.h"
 
 namespace {
 
@@ -91,7 +90,7 @@ bool SameName(const std::string& A, const std::string& B) {
   bool ascii = std::all_of(A.begin(), A.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
                std::all_of(B.begin(), B.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii) return false;
-  return QString::fromUtf8(A).compare(QString::fromUtf8(B), Qt::CaseInsensitive) == 0;
+  return textcase::EqualNoCaseUtf8(A, B);
 }
 
 std::string JoinLinux(const std::string& Dir, const std::string& Name) {
