@@ -75,3 +75,12 @@ TApplicationHintHandler::TApplicationHintHandler(TNotifyEvent Handler)
 TApplicationHintHandler::~TApplicationHintHandler() {
   if (Application) Application->OnHint = OldHint;
 }
+
+void ClickDialogDone(TAutoForm* Page) {
+  if (Page->Owner())
+    if (auto* done = dynamic_cast<TButton*>(Page->Owner()->FindComponent("btDone"))) {
+      done->Click();
+      return;
+    }
+  Page->SetPageModalResult(mrOk);
+}

@@ -13,6 +13,10 @@ TEdit* NewEdit(TComponent* Form, TWinControl* Parent, const char* Name, const ch
 TButton* NewPushButton(TComponent* Form, TWinControl* Parent, const char* Name, const char* Caption, int X, int Y,
                        int W, int H);
 
+// What a page's OK does: the Done of the settings dialog it sits in, else the
+// page's own result.
+void ClickDialogDone(TAutoForm* Page);
+
 // The grey line at the foot of a dialog that shows the hint under the mouse.
 TPanel* NewStatusLine(TForm* Form, int Top, int Width, int Height, int FontHeight);
 // The application's hint in Status while the mouse is over Form, else nothing.

@@ -6,6 +6,7 @@
 
 #include "Initialise.h"
 #include "Options.h"
+#include "PageControls.h"
 #include "QelLibrary.h"
 #include "UD_FileMenus.h"
 #include "WinUser.h"

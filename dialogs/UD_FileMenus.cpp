@@ -3,6 +3,7 @@
 #include "FileMenuOptions.h"
 #include "File_Menu.h"
 #include "Initialise.h"
+#include "PageControls.h"
 #include "QelLibrary.h"
 #include "UniversalDialog.h"
 
@@ -23,14 +24,6 @@ void FontDescription(TFont* Font, std::string& S) {
   const TFontStyles styles[] = {fsBold, fsItalic, fsUnderline, fsStrikeOut};
   for (int i = 0; i < 4; ++i)
     if (Font->Style() & styles[i]) S += kFontStyleNames[i];
-}
-
-void ClickDialogDone(TAutoForm* Page) {
-  if (TUniversalDialog* dialog = ActiveUniversalDialog()) {
-    if (dialog->btDone) dialog->btDone->Click();
-    return;
-  }
-  Page->SetPageModalResult(mrOk);
 }
 
 TUD_FileMenus::TUD_FileMenus(TComponent* AOwner, TObject* AData) : TAutoForm(AOwner, AData) {

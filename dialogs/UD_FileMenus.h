@@ -51,6 +51,3 @@ public:
 
 // "MS Sans Serif, Size:8, Bold": the name, the size in points and the styles set.
 void FontDescription(TFont* Font, std::string& S);
-
-// What a page's OK does: the open settings dialog's Done, else the page's own result.
-void ClickDialogDone(TAutoForm* Page);

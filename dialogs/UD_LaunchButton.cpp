@@ -5,6 +5,7 @@
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
 #include "MessageBoxes.h"
+#include "PageControls.h"
 #include "QelLibrary.h"
 #include "SysUtils.h"
 #include "WinBase.h"
@@ -109,14 +110,6 @@ TRadioGroup* NewRadioGroup(TAutoForm* Form, const char* Name, const char* Captio
   return g;
 }
 
-void ClickDone(TAutoForm* Page) {
-  if (Page->Owner())
-    if (auto* done = dynamic_cast<TButton*>(Page->Owner()->FindComponent("btDone"))) {
-      done->Click();
-      return;
-    }
-  Page->SetPageModalResult(mrOk);
-}
 
 }  // namespace
 
@@ -621,7 +614,7 @@ void TUD_LaunchButton::edCaptionChange(TObject*) { rdgCaptionPos->SetEnabled(!ed
 
 void TUD_LaunchButton::ButtonClick(TObject* Sender) {
   if (Sender == btOK) {
-    ClickDone(this);
+    ClickDialogDone(this);
     return;
   }
   if (Sender == btColor) {

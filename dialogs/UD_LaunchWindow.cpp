@@ -8,6 +8,7 @@
 #include "SysUtils.h"
 #include "TaskMainMenu.h"
 #include "UD_Options.h"
+#include "UniversalDialog.h"
 
 namespace {
 
@@ -40,20 +41,8 @@ bool MenuBarItemHighlighted(TLaunchWindow* W) {
   return false;
 }
 
-void ClickDone(TAutoForm* Page) {
-  if (Page->Owner())
-    if (auto* done = dynamic_cast<TButton*>(Page->Owner()->FindComponent("btDone"))) {
-      done->Click();
-      return;
-    }
-  Page->SetPageModalResult(mrOk);
-}
 
 }  // namespace
-
-// Until windows have clocks of their own, no window has one.
-[[gnu::weak]] bool WindowHasClock(TLaunchWindow*) { return false; }
-[[gnu::weak]] void SetWindowCreateClock(TLaunchWindow*, bool) {}
 
 TUD_LaunchWindow::TUD_LaunchWindow(TComponent* AOwner, TObject* AData) : TAutoForm(AOwner, AData) {
   SetName("UD_LaunchWindow");
@@ -518,7 +507,7 @@ void TUD_LaunchWindow::ButtonClick(TObject* Sender) {
       }
       FontChanged = true;
     } else if (Sender == btOK) {
-      ClickDone(this);
+      ClickDialogDone(this);
       return;
     }
   } catch (EAbort&) {

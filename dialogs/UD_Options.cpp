@@ -12,6 +12,7 @@
 #include "ShlObj.h"
 #include "SysUtils.h"
 #include "UD_LaunchWindow.h"
+#include "UniversalDialog.h"
 #include "WinBase.h"
 
 namespace {
@@ -32,25 +33,8 @@ TButton* NewButton(TAutoForm* Form, const char* Name, const char* Caption, const
   return b;
 }
 
-// The open settings dialog's Done, found through the page's owner; a page on
-// its own ends with OK instead.
-void ClickDone(TAutoForm* Page) {
-  if (Page->Owner())
-    if (auto* done = dynamic_cast<TButton*>(Page->Owner()->FindComponent("btDone"))) {
-      done->Click();
-      return;
-    }
-  Page->SetPageModalResult(mrOk);
-}
 
 }  // namespace
-
-[[gnu::weak]] void SetCheckedQuietly(TCheckBox* CheckBox, bool Value) {
-  TNotifyEvent click = CheckBox->OnClick;
-  CheckBox->OnClick = nullptr;
-  CheckBox->SetChecked(Value);
-  CheckBox->OnClick = click;
-}
 
 void AutoLinkPath(int Folder, std::string& Path) {
   Path.clear();
@@ -366,7 +350,7 @@ void TUD_Options::ButtonClick(TObject* Sender) {
     ActiveEdit = edit;
   }
   if (Sender == OKButton) {
-    ClickDone(this);
+    ClickDialogDone(this);
   } else if (Sender == CancelButton) {
     SetPageModalResult(mrCancel);
   } else if (Sender == btSaveOptions) {

@@ -82,5 +82,3 @@ void AutoLinkPath(int Folder, std::string& Path);
 // The name of the program's own shortcut.
 inline constexpr const char* AutoLinkName = "Dravelin Lumorra.LNK";
 
-// Sets a check box without running its click handler.
-void SetCheckedQuietly(TCheckBox* CheckBox, bool Value);

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,25 @@ QImage Screen(const std::string& Name) {
   return QImage(QString::fromStdString(file));
 }
 
+// Forgets the page when it is freed, so that a stray key that ends the page
+// fails the test instead of leaving it a freed page to touch.
+class TPageWatch : public TComponent {
+public:
+  explicit TPageWatch(TUD_LaunchWindow*& APage) : TComponent(nullptr), Page(APage) { Page->FreeNotification(this); }
+  ~TPageWatch() override {
+    if (Page) Page->RemoveFreeNotification(this);
+  }
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == Page) Page = nullptr;
+  }
+
+private:
+  TUD_LaunchWindow*& Page;
+};
+
 class DesktopPages : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -61,6 +81,7 @@ protected:
   void TearDown() override {
     if (!Started) return;
     SetDialogResponderForTest(nullptr);
+    Watch.reset();
     delete Page;
     DoneApplication();
     delete Options;
@@ -71,6 +92,7 @@ protected:
   }
   bool Started = false;
   TUD_LaunchWindow* Page = nullptr;
+  std::unique_ptr<TPageWatch> Watch;
 };
 
 TEST_F(DesktopPages, LaunchWindowPageChangesBorderAndBackgroundLive) {
@@ -78,6 +100,7 @@ TEST_F(DesktopPages, LaunchWindowPageChangesBorderAndBackgroundLive) {
   w->SetBounds(100, 100, 400, 120);
   w->Show();
   Page = new TUD_LaunchWindow(nullptr, w);
+  Watch = std::make_unique<TPageWatch>(Page);
   Page->SetLeft(100);
   Page->SetTop(300);
   Page->UpLoadData(false);
@@ -94,6 +117,7 @@ TEST_F(DesktopPages, LaunchWindowPageChangesBorderAndBackgroundLive) {
   });
   Page->cmBorderStyle->SetItemIndex(bsToolWindow);
   Page->cmBorderStyleChange(Page->cmBorderStyle);
+  ASSERT_NE(Page, nullptr) << "the page was ended under the test";
   Page->ckBitmapDisplay->SetChecked(false);
   Page->btFormColor->Click();
   Settle();
@@ -111,6 +135,7 @@ TEST_F(DesktopPages, LaunchWindowPageChangesBorderAndBackgroundLive) {
   EXPECT_NE(before.copy(r.left, r.top, 400, 40), after.copy(r.left, r.top, 400, 40));
 
   // Cancel puts the window back as it was.
+  ASSERT_NE(Page, nullptr) << "the page was ended under the test";
   Page->DownLoadData(true);
   Settle();
   QImage back = Screen("ud_launchwindow_live_cancelled");
