@@ -818,9 +818,19 @@ bool Window::RenameValue(const std::string& OldName, const std::string& NewName)
   }
   RegFlushKey(HKEY_CURRENT_USER);
   RegBeginBatch();
-  LONG rc = RegDeleteValue(k.H, OldName.c_str());
-  if (rc == ERROR_SUCCESS)
-    rc = RegSetValueEx(k.H, NewName.c_str(), 0, v.Type, v.Data.data(), static_cast<DWORD>(v.Data.size()));
+  LONG rc;
+  auto write = [&] {
+    return RegSetValueEx(k.H, NewName.c_str(), 0, v.Type, v.Data.data(), static_cast<DWORD>(v.Data.size()));
+  };
+  if (SameName(OldName, NewName)) {
+    // Only the case changes: the one value is written again under the new spelling.
+    rc = RegDeleteValue(k.H, OldName.c_str());
+    if (rc == ERROR_SUCCESS) rc = write();
+  } else {
+    // The new value first, so that a failed write leaves the old one in place.
+    rc = write();
+    if (rc == ERROR_SUCCESS) rc = RegDeleteValue(k.H, OldName.c_str());
+  }
   LONG end = RegEndBatch();
   if (rc == ERROR_SUCCESS) rc = end;
   ShowValues();
