@@ -195,6 +195,31 @@ TEST_F(VclControls, UsersChangesRunTheEvents) {
   EXPECT_EQ(gLog.size(), 2u);
 }
 
+// A field of one case: typed and set text turn into it where they go in.
+TEST_F(VclControls, EditCharCaseTurnsTypedAndSetText) {
+  auto* edit = new TEdit(Form);
+  edit->SetParent(Form);
+  edit->SetBounds(8, 8, 200, 21);
+  edit->SetText("Mixed");
+  edit->SetCharCase(ecLowerCase);
+  EXPECT_EQ(edit->Text(), "mixed");
+  std::vector<std::string> seen;
+  edit->OnChange = [&](TObject*) { seen.push_back(edit->Text()); };
+  edit->SetText("WW MN");
+  EXPECT_EQ(edit->Text(), "ww mn");
+  ShowActive(Form);
+  edit->SetFocus();
+  QApplication::processEvents();
+  edit->SetSelStart(2);
+  TypeText(Form, "Y");
+  EXPECT_EQ(edit->Text(), "wwy mn");
+  EXPECT_EQ(edit->SelStart(), 3);
+  // Every change was seen in lower case only.
+  EXPECT_EQ(seen, (std::vector<std::string>{"ww mn", "wwy mn"}));
+  edit->SetCharCase(ecUpperCase);
+  EXPECT_EQ(edit->Text(), "WWY MN");
+}
+
 // ---- Combo boxes
 
 TEST_F(VclControls, ComboItemIndexIsMinusOneOnceTheUserTypes) {

@@ -432,12 +432,29 @@ struct TEdit::Impl : public QObject {
     QObject::connect(Line, &QLineEdit::textChanged, [this](const QString& T) {
       if (Syncing) return;
       winpriv::Guarded([&] {
-        std::string s = T.toStdString();
+        QString cased = InCase(T);
+        if (cased != T) {
+          // What was typed goes in in the field's case, where it was typed.
+          int at = Line->cursorPosition();
+          Syncing = true;
+          Line->setText(cased);
+          Line->setCursorPosition(at);
+          Syncing = false;
+        }
+        std::string s = cased.toStdString();
         if (s == Edit->FText) return;
         Edit->FText = s;
         Edit->Change();
       });
     });
+  }
+
+  QString InCase(const QString& T) const {
+    switch (Edit->FCharCase) {
+      case ecUpperCase: return T.toUpper();
+      case ecLowerCase: return T.toLower();
+      default: return T;
+    }
   }
 
   bool eventFilter(QObject* O, QEvent* E) override {
@@ -502,6 +519,7 @@ void TEdit::Change() {
 }
 
 void TEdit::TextChanged() {
+  if (FCharCase != ecNormal) FText = FImpl->InCase(QString::fromStdString(FText)).toStdString();
   TCustomControl::TextChanged();
   QString t = QString::fromStdString(FText);
   if (FImpl->Line->text() != t) {
@@ -549,6 +567,13 @@ void TEdit::SetMaxLength(int Value) {
 void TEdit::SetPasswordChar(char Value) {
   FPasswordChar = Value;
   FImpl->Line->setEchoMode(Value ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void TEdit::SetCharCase(TEditCharCase Value) {
+  if (Value == FCharCase) return;
+  FCharCase = Value;
+  std::string cased = FImpl->InCase(QString::fromStdString(FText)).toStdString();
+  if (cased != FText) SetText(cased);
 }
 
 int TEdit::SelStart() const {

@@ -80,9 +80,11 @@ private:
   bool FSpaceDown = false;
 };
 
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+
 // A single-line text field: Text (the caption), OnChange after every change of
 // the text (by the user or by the program), the keys through the control's
-// messages first.
+// messages first. CharCase turns what is typed or set into one case.
 class TEdit : public TCustomControl {
 public:
   explicit TEdit(TComponent* AOwner);
@@ -93,6 +95,8 @@ public:
   void SetMaxLength(int Value);  // 0: no limit
   char PasswordChar() const { return FPasswordChar; }
   void SetPasswordChar(char Value);
+  TEditCharCase CharCase() const { return FCharCase; }
+  void SetCharCase(TEditCharCase Value);
   int SelStart() const;
   void SetSelStart(int Value);
   int SelLength() const;
@@ -121,6 +125,7 @@ private:
   bool FReadOnly = false;
   int FMaxLength = 0;
   char FPasswordChar = 0;
+  TEditCharCase FCharCase = ecNormal;
 };
 
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
