@@ -1,9 +1,8 @@
-// The page forms of the settings dialog's sheets. A page whose own unit is not
-// there yet stands in under its class name: a form with the page's caption
-// that keeps the page protocol and changes nothing.
+// The page forms of the settings dialog's sheets.
 #include "UniversalDialog.h"
 
 #include "UD_About.h"
+#include "UD_Clock.h"
 #include "UD_FileMenus.h"
 #include "UD_LaunchButton.h"
 #include "UD_LaunchWindow.h"
@@ -16,26 +15,6 @@ TDialogPageFactory& PageFactory() {
   static TDialogPageFactory f;
   return f;
 }
-
-class TStandInPage : public TAutoForm {
-public:
-  TStandInPage(TComponent* AOwner, TObject* AData, const char* Name, const char* Caption) : TAutoForm(AOwner, AData) {
-    SetName(Name);
-    SetCaption(Caption);
-    SetClientWidth(502);
-    SetClientHeight(252);
-  }
-};
-
-#define STAND_IN_PAGE(Class, Caption)                                                                   \
-  class Class : public TStandInPage {                                                                   \
-  public:                                                                                               \
-    Class(TComponent* AOwner, TObject* AData) : TStandInPage(AOwner, AData, #Class + 1, Caption) {       \
-      DoCreate();                                                                                       \
-    }                                                                                                   \
-  };
-
-STAND_IN_PAGE(TUD_Clock, "Clock & Alarm timer properties")
 
 template <class T>
 T* FirstOf(const TComponent* Owner) {
