@@ -17,7 +17,9 @@
 #include "File_Menu.h"
 #include "Forms.h"
 #include "Initialise.h"
+#include "Options.h"
 #include "QelLibrary.h"
+#include "Registry.h"
 #include "TestSupport.h"
 #include "UD_FileMenus.h"
 
@@ -173,6 +175,63 @@ TEST_F(SettingsPages, FileMenusLoadDefaultsThenRestorePageBringsBackTheOldValues
   page->UpLoadData(false);
   EXPECT_FALSE(page->btSaveNow->Enabled());
   delete page;
+}
+
+// The options as the registry has them after the page's Cancel and after its Done.
+TEST_F(SettingsPages, FileMenusRegistryAfterCancelAndAfterDone) {
+  TRegistry raw;
+  raw.DeleteKey("\\SettingsPagesTest");
+  CreateOptions();
+  TFileMenuOptions options;
+  options.SortByExtensions = true;
+  options.CloseOnLaunch = false;
+  options.AutoScroll = false;
+  options.Color = clWhite;
+  options.Font->SetName("Arial");
+  options.Font->SetSize(8);
+  auto exported = [] {
+    std::string file = MakeTempDir("export") + "/filemenus.reg";
+    ProcessResult r =
+        RunProcess({RegeditExe(), "/E", file, "HKEY_CURRENT_USER\\SettingsPagesTest\\File Menus"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    return ReadFile(file);
+  };
+  options.Save(true);
+  const std::string before = exported();
+  ASSERT_NE(before.find("\"SortByExtensions\"=\"Yes\""), std::string::npos) << before;
+  SetDialogResponderForTest([](TDialogQuestion& Q) {
+    if (Q.Kind == dkColor) Q.Color = clRed;
+    if (Q.Kind == dkFont) {
+      Q.Font->SetName("Courier New");
+      Q.Font->SetSize(10);
+    }
+    return true;
+  });
+  for (bool done : {false, true}) {
+    SCOPED_TRACE(done ? "Done" : "Cancel");
+    auto* page = new TUD_FileMenus(nullptr, &options);
+    page->UpLoadData(false);
+    page->ckSortByExtensions->SetChecked(false);
+    page->ckCloseOnLaunch->SetChecked(true);
+    page->ckAutoScroll->SetChecked(true);
+    page->btColor->Click();
+    page->btFont->Click();
+    page->DownLoadData(!done);
+    delete page;
+    options.Save(true);
+    const std::string after = exported();
+    if (!done) {
+      EXPECT_EQ(after, before);
+      continue;
+    }
+    for (const char* line : {"\"SortByExtensions\"=\"No\"", "\"CloseOnLaunch\"=\"Yes\"", "\"AutoScroll\"=\"Yes\"",
+                             "Courier New"})
+      EXPECT_NE(after.find(line), std::string::npos) << line << "\n" << after;
+    EXPECT_EQ(after.find("\"SortByExtensions\"=\"Yes\""), std::string::npos) << after;
+    EXPECT_NE(after, before);
+  }
+  delete Options;
+  Options = nullptr;
 }
 
 TEST_F(SettingsPages, FileMenusOkOnItsOwnEndsThePage) {
