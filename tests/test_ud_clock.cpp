@@ -780,6 +780,9 @@ TEST_F(ClockInTheDialog, OkIsDone) {
     ASSERT_NE(clock, nullptr);
     EXPECT_FALSE(clock->btCancel->Visible());
     EXPECT_EQ(clock->btOK->Height(), 0);
+    Application->ProcessMessages();
+    QDir().mkpath(QString::fromStdString(BuildDir() + "/screenshots"));
+    d->Widget()->grab().save(QString::fromStdString(BuildDir() + "/screenshots/ud_clock_dialog.png"));
     clock->edReminder->SetText("kept");
     clock->btOK->Click();
   });
