@@ -509,6 +509,23 @@ TEST_F(ClockPage, DoneReplacesTheTimersAlarmsOnceAndCancelLeavesThem) {
   EXPECT_EQ(Described(AlarmTimer->Alarms), after);
 }
 
+// Restore Page: the clock as the page found it and a fresh copy of the timer's alarms.
+TEST_F(ClockPage, RestorePageLoadsAFreshCopy) {
+  Add(At(2026, 12, 20, 8, 0), hoNone, "first");
+  Open();
+  Page->btNewAlarm->Click();
+  Page->ckShowDateAsHint->SetChecked(false);
+  Page->edDateFormat->SetText("long");
+  ASSERT_EQ(Page->AlarmsCopy->size(), 2u);
+  Page->UpLoadData(true);
+  EXPECT_TRUE(W->Clock->ShowHint());
+  EXPECT_TRUE(Page->ckShowDateAsHint->Checked());
+  EXPECT_EQ(Page->edDateFormat->Text(), "mn yyyy %");
+  EXPECT_EQ(Reminders(Page->AlarmsCopy.get()), std::vector<std::string>{"first"});
+  EXPECT_NE(Page->AlarmsCopy.get(), AlarmTimer->Alarms);
+  EXPECT_EQ(Page->lbAlarmIndex->Caption(), "1 of 1");
+}
+
 // The timer goes on while the page is open: an alarm that went off then is not
 // brought back by Done to go off a second time; an alarm the user changed is
 // the user's.
