@@ -20,9 +20,14 @@ constexpr std::uint32_t NoTimer = 0x7FFFFFFF;
 // can be given one action to run (once) after it has fired.
 class UniTimerTest : public ::testing::Test {
 public:
+  // Time stands still unless a test lets it run.
+  void SetUp() override {
+    SetUniTimerClockForTest([this] { return Clock; });
+  }
   void TearDown() override {
     FreeAll();
     EXPECT_EQ(UniTimerBaseIntervalForTest(), NoTimer);
+    SetUniTimerClockForTest(nullptr);
   }
 
   TUniTimer* Make(const std::string& Name, std::uint32_t Interval = 1000) {
@@ -30,6 +35,7 @@ public:
     t->OnTimer = [this, Name](TObject* Sender) {
       EXPECT_EQ(Sender, Timers.at(Name).get());
       Log.emplace_back(TickNo, Name);
+      Times[Name].push_back(Clock);
       auto it = Actions.find(Name);
       if (it == Actions.end()) return;
       std::function<void()> act = std::move(it->second);
@@ -47,8 +53,22 @@ public:
     Actions.clear();
     Timers.clear();
     Log.clear();
+    Times.clear();
     TickNo = 0;
   }
+
+  // Ms of time go by, with the ticks the system timer gives meanwhile.
+  void RunFor(std::uint32_t Ms) {
+    for (;;) {
+      std::uint32_t next = UniTimerNextTickForTest();
+      if (next > Ms) break;
+      Clock += next;
+      Ms -= next;
+      Tick();
+    }
+    Clock += Ms;
+  }
+  void RunUntil(std::uint32_t At) { RunFor(At - Clock); }
 
   // Runs one tick and returns the names that fired in it, in order.
   std::vector<std::string> Tick() {
@@ -72,7 +92,9 @@ public:
   std::map<std::string, std::unique_ptr<TUniTimer>> Timers;
   std::map<std::string, std::function<void()>> Actions;
   std::vector<std::pair<int, std::string>> Log;
+  std::map<std::string, std::vector<std::uint32_t>> Times;  // when each fired
   int TickNo = 0;
+  std::uint32_t Clock = 1000000;
 };
 
 using Names = std::vector<std::string>;
@@ -183,6 +205,97 @@ TEST_F(UniTimerTest, OthersKeepTheirTimeLeftWhenTheBaseChanges) {
   Free("fast");                      // one tick of the grown base covers them
   EXPECT_EQ(Tick(), Names{"slow"});
   EXPECT_EQ(Tick(), Names{"slow"});
+}
+
+// A change of the base between two ticks costs the other timers nothing of
+// their time: they fire when their own interval says, in real milliseconds.
+TEST_F(UniTimerTest, TimersFireOnTimeAcrossChangesOfTheBase) {
+  using Times_ = std::vector<std::uint32_t>;
+  struct Row {
+    const char* Name;
+    std::function<void(UniTimerTest&, std::uint32_t)> Run;  // from the start, a minute timer's first firing
+    Times_ Minute;                                           // its firings, from the start
+  };
+  const Row rows[] = {
+      {"a second timer from 50 s on",
+       [](UniTimerTest& f, std::uint32_t T0) {
+         f.RunUntil(T0 + 50000);
+         f.Make("fast");
+         f.RunUntil(T0 + 130000);
+       },
+       {60000, 120000}},
+      {"a second timer from 50 s to 65.3 s",
+       [](UniTimerTest& f, std::uint32_t T0) {
+         f.RunUntil(T0 + 50000);
+         f.Make("fast");
+         f.RunUntil(T0 + 65300);
+         f.T("fast")->SetEnabled(false);
+         EXPECT_EQ(UniTimerNextTickForTest(), 54700u);
+         f.RunUntil(T0 + 190000);
+         EXPECT_EQ(f.Times["fast"].size(), 15u);
+       },
+       {60000, 120000, 180000}},
+      {"a fast timer made and freed inside one minute",
+       [](UniTimerTest& f, std::uint32_t T0) {
+         f.RunUntil(T0 + 10000);
+         f.Make("fast", 250);
+         f.RunUntil(T0 + 20100);
+         f.Free("fast");
+         f.RunUntil(T0 + 61000);
+       },
+       {60000}},
+      {"the base shrinks twice and grows back twice",
+       [](UniTimerTest& f, std::uint32_t T0) {
+         f.RunUntil(T0 + 5000);
+         f.Make("a", 5000);
+         f.RunUntil(T0 + 7500);
+         f.Make("b", 500);
+         f.RunUntil(T0 + 30250);
+         f.Free("b");
+         f.RunUntil(T0 + 61000);
+         f.Free("a");
+         f.RunUntil(T0 + 121000);
+       },
+       {60000, 120000}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    const std::uint32_t t0 = Clock;
+    Make("minute", 60000);
+    r.Run(*this, t0);
+    Times_ got;
+    for (std::uint32_t t : Times["minute"]) got.push_back(t - t0);
+    EXPECT_EQ(got, r.Minute);
+    FreeAll();
+  }
+}
+
+// A handler that makes the base grow runs before the timers after it in the
+// list have been counted down: the next tick still comes on the new base's time.
+TEST_F(UniTimerTest, AHandlerThatGrowsTheBaseBeforeLaterTimersAreCounted) {
+  const std::uint32_t t0 = Clock;
+  Make("c", 5000);
+  Make("a", 4000);
+  Make("f", 1000);
+  Actions["c"] = [this] { T("f")->SetEnabled(false); };
+  RunUntil(t0 + 13001);
+  std::vector<std::uint32_t> a, c;
+  for (std::uint32_t t : Times["a"]) a.push_back(t - t0);
+  for (std::uint32_t t : Times["c"]) c.push_back(t - t0);
+  EXPECT_EQ(a, (std::vector<std::uint32_t>{4000, 8000, 12000}));
+  EXPECT_EQ(c, (std::vector<std::uint32_t>{5000, 12000}));  // rounded up to a's ticks
+}
+
+TEST_F(UniTimerTest, RestartCountsTheIntervalFromNow) {
+  const std::uint32_t t0 = Clock;
+  Make("minute", 60000);
+  Make("slow", 120000);
+  RunUntil(t0 + 20000);
+  T("minute")->Restart();
+  EXPECT_EQ(UniTimerNextTickForTest(), 60000u);
+  RunUntil(t0 + 150000);
+  EXPECT_EQ(Times["minute"], (std::vector<std::uint32_t>{t0 + 80000, t0 + 140000}));
+  EXPECT_EQ(Times["slow"], (std::vector<std::uint32_t>{t0 + 140000}));  // the first tick after its 120 s
 }
 
 TEST_F(UniTimerTest, HandlersThatFreeOrMakeTimersDuringATick) {
