@@ -80,7 +80,9 @@ std::uintptr_t SetTimer(HWND Wnd, std::uintptr_t IdEvent, UINT Elapse, TIMERPROC
   t.Serial = gNextSerial++;
   t.Pending = false;
   t.Timer = std::make_unique<QTimer>();
-  t.Timer->setTimerType(Elapse < 2000 ? Qt::PreciseTimer : Qt::CoarseTimer);
+  // A system timer never comes early; a coarse one may by 5 %, and the clock's
+  // minute tick would then come seconds before the minute it is meant to show.
+  t.Timer->setTimerType(Qt::PreciseTimer);
   std::uint64_t serial = t.Serial;
   QObject::connect(t.Timer.get(), &QTimer::timeout, [key, serial] { Fire(key, serial); });
   t.Timer->start(static_cast<int>(Elapse));
