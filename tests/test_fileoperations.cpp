@@ -291,6 +291,7 @@ TEST_F(FileOps, OperationMatrix) {
     bool Aborted;
     std::vector<std::pair<const char*, const char*>> Expect;  // path and text; nullptr: absent
     bool Deletes = false;
+    const char* Inner = nullptr;  // a folder that gets a file system of its own for the row
   };
   const std::string big(200 * 1024, 'x');
   const Row rows[] = {
@@ -373,6 +374,23 @@ TEST_F(FileOps, OperationMatrix) {
       {"move onto a disk that runs out of entries", true, {{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}, {"d.txt", "D"}},
        FO_MOVE, "a.txt|b.txt|c.txt|d.txt", "few", 0, {IDOK}, ERROR_DISK_FULL, false,
        {{"few/a.txt", "A"}, {"a.txt", nullptr}, {"d.txt", "D"}}},
+      // The copy in the Trash is whole before the folder goes; the mounted
+      // folder inside cannot go, and what did go stays in the Trash.
+      {"delete to the Trash of a folder holding a mounted file system", true,
+       {{"other/f/x.txt", "X"}, {"other/f/g/y.txt", "Y"}, {"other/f/share/s.txt", "S"}}, FO_DELETE, "other/f", "",
+       FOF_ALLOWUNDO, {IDYES, IDOK}, ERROR_SHARING_VIOLATION, false, {{"other/f/share/s.txt", nullptr}}, false,
+       "other/f/share"},
+      {"delete of a mounted file system's root", true, {{"other/f/share/s.txt", "S"}}, FO_DELETE, "other/f/share", "",
+       FOF_ALLOWUNDO, {IDOK}, 0x78, false, {{"other/f/share/s.txt", "S"}}, false, "other/f/share"},
+      {"delete for good of a mounted file system's root", true, {{"other/f/share/s.txt", "S"}}, FO_DELETE,
+       "other/f/share", "", 0, {IDOK}, 0x78, false, {{"other/f/share/s.txt", "S"}}, false, "other/f/share"},
+      {"move of a mounted file system's root", true, {{"other/f/share/s.txt", "S"}}, FO_MOVE, "other/f/share", "dest",
+       0, {IDOK}, 0x78, false, {{"other/f/share/s.txt", "S"}, {"dest/share", nullptr}}, false, "other/f/share"},
+      {"copy of a mounted file system's root", true, {{"other/f/share/s.txt", "S"}}, FO_COPY, "other/f/share", "dest",
+       0, {}, 0, false, {{"other/f/share/s.txt", "S"}, {"dest/share/s.txt", "S"}}, false, "other/f/share"},
+      {"move of a drive root", false, {}, FO_MOVE, "C:\\", "dest", 0, {IDOK}, 0x78, false, {}},
+      {"move of the Windows folder", false, {}, FO_MOVE, "C:\\WINDOWS", "dest", 0, {IDOK}, 0x78, false,
+       {{"dest/WINDOWS", nullptr}}},
   };
   bool skipped = false;
   int n = 0;
@@ -398,6 +416,8 @@ TEST_F(FileOps, OperationMatrix) {
       return Win(r);
     };
     fs::create_directories(Linux(dir + "/dest"));
+    bool inner = row.Inner && Mount(rel(row.Inner), "size=64k");
+    EXPECT_TRUE(!row.Inner || inner);
     // Each text unique to this row, so a file is recognised wherever it went.
     std::vector<std::string> texts;
     for (const auto& f : row.Files) {
@@ -433,6 +453,7 @@ TEST_F(FileOps, OperationMatrix) {
     for (const std::string& t : texts) EXPECT_TRUE(found.count(t)) << "lost: " << t.substr(t.find('#') + 1);
     // Nothing half-made is left behind.
     for (const auto& f : found) EXPECT_EQ(f.second.find(".~copy-"), std::string::npos) << f.second;
+    if (inner) umount2(Linux(rel(row.Inner)).c_str(), MNT_DETACH);
     for (const char* m : {"other", "tiny", "few"})
       if (fs::exists(Linux(m)))
         for (const auto& entry : fs::directory_iterator(Linux(m))) fs::remove_all(entry.path());
@@ -602,6 +623,36 @@ TEST_F(FileOps, MoveAcrossFileSystemsRemovesOnlyCheckedCopies) {
     EXPECT_EQ(e.path().filename().string().find(".~copy-"), std::string::npos);
   ASSERT_FALSE(Boxes.empty());
   EXPECT_NE(Boxes.back().find("There is not enough free disk space."), std::string::npos) << Boxes.back();
+}
+
+// A folder on another file system goes to the Trash as a whole copy before
+// anything is removed. When a mounted folder inside stops the removal part
+// way, the Trash keeps what was removed (each file once, with its info file)
+// and the rest stays where it was.
+TEST_F(FileOps, ATrashedFolderThatCannotGoWholeKeepsWhatWent) {
+  const std::string box = Name + "box";
+  if (!Mount("away", "size=1m") || !Mount("away/" + box + "/share", "size=64k"))
+    GTEST_SKIP() << "tmpfs mounts are not allowed here";
+  const std::vector<std::string> names = {"a.txt", "b.txt", "sub/c.txt", "share/s.txt", "share/t.txt"};
+  for (const std::string& n : names) {
+    fs::create_directories(fs::path(Linux("away/" + box + "/" + n)).parent_path());
+    WriteFile(Linux("away/" + box + "/" + n), "text of " + n);
+  }
+  Answers = {IDYES, IDOK};
+  EXPECT_EQ(Run(FO_DELETE, Win("away\\" + box), "", FOF_ALLOWUNDO), static_cast<int>(ERROR_SHARING_VIOLATION));
+  EXPECT_TRUE(Answers.empty());
+  for (const std::string& n : names) {
+    SCOPED_TRACE(n);
+    bool here = fs::exists(Linux("away/" + box + "/" + n));
+    bool trashed = fs::exists(Trash + "/files/" + box + "/" + n);
+    EXPECT_NE(here, trashed);
+    EXPECT_EQ(ReadFile(here ? Linux("away/" + box + "/" + n) : Trash + "/files/" + box + "/" + n), "text of " + n);
+    // The mounted folder's files went; the folder itself could not.
+    EXPECT_TRUE(n.rfind("share/", 0) != 0 || trashed);
+  }
+  EXPECT_TRUE(fs::is_directory(Linux("away/" + box + "/share")));
+  EXPECT_NE(ReadFile(Trash + "/info/" + box + ".trashinfo").find("Path=" + LinuxDir + "/away/" + box + "\n"),
+            std::string::npos);
 }
 
 // Shell execution's Delete verb is the program's own deletion, question and all.

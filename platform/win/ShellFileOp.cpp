@@ -77,6 +77,7 @@ int Failed(const SHFILEOPSTRUCT* Op, const std::string& Name, DWORD Code) {
                       : Code == ERROR_ALREADY_EXISTS ? "A file with the name you specified already exists."
                       : Code == ERROR_INVALID_NAME ? "A filename cannot contain any of the following characters: \\ / : * ? \" < > |"
                       : Code == ERROR_NOT_SAME_DEVICE ? "The new name lies on another disk."
+                      : Code == ERROR_SHARING_VIOLATION ? "It is in use."
                       : Code == kSameFile ? "The source and destination file names are the same."
                       : Code == kDestSubtree ? "The destination folder is a subfolder of the source folder."
                       : Code == kSystemItem ? "It is a drive or a system folder."
@@ -108,9 +109,48 @@ std::string EncodePath(const std::string& Path) {
 
 std::string TrashDir() { return shelltrash::HomeTrash(); }
 
+// Removes a file or a folder with its contents, stopping at the first entry
+// that cannot go; Removed tells whether anything went before that. 0 or the errno.
+int RemoveTree(const std::string& Linux, bool& Removed) {
+  struct stat s;
+  if (lstat(Linux.c_str(), &s) != 0) return errno;
+  if (S_ISDIR(s.st_mode)) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(Linux, ec), end; !ec && it != end; it.increment(ec))
+      names.push_back(it->path().filename().string());
+    if (ec) return ec.value();
+    for (const std::string& n : names)
+      if (int err = RemoveTree(Linux + "/" + n, Removed)) return err;
+    if (rmdir(Linux.c_str()) != 0) return errno;
+  } else if (unlink(Linux.c_str()) != 0) {
+    return errno;
+  }
+  Removed = true;
+  return 0;
+}
+
+// After a removal that stopped part way: the copy keeps only what left the
+// source, so the Trash holds each file once and nothing twice.
+void DropCopiesOfWhatStayed(const std::string& Source, const std::string& Copy) {
+  struct stat s, c;
+  if (lstat(Copy.c_str(), &c) != 0 || lstat(Source.c_str(), &s) != 0) return;
+  if (S_ISDIR(c.st_mode) && S_ISDIR(s.st_mode)) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(Copy, ec), end; !ec && it != end; it.increment(ec))
+      names.push_back(it->path().filename().string());
+    for (const std::string& n : names) DropCopiesOfWhatStayed(Source + "/" + n, Copy + "/" + n);
+    rmdir(Copy.c_str());  // only when empty: a folder holding what went stays
+  } else if (!S_ISDIR(c.st_mode) && !S_ISDIR(s.st_mode)) {
+    unlink(Copy.c_str());
+  }
+}
+
 // Moves one file or folder into the trash: its info file is claimed first
 // (O_EXCL picks a free name), then the entry goes in; across file systems it
-// is copied and the original removed.
+// is copied whole, and only then is the original removed. Should that removal
+// stop part way, the Trash keeps (with its info file) what was removed.
 bool MoveToTrash(const std::string& Linux) {
   std::error_code ec;
   fs::path trash = TrashDir();
@@ -142,8 +182,18 @@ bool MoveToTrash(const std::string& Linux) {
       err = errno;
       if (err == EXDEV) {
         fs::copy(Linux, dest, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-        if (!ec && fs::remove_all(Linux, ec) != static_cast<std::uintmax_t>(-1) && !ec) return true;
-        err = ec ? ec.value() : EIO;
+        bool removed = false;
+        if (ec) {
+          err = ec.value();
+        } else {
+          err = RemoveTree(Linux, removed);
+          if (!err) return true;
+        }
+        if (removed) {
+          DropCopiesOfWhatStayed(Linux, dest.string());
+          errno = err;
+          return false;
+        }
         std::error_code ignored;
         fs::remove_all(dest, ignored);
       }
@@ -442,12 +492,26 @@ bool ConfirmDelete(const SHFILEOPSTRUCT* Op, const std::vector<std::string>& Fro
   return MessageBox(Op->hwnd, text.c_str(), title, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-// A drive root, the Windows folder or a folder holding it.
+// The root of a mounted file system (a link to one is only a link).
+bool IsMountRoot(const std::string& Linux) {
+  struct statx x;
+  if (statx(AT_FDCWD, Linux.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &x) == 0 &&
+      (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+    return (x.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  struct stat s, p;
+  if (lstat(Linux.c_str(), &s) != 0 || !S_ISDIR(s.st_mode)) return false;
+  if (stat((Linux + "/..").c_str(), &p) != 0) return false;
+  return s.st_dev != p.st_dev || s.st_ino == p.st_ino;
+}
+
+// A drive root, the root of a mounted file system, the Windows folder or a
+// folder holding it.
 bool IsSystemItem(const std::string& WinName, const std::string& Linux) {
   winpaths::WinParts parts = winpaths::SplitWin(winpaths::FullWinPath(WinName));
   if (parts.K != winpaths::WinParts::Invalid && parts.Elements.empty()) return true;
   std::error_code ec;
   if (fs::weakly_canonical(Linux, ec) == "/") return true;
+  if (IsMountRoot(Linux)) return true;
   char windows[MAX_PATH];
   if (!GetWindowsDirectory(windows, MAX_PATH)) return false;
   std::string winLinux = LinuxOf(windows);
@@ -512,6 +576,8 @@ int CopyOrMove(SHFILEOPSTRUCT* Op, const std::vector<std::string>& From, const s
   for (const std::string& name : From) {
     std::string source = LinuxOf(name);
     if (source.empty() || !LExists(source)) return Failed(Op, name, ERROR_FILE_NOT_FOUND);
+    // A move would take the drive or the system away from where it is.
+    if (move && IsSystemItem(name, source)) return Failed(Op, name, kSystemItem);
     std::string target = destDir + "/" + (newName.empty() ? fs::path(source).filename().string() : newName);
     if (IsRealDir(source) && Within(target, source))
       return Failed(Op, name, LExists(target) && SameFile(source, target) ? kSameFile : kDestSubtree);
