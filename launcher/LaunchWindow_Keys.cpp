@@ -281,6 +281,14 @@ void OpenWindowFileMenu(TLaunchWindow* Window) {
   m->OnLaunched = [Window](TObject* Sender) { Window->ButtonLaunched(Sender); };
   m->OnDragStatus = [Window](TObject* Sender, bool Dragging) { Window->FileMenuDragStatus(Sender, Dragging); };
   m->OnVirtualFolderDrop = [Window](TObject* Sender) { Window->DropRejected(Sender); };
+  // A right click in the menu and a drop into one of its folders get the
+  // same menus as in a button's file menu.
+  m->OnContextMenu = [](TObject* Sender) {
+    if (fmPopups) fmPopups->ShowFileContextMenu(Sender);
+  };
+  m->OnDropFiles = [](TObject* Sender) {
+    if (fmPopups) fmPopups->ShowFileMoveContextMenu(Sender);
+  };
 }
 
 int OpenButtonDialog(TLaunchWindow* Window, TLaunchButton* Button) {

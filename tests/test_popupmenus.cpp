@@ -17,6 +17,8 @@
 
 #include "AlarmClock.h"
 #include "Dialogs.h"
+#include "FileOperations.h"
+#include "File_Menu_Forms.h"
 #include "Initialise.h"
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
@@ -517,6 +519,49 @@ TEST_F(PopupMenus, ClockMenu) {
   EXPECT_TRUE(Boxes.empty());
   setenv("PATH", path.c_str(), 1);
   unsetenv("FAKE_OUT");
+}
+
+// The window's own file menu (a double click on the background) has the file
+// menus' right-click menu, and a drop into one of its folders offers the
+// choice of copy, move or shortcuts, as a button's file menu does.
+TEST_F(PopupMenus, TheWindowsOwnFileMenuHasTheFileMenusMenus) {
+  std::filesystem::create_directory(Dir + "/folder");
+  std::string source = MakeTempDir("source");
+  WriteFile(source + "/given.txt", "g");
+  ShowLaunchWindow(W);
+  W->LaunchWindowDblClick(W);
+  TMenuOwner* frame = nullptr;
+  for (int i = 0; i < W->ComponentCount() && !frame; ++i) frame = dynamic_cast<TMenuOwner*>(W->Components(i));
+  ASSERT_NE(frame, nullptr);
+  TFileMenu* m = frame->FileMenu;
+  ASSERT_NE(m, nullptr);
+  TPIDLHolder list(GetIDList(WinDir));
+  m->OpenFolder(list.PIDL, false);
+
+  int shown = 0;
+  UINT answer = 0;
+  SetPopupMenuResponderForTest([&](HMENU, UINT, const RECT&) {
+    ++shown;
+    return answer;
+  });
+  CurrentFileMenu = nullptr;
+  m->ShowContextMenu();
+  Application->ProcessMessages();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(CurrentFileMenu, m);
+  EXPECT_EQ(fmPopups->LastFilePath, WinDir);
+
+  shown = 0;
+  answer = fmPopups->mnCopyFiles->Command();
+  ASSERT_NE(FileDragDrop, nullptr);
+  FileDragDrop->SetSource(LinuxToWin(source + "/given.txt"));
+  FileDragDrop->SetTarget(WinDir + "\\folder");
+  m->MenuDragDrop(m, nullptr, 4, 4);
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(std::filesystem::exists(Dir + "/folder/given.txt"));
+  EXPECT_TRUE(std::filesystem::exists(source + "/given.txt"));
+  frame->CloseMenu();
+  Application->ProcessMessages();
 }
 
 // The menus as the user sees them: each one shown and grabbed (the pictures go
