@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/vcl/private/WidgetHost.h"
 #include "AlarmClock.h"
 #include "Dialogs.h"
 #include "FileOperations.h"
@@ -29,7 +30,9 @@
 #include "QelLibrary.h"
 #include "Registry.h"
 #include "RegistryEx.h"
+#include "ShellLink.h"
 #include "TestSupport.h"
+#include "UniversalDialog.h"
 #include "WinBase.h"
 #include "WinUser.h"
 #include "_Popups.h"
@@ -115,6 +118,35 @@ protected:
     b->SetCommand(Command);
     b->Show();
     return b;
+  }
+  // Runs Open, which opens a modal form, and ends that form with Result once
+  // it shows; the form's caption ("" when none opened).
+  static std::string WhileModal(const std::function<void()>& Open, int Result = mrCancel) {
+    std::string caption;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* host = dynamic_cast<TWidgetHost*>(QApplication::activeModalWidget());
+      auto* form = host ? dynamic_cast<TForm*>(host->Control()) : nullptr;
+      if (!form || !form->Visible()) return;
+      timer.stop();
+      caption = form->Caption();
+      form->SetModalResult(Result);
+    });
+    timer.start();
+    Open();
+    timer.stop();
+    Application->ProcessMessages();
+    return caption;
+  }
+  // A shortcut file at Path to Target, with a description and an icon.
+  static void MakeShortcut(const std::string& Path, const std::string& Target, const std::string& Description,
+                           const std::string& Icon = "") {
+    TIShellLink l(Path);
+    l.ShellLink->SetPath(Target.c_str());
+    l.ShellLink->SetDescription(Description.c_str());
+    if (!Icon.empty()) l.ShellLink->SetIconLocation(Icon.c_str(), 0);
+    ASSERT_TRUE(l.Save());
   }
   std::vector<TLaunchButton*> Buttons() const {
     std::vector<TLaunchButton*> r;
@@ -562,6 +594,240 @@ TEST_F(PopupMenus, TheWindowsOwnFileMenuHasTheFileMenusMenus) {
   EXPECT_TRUE(std::filesystem::exists(source + "/given.txt"));
   frame->CloseMenu();
   Application->ProcessMessages();
+}
+
+// The window menu's commands that open dialogs, change the window or close
+// it, chosen through the menu.
+TEST_F(PopupMenus, WindowMenuDialogsAndClosing) {
+  W->SetBounds(100, 100, 600, 200);
+  ShowLaunchWindow(W);
+  auto count = [&] { return Buttons().size(); };
+  const size_t before = count();
+  struct Row {
+    const char* Item;
+    int Result;                   // how the modal form is ended
+    std::string Caption;          // the modal form that opened ("" none, "*" any)
+    std::function<bool()> Done;   // afterwards
+  } rows[] = {
+      {"mnSnapToEdge", mrCancel, "", [&] { return IsSnapped(W); }},
+      {"mnCopyProgramFiles", mrCancel, "Copy Program Files", [] { return true; }},
+      // Offered only to a copy that does not run from a hard disk.
+      {"mnInstall", mrCancel, ProgramDriveType() != DRIVE_FIXED ? "Lumorra Installation" : "", [] { return true; }},
+      // A new button whose dialog is cancelled goes again; one whose dialog
+      // ends with Done stays.
+      {"mnNewLaunchButton", mrCancel, "*", [&] { return count() == before; }},
+      {"mnNewLaunchButton", mrOk, "*", [&] { return count() == before + 1; }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.Item << " " << r.Result);
+    std::string caption = WhileModal([&] { Choose(ppLaunchWindow, Item(r.Item)); }, r.Result);
+    if (r.Caption == "*") {
+      EXPECT_FALSE(caption.empty());
+    } else {
+      EXPECT_EQ(caption, r.Caption);
+    }
+    EXPECT_TRUE(r.Done());
+    EXPECT_EQ(ActiveUniversalDialog(), nullptr);
+  }
+  EXPECT_EQ(CurrentButton, nullptr);
+
+  // The menu opened by the window's keys enables "New Launch Button" only
+  // for a window that arranges itself.
+  for (bool arranges : {false, true}) {
+    W->AutoArrange = arranges;
+    SetPopupMenuResponderForTest([](HMENU, UINT, const RECT&) { return 0u; });
+    ShowLaunchWindowMenu(W, W->AutoArrange);
+    Application->ProcessMessages();
+    EXPECT_EQ(Item("mnNewLaunchButton")->Enabled(), arranges);
+  }
+
+  // "Close Launch Window" closes a secondary window; the primary one stays.
+  TLaunchWindow* second = NewLaunchWindow();
+  const std::string name = second->Name();
+  ShowLaunchWindow(second);
+  CurrentWindow = second;
+  Choose(ppLaunchWindow, Item("mnClose"));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Application->ProcessMessages();
+        int i = LaunchWindows->IndexOf(name);
+        return i >= 0 && LaunchWindows->Objects(i) == nullptr;
+      },
+      3000));
+  EXPECT_EQ(PrimaryWindow, W);
+  EXPECT_EQ(LaunchWindows->Objects(LaunchWindows->IndexOf(W->Name())), W);
+}
+
+// A sender that is none of the window menu's items gets a beep, nothing else.
+TEST_F(PopupMenus, UnknownSenderBeeps) {
+  struct Row {
+    const char* What;
+    TObject* Sender;
+  } rows[] = {{"nothing", nullptr}, {"the window", W}, {"a button's item", Item("mnLaunch")}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.What);
+    int beeps = MessageBeepCountForTest();
+    size_t buttons = Buttons().size();
+    fmPopups->ppLaunchWindowClick(r.Sender);
+    EXPECT_EQ(MessageBeepCountForTest(), beeps + 1);
+    EXPECT_EQ(Buttons().size(), buttons);
+    EXPECT_TRUE(Boxes.empty());
+  }
+  // Without a current window not even that.
+  CurrentWindow = nullptr;
+  int beeps = MessageBeepCountForTest();
+  fmPopups->ppLaunchWindowClick(nullptr);
+  EXPECT_EQ(MessageBeepCountForTest(), beeps);
+}
+
+// The button menu's commands on the button it was opened for.
+TEST_F(PopupMenus, ButtonMenuCommands) {
+  std::string out = MakeTempDir("fake");
+  MakeFakeProgram(Dir + "/tool");
+  const std::string tool = WinDir + "\\tool";
+  std::filesystem::create_directory(Dir + "/into");
+  const std::string into = WinDir + "\\into";
+  std::string source = MakeTempDir("source");
+  WriteFile(source + "/one.txt", "1");
+  const std::string one = LinuxToWin(source + "/one.txt");
+  MakeShortcut(Dir + "/Tool.LNK", tool, "The tool");
+  MakeShortcut(Dir + "/Old.PIF", tool, "Old tool", tool);
+  ShowLaunchWindow(W);
+  ASSERT_NE(PasteFiles, nullptr);
+  auto lnks = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(Dir + "/into"))
+      n += SameText(ExtractFileExt(e.path().string()), ".lnk");
+    return n;
+  };
+  struct Row {
+    const char* What;
+    std::string Command;
+    const char* Item;
+    std::function<void(TLaunchButton*)> Before;
+    std::function<bool(TLaunchButton*)> Done;
+  } rows[] = {
+      {"drop-down opens the folder's menu", into, "mnDropDown", nullptr,
+       [](TLaunchButton* b) { return b->FileMenuOwner != nullptr; }},
+      {"drop-down on an open menu keeps it", into, "mnDropDown",
+       [](TLaunchButton* b) { b->ShowFileMenu(false); },
+       [&](TLaunchButton* b) { return b->FileMenuOwner != nullptr && W->CountOpenFileMenus() == 1; }},
+      {"resolve link", WinDir + "\\Tool.LNK", "mnResolveLink", nullptr,
+       [&](TLaunchButton* b) { return b->Command() == tool && b->Caption() == "The tool"; }},
+      {"resolve icon", WinDir + "\\Old.PIF", "mnResolveIcon", nullptr,
+       [&](TLaunchButton* b) { return b->IconUseSpecial && !b->IconUseDefault && b->IconSpecialFile == tool; }},
+      {"paste", into, "mnPasteFiles2", [&](TLaunchButton*) { PasteFiles->SetFiles(one, TPasteMode::pmCopy); },
+       [&](TLaunchButton*) {
+         return std::filesystem::exists(Dir + "/into/one.txt") && std::filesystem::exists(source + "/one.txt");
+       }},
+      {"paste shortcuts", into, "mnPasteShortcuts2",
+       [&](TLaunchButton*) { PasteFiles->SetFiles(one, TPasteMode::pmCopy); },
+       [&](TLaunchButton*) { return lnks() == 1; }},
+      {"cancel", tool, "mnCancelLaunchButton", nullptr,
+       [&](TLaunchButton* b) { return b->Command() == tool && b->Caption().empty() && FakeRuns(out, 1, 300).empty(); }},
+  };
+  setenv("FAKE_OUT", out.c_str(), 1);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.What);
+    Boxes.clear();
+    TLaunchButton* b = Button(r.Command);
+    if (r.Before) r.Before(b);
+    int beeps = MessageBeepCountForTest();
+    ASSERT_TRUE(ChooseOnButton(b, ""));
+    ASSERT_TRUE(Item(r.Item)->Visible()) << r.Item;
+    ASSERT_TRUE(ChooseOnButton(b, r.Item));
+    EXPECT_TRUE(r.Done(b));
+    EXPECT_EQ(MessageBeepCountForTest(), beeps);
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+    EXPECT_FALSE(b->Selected());
+    if (b->FileMenuOwner) b->FileMenuOwner->CloseMenu();
+    Application->ProcessMessages();
+    delete b;
+  }
+  unsetenv("FAKE_OUT");
+  PasteFiles->SetFiles("", TPasteMode::pmNone);
+}
+
+// The paste items show only for a folder button, by path, while the file
+// clipboard holds something; "Paste" is captioned after what it holds.
+TEST_F(PopupMenus, PasteItemsShowForAFolderAndAFullClipboard) {
+  std::filesystem::create_directory(Dir + "/into");
+  const std::string into = WinDir + "\\into";
+  WriteFile(Dir + "/Notes.txt", "x");
+  MakeShortcut(Dir + "/Into.LNK", into, "");
+  std::string source = MakeTempDir("source");
+  WriteFile(source + "/one.txt", "1");
+  ASSERT_NE(PasteFiles, nullptr);
+  struct Row {
+    const char* What;
+    std::string Command;
+    bool ByIDList;
+    TPasteMode Clipboard;
+    bool Shown;
+  } rows[] = {
+      {"folder, empty clipboard", into, false, TPasteMode::pmNone, false},
+      {"folder, files copied", into, false, TPasteMode::pmCopy, true},
+      {"folder, files cut", into, false, TPasteMode::pmMove, true},
+      {"shortcut to a folder", WinDir + "\\Into.LNK", false, TPasteMode::pmCopy, true},
+      {"drive", "C:\\", false, TPasteMode::pmCopy, true},
+      {"document", WinDir + "\\Notes.txt", false, TPasteMode::pmCopy, false},
+      {"missing folder", WinDir + "\\gone", false, TPasteMode::pmCopy, false},
+      {"folder by ID list", into, true, TPasteMode::pmCopy, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.What);
+    PasteFiles->SetFiles(r.Clipboard == TPasteMode::pmNone ? "" : LinuxToWin(source + "/one.txt"), r.Clipboard);
+    TLaunchButton* b = Button(r.Command);
+    if (r.ByIDList) b->SetIDList(GetIDList(r.Command));
+    ASSERT_TRUE(ChooseOnButton(b, ""));
+    EXPECT_EQ(Item("mnPasteFiles2")->Visible(), r.Shown);
+    EXPECT_EQ(Item("mnPasteShortcuts2")->Visible(), r.Shown);
+    if (r.Shown) {
+      std::string caption;
+      PasteFiles->PasteCaption(caption);
+      EXPECT_EQ(Item("mnPasteFiles2")->Caption(), caption);
+    }
+    delete b;
+  }
+  PasteFiles->SetFiles("", TPasteMode::pmNone);
+}
+
+// The selection's "Try to resolve" resolves its shortcuts and leaves the
+// rest; "Cancel" only ends the selection.
+TEST_F(PopupMenus, SelectionResolveAndCancel) {
+  MakeFakeProgram(Dir + "/tool");
+  const std::string tool = WinDir + "\\tool";
+  MakeShortcut(Dir + "/Tool.LNK", tool, "The tool");
+  MakeShortcut(Dir + "/Old.PIF", tool, "Old tool", tool);
+  W->AutoArrange = true;
+  TLaunchButton* link = Button(WinDir + "\\Tool.LNK", 0, 0);
+  TLaunchButton* pif = Button(WinDir + "\\Old.PIF", 80, 0);
+  TLaunchButton* plain = Button(tool, 160, 0);
+  TLaunchButton* left = Button(WinDir + "\\Tool.LNK", 240, 0);
+  for (TLaunchButton* b : {link, pif, plain}) b->SetSelected(true);
+  Choose(ppButtons, Item("mnTrytoresolve"));
+  EXPECT_EQ(link->Command(), tool);
+  EXPECT_EQ(link->Caption(), "The tool");
+  EXPECT_TRUE(pif->IconUseSpecial);
+  EXPECT_EQ(pif->IconSpecialFile, tool);
+  EXPECT_EQ(pif->Command(), WinDir + "\\Old.PIF");
+  EXPECT_EQ(plain->Command(), tool);
+  EXPECT_EQ(left->Command(), WinDir + "\\Tool.LNK");
+  for (TLaunchButton* b : Buttons()) EXPECT_FALSE(b->Selected());
+  EXPECT_TRUE(W->AutoArrange);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+
+  using Places = std::vector<std::pair<int, int>>;
+  Places where;
+  for (TLaunchButton* b : Buttons()) where.emplace_back(b->Left(), b->Top());
+  for (TLaunchButton* b : {link, pif}) b->SetSelected(true);
+  Choose(ppButtons, Item("mnCancelDrag"));
+  Places now;
+  for (TLaunchButton* b : Buttons()) now.emplace_back(b->Left(), b->Top());
+  EXPECT_EQ(now, where);
+  EXPECT_EQ(Buttons().size(), 4u);
+  for (TLaunchButton* b : Buttons()) EXPECT_FALSE(b->Selected());
+  EXPECT_TRUE(Boxes.empty());
 }
 
 // The menus as the user sees them: each one shown and grabbed (the pictures go
