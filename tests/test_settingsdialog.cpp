@@ -14,6 +14,7 @@
 
 #include "../platform/vcl/private/WidgetHost.h"
 #include "AlarmClock.h"
+#include "FileMenuOptions.h"
 #include "Initialise.h"
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
@@ -23,7 +24,14 @@
 #include "QelLibrary.h"
 #include "Registry.h"
 #include "TestSupport.h"
+#include "UD_About.h"
+#include "UD_FileMenus.h"
+#include "UD_LaunchButton.h"
+#include "UD_LaunchWindow.h"
+#include "UD_Options.h"
+#include "UD_SystemInfo.h"
 #include "UniversalDialog.h"
+#include "WinHelp.h"
 #include "WinUser.h"
 #include "_Popups.h"
 
@@ -517,6 +525,140 @@ TEST_F(SettingsDialog, ButtonDialogArrangesOnlyAfterAVisibleChange) {
     EXPECT_EQ(b->Left() != 200, r.Arranged);
     Application->ProcessMessages();
   }
+}
+
+// The dialog with its own pages, as the program makes them.
+class SettingsDialogPages : public SettingsDialog {
+protected:
+  void SetUp() override {
+    SettingsDialog::SetUp();
+    SetDialogPageFactoryForTest(nullptr);
+    CreateFileMenuOptions();
+    FileMenuOptions->ResetToDefaults();
+  }
+  void TearDown() override {
+    SetDialogResponderForTest(nullptr);
+    WinHelp(0, "", HELP_QUIT, 0);
+    SettingsDialog::TearDown();
+  }
+  // The whole of the program's settings as REGEDIT.EXE exports them.
+  static std::string Export() {
+    SaveAllSettings(false);
+    std::string file = MakeTempDir("export") + "/settings.reg";
+    ProcessResult r = RunProcess({RegeditExe(), "/E", file, "HKEY_CURRENT_USER\\SettingsDialogTest"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    return ReadFile(file);
+  }
+  // The exported line of a value (its first one).
+  static std::string Line(const std::string& Exported, const std::string& Name) {
+    size_t at = Exported.find("\"" + Name + "\"=");
+    return at == std::string::npos ? std::string() : Exported.substr(at, Exported.find('\r', at) - at);
+  }
+};
+
+// A value changed on every page, then Cancel: the model and the registry are
+// as they were. Changed again, then Done: both have the changes.
+TEST_F(SettingsDialogPages, CancelPutsEveryPageBackAndDoneKeepsThem) {
+  TLaunchButton* b = NewButtonOn();
+  b->SetCaption("Drive");
+  Options->data.AboutColorScheme = clNavy;
+  Options->data.MB_Silent = false;
+  W->HideOnEscape = false;
+  FileMenuOptions->AutoScroll = true;
+  const std::string before = Export();
+  ASSERT_NE(before.find("Drive"), std::string::npos) << before;
+  for (const char* v : {"HideOnEscape", "MB_Silent", "AutoScroll", "AboutColorScheme"})
+    ASSERT_FALSE(Line(before, v).empty()) << v << "\n" << before;
+
+  struct Page {
+    const char* What;
+    TDialogPage Sheet;
+    std::function<void(TAutoForm*)> Edit;  // a changed value on the page
+    std::function<bool()> Changed;         // the model has it
+    const char* Value;                     // exported as it changes ("" none)
+  };
+  const Page pages[] = {
+      {"launch button", dpLaunchButton,
+       [](TAutoForm* p) { dynamic_cast<TUD_LaunchButton&>(*p).edCaption->SetText("Edited"); },
+       [&] { return b->Caption() == "Edited"; }, ""},
+      {"launch window", dpLaunchWindow,
+       [](TAutoForm* p) { dynamic_cast<TUD_LaunchWindow&>(*p).ckHideOnEscape->SetChecked(true); },
+       [&] { return W->HideOnEscape; }, "HideOnEscape"},
+      {"options", dpOptions,
+       [](TAutoForm* p) { dynamic_cast<TUD_Options&>(*p).ckMB_Silent->SetChecked(true); },
+       [] { return Options->data.MB_Silent; }, "MB_Silent"},
+      {"file menus", dpFileMenus,
+       [](TAutoForm* p) { dynamic_cast<TUD_FileMenus&>(*p).ckAutoScroll->SetChecked(false); },
+       [] { return !FileMenuOptions->AutoScroll; }, "AutoScroll"},
+      // The system page shows the system and has nothing to change.
+      {"system", dpSystemInfo, [](TAutoForm* p) { ASSERT_NE(dynamic_cast<TUD_SystemInfo*>(p), nullptr); }, nullptr,
+       ""},
+      {"about", dpAbout, [](TAutoForm* p) { dynamic_cast<TUD_About&>(*p).SetColourScheme(clMaroon); },
+       [] { return Options->data.AboutColorScheme == clMaroon; }, "AboutColorScheme"},
+  };
+  CurrentButton = b;
+  for (bool done : {false, true}) {
+    SCOPED_TRACE(done ? "Done" : "Cancel");
+    int r = WhileOpen([&] { return ShowUniversalDialog(dpLaunchButton, W); }, [&](TUniversalDialog* d) {
+      for (const Page& p : pages) {
+        SCOPED_TRACE(p.What);
+        TTabSheet* sheet = d->SheetOf(p.Sheet);
+        ASSERT_NE(sheet, nullptr);
+        if (d->PageControl->ActivePage() != sheet) Select(d, sheet);
+        ASSERT_NE(d->CurrentPage, nullptr);
+        p.Edit(d->CurrentPage);
+      }
+      (done ? d->btDone : d->btCancel)->Click();
+    });
+    EXPECT_EQ(r, done ? mrOk : mrCancel);
+    Application->ProcessMessages();
+    for (const Page& p : pages) {
+      if (p.Changed) {
+        EXPECT_EQ(p.Changed(), done) << p.What;
+      }
+    }
+    const std::string after = Export();
+    if (!done) {
+      EXPECT_EQ(after, before);
+      continue;
+    }
+    EXPECT_NE(after.find("Edited"), std::string::npos) << after;
+    for (const Page& p : pages) {
+      if (*p.Value) {
+        EXPECT_NE(Line(after, p.Value), Line(before, p.Value)) << p.What;
+      }
+    }
+  }
+  CurrentButton = nullptr;
+}
+
+// Help, and the caption bar's help button, show the current page's topic;
+// the dialog stays open.
+TEST_F(SettingsDialogPages, HelpShowsTheCurrentPagesTopic) {
+  Application->HelpFile = "C:\\LUMORRA\\LUMORRA.HLP";
+  struct Row {
+    TDialogPage Sheet;
+    const char* Topic;
+  } rows[] = {{dpOptions, "TUD_Options"}, {dpFileMenus, "TUD_FileMenus"}, {dpLaunchWindow, "TUD_LaunchWindow"}};
+  WhileOpen([&] { return ShowUniversalDialog(dpOptions, W); }, [&](TUniversalDialog* d) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.Topic);
+      if (d->PageControl->ActivePage() != d->SheetOf(r.Sheet)) Select(d, d->SheetOf(r.Sheet));
+      const std::function<void()> asks[] = {[&] { d->btHelp->Click(); },
+                                            [&] { d->Perform(WM_SYSCOMMAND, SC_CONTEXTHELP, 0); }};
+      for (const auto& ask : asks) {
+        int count = HelpRequestCountForTest();
+        ask();
+        EXPECT_EQ(HelpRequestCountForTest(), count + 1);
+        EXPECT_EQ(LastHelpRequestForTest().Command, static_cast<UINT>(HELP_COMMAND));
+        EXPECT_EQ(LastHelpRequestForTest().Topic, r.Topic);
+        EXPECT_EQ(LastHelpRequestForTest().File, "C:\\LUMORRA\\LUMORRA.HLP");
+        EXPECT_EQ(d->ModalResult(), mrNone);
+        EXPECT_TRUE(d->Visible());
+      }
+    }
+    d->btCancel->Click();
+  });
 }
 
 }  // namespace
