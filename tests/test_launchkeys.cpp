@@ -3,6 +3,7 @@
 // clipboard keys and the Alt+letter commands.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <QWindow>
 #include <QtTest/QTest>
 
@@ -27,6 +28,7 @@
 #include "Registry.h"
 #include "ShellDialogs.h"
 #include "TestSupport.h"
+#include "UniversalDialog.h"
 #include "WinUser.h"
 #include "_Popups.h"
 
@@ -374,6 +376,120 @@ TEST_F(LaunchKeys, KeysThroughTheWindowSystem) {
   std::vector<FakeRun> runs = FakeRuns(Out, 1);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].Program, "two");
+}
+
+// Insert and Apps open the hot button's menu; with Ctrl, or without a hot
+// button, the window's menu, with the pointer moved into the caption bar
+// (kept where it is across, or brought in from outside).
+TEST_F(LaunchKeys, InsertAndAppsOpenTheButtonsOrTheWindowsMenu) {
+  TLaunchButton* a = Button("C:\\", 0);
+  ShowLaunchWindow(W);
+  HMENU shown = 0;
+  TLaunchButton* forButton = nullptr;
+  SetPopupMenuResponderForTest([&](HMENU Menu, UINT, const RECT&) {
+    shown = Menu;
+    forButton = CurrentButton;
+    return 0u;
+  });
+  const int frame = BorderWidthOf(W->BorderStyle());
+  const int captionY = W->Top() + frame + CaptionHeightOf(W->BorderStyle());
+  const int inside = W->Left() + 150, outside = W->Left() - 40;
+  struct Row {
+    const char* What;
+    bool Hot;
+    WORD Key;
+    TShiftState Shift;
+    int FromX;
+    TPopupMenuEx* Menu;
+    int ToX;  // -1: the pointer is not moved to the caption
+  } rows[] = {
+      {"Insert", true, VK_INSERT, 0, inside, ppLaunchButton, -1},
+      {"Apps", true, VK_APPS, 0, inside, ppLaunchButton, -1},
+      {"Ctrl+Insert", true, VK_INSERT, ssCtrl, inside, ppLaunchWindow, inside},
+      {"Ctrl+Apps", true, VK_APPS, ssCtrl, inside, ppLaunchWindow, inside},
+      {"Ctrl+Apps from outside", true, VK_APPS, ssCtrl, outside, ppLaunchWindow, W->Left() + frame},
+      {"Insert without a hot button", false, VK_INSERT, 0, inside, ppLaunchWindow, inside},
+      {"Apps without a hot button", false, VK_APPS, 0, outside, ppLaunchWindow, W->Left() + frame},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.What);
+    shown = 0;
+    forButton = nullptr;
+    if (r.Hot) a->SetHot(true);
+    else if (HotButton) HotButton->SetHot(false);
+    SetCursorPos(r.FromX, W->Top() + 60);
+    Key(r.Key, r.Shift);
+    Application->ProcessMessages();
+    EXPECT_EQ(shown, r.Menu->Handle());
+    if (r.Menu == ppLaunchButton) {
+      EXPECT_EQ(forButton, a);
+    }
+    POINT p{};
+    GetCursorPos(&p);
+    if (r.ToX >= 0) {
+      EXPECT_EQ(p.x, r.ToX);
+      EXPECT_EQ(p.y, captionY);
+    } else {
+      EXPECT_NE(p.y, captionY);
+    }
+  }
+  // "New Launch Button" is offered to a window that arranges itself only.
+  for (bool arranges : {false, true}) {
+    W->AutoArrange = arranges;
+    Key(VK_APPS, ssCtrl);
+    Application->ProcessMessages();
+    auto* item = dynamic_cast<TMenuItem*>(fmPopups->FindComponent("mnNewLaunchButton"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Enabled(), arranges);
+  }
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// Space opens the settings dialog at the hot button's page, or at the
+// window's without a hot button; Ctrl+Space always at the window's.
+TEST_F(LaunchKeys, SpaceOpensTheButtonsOrTheWindowsSettings) {
+  TLaunchButton* a = Button("C:\\", 0);
+  ShowLaunchWindow(W);
+  struct Row {
+    const char* What;
+    bool Hot;
+    WORD Key;
+    TShiftState Shift;
+    TDialogPage Page;
+  } rows[] = {
+      {"Space on the hot button", true, VK_SPACE, 0, dpLaunchButton},
+      {"Space without a hot button", false, VK_SPACE, 0, dpLaunchWindow},
+      {"Ctrl+Space on the hot button", true, VK_SPACE, ssCtrl, dpLaunchWindow},
+      {"Ctrl+Space without a hot button", false, VK_SPACE, ssCtrl, dpLaunchWindow},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.What);
+    if (r.Hot) a->SetHot(true);
+    else if (HotButton) HotButton->SetHot(false);
+    bool opened = false, atPage = false;
+    TLaunchButton* current = nullptr;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      TUniversalDialog* d = ActiveUniversalDialog();
+      if (!d || !d->Visible()) return;
+      timer.stop();
+      opened = true;
+      atPage = d->PageControl->ActivePage() != nullptr && d->PageControl->ActivePage() == d->SheetOf(r.Page);
+      current = CurrentButton;
+      d->btCancel->Click();
+    });
+    timer.start();
+    Key(r.Key, r.Shift);
+    timer.stop();
+    Application->ProcessMessages();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(atPage);
+    EXPECT_EQ(current, r.Page == dpLaunchButton ? a : nullptr);
+    EXPECT_EQ(ActiveUniversalDialog(), nullptr);
+    EXPECT_EQ(CurrentButton, nullptr);
+    EXPECT_FALSE(a->Selected());
+  }
 }
 
 }  // namespace
