@@ -12,6 +12,7 @@
 #include "Options.h"
 #include "QelLibrary.h"
 #include "RegistryEx.h"
+#include "TaskMainMenu.h"
 #include "ShellAPI_Drop.h"
 #include "WinDesktop.h"
 #include "_Popups.h"
@@ -74,20 +75,35 @@ TLaunchWindow::TLaunchWindow(TRemnant* ARemnant, const std::string& Name) : TBit
 }
 
 TLaunchWindow::~TLaunchWindow() {
+  SetHotButton(this, nullptr);
   // A window writes itself when it goes, unless it is being deleted or its
-  // settings failed to load, or a fatal error was reported.
+  // settings failed to load, or a fatal error was reported. Written while it
+  // still knows whether it is the primary window.
   if (!Deleting && !FatalErrorFlag) SaveWindow(this, false);
   if (CurrentWindow == this) CurrentWindow = nullptr;
-  if (PrimaryWindow == this) PrimaryWindow = nullptr;
   if (LaunchWindows) {
     int i = LaunchWindows->IndexOfObject(this);
     if (i >= 0) LaunchWindows->SetObject(i, nullptr);
+  }
+  if (PrimaryWindow == this) {
+    PrimaryWindow = nullptr;
+  } else if (PrimaryWindow && !PrimaryWindow->IsDestroying() && Application && !Application->Terminated() &&
+             !Application->IsDestroying()) {
+    // Closing a window brings the primary one forward. Nothing may leave a
+    // destructor.
+    try {
+      ShowLaunchWindow(PrimaryWindow);
+    } catch (...) {
+    }
   }
   if (Remnant) {
     Remnant->Window = nullptr;
     Remnant->Release();
     Remnant = nullptr;
   }
+  // The task bar's items reach back into the window while they go.
+  delete TaskMenuBar;
+  TaskMenuBar = nullptr;
   // The buttons and the clock tell the window when they go: they go while its
   // fields are still there.
   DestroyContents();
@@ -193,20 +209,6 @@ void TLaunchWindow::GetNormalBounds(TRect& R) const {
   R = WindowState() == wsMaximized ? NormalBounds() : BoundsRect();
 }
 
-void TLaunchWindow::FormCloseQuery(TObject*, bool& CanClose) { CanClose = true; }
-
-void TLaunchWindow::FormClose(TObject*, TCloseAction& Action) {
-  // Closing the primary window ends the program; another window is released.
-  if (IsPrimary()) {
-    Application->Terminate();
-    Action = caHide;
-  } else {
-    Action = caFree;
-  }
-}
-
-LRESULT TLaunchWindow::QueryEndSession() { return 1; }
-
 void ShowLaunchWindowMenu(TLaunchWindow* Window, bool CanAddButton) {
   CurrentWindow = Window;
   if (!fmPopups || !ppLaunchWindow) return;
@@ -246,6 +248,10 @@ void TLaunchWindow::ShowFileMenus(bool Show) {
     if (m->Visible()) m->UpdatePosition(true);
   }
   if (foreground) SetFocusSafe(this);
+}
+
+void TLaunchWindow::CloseFileMenus() {
+  for (TMenuOwner* m : FileMenuFrames(this)) m->CloseMenu();
 }
 
 int TLaunchWindow::CountOpenFileMenus() { return static_cast<int>(FileMenuFrames(this).size()); }

@@ -40,10 +40,18 @@ public:
   void RenameWindow(const std::string& NewName);
   void GetNormalBounds(TRect& R) const;
 
+  // Closing (LaunchWindow_Close.cpp): the question, then the primary window
+  // ends the program and another window goes.
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormClose(TObject* Sender, TCloseAction& Action);
-  // The answer to WM_QUERYENDSESSION: 1 when the session may end.
+  // The answer to WM_QUERYENDSESSION: 1 when the session may end. Only the
+  // primary window with SaveSettings off asks, once for each request.
   LRESULT QueryEndSession();
+  // Minimise slides a docked window away; maximise and restore close the file
+  // menus and arrange the buttons again.
+  void WMSysCommand(TMessage& Message);
+  // The end of the session and the system commands; true when handled.
+  bool CloseMessage(TMessage& Message);
 
   // The remnant strip: which end of the window it stands by, and how far in.
   TRemnantPosition RemnantPosition() const { return FRemnantPosition; }
@@ -81,6 +89,7 @@ public:
 
   // Shows or hides the window's open file menus.
   void ShowFileMenus(bool Show);
+  void CloseFileMenus();
   int CountOpenFileMenus();
 
   // The window's font, its canvas font and its remnant's font.
@@ -289,6 +298,9 @@ extern TLaunchWindow* PrimaryWindow;
 extern TLaunchWindow* CurrentWindow;
 extern TLaunchButton* CurrentButton;
 
+// The close question; true when Window may close. Yes to the save question
+// writes everything for the primary window, the window alone for another.
+bool ConfirmClose(TLaunchWindow* Window);
 // Writes the window with its settings (Force: also with SaveSettings off).
 void SaveWindow(TLaunchWindow* Window, bool Force);
 // Reads the window's settings back; called by its constructor.

@@ -5,6 +5,7 @@
 #include "TaskMainMenu.h"
 #include "MessageBoxes.h"
 #include "Options.h"
+#include "UniversalDialog.h"
 #include "UniversalTimer.h"
 #include "WinDesktop.h"
 
@@ -28,8 +29,7 @@ TRect WorkArea() {
   return r;
 }
 
-// The settings dialog comes with its own unit; until then none is ever open.
-TForm* OpenSettingsDialog() { return nullptr; }
+TForm* OpenSettingsDialog() { return ActiveUniversalDialog(); }
 
 // Restores a flag when it goes, also when what ran meanwhile failed.
 class TKeepFlag {
@@ -494,6 +494,7 @@ void TLaunchWindow::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 
 void TLaunchWindow::Dispatch(TMessage& Message) {
   if (TaskMenuBar && TaskMenuBarMessage(this, Message)) return;
+  if (CloseMessage(Message)) return;
   switch (Message.Msg) {
     case WM_WINDOWPOSCHANGED: WMWindowPosChanged(Message); return;
     case WM_GETMINMAXINFO: WMGetMinMaxInfo(Message); return;

@@ -30,10 +30,6 @@ namespace {
 // ---- Work of other units that is not there yet; each stands in by its own
 // name until its unit comes.
 
-// The close question comes with the window's closing; until then a window
-// closes without one.
-bool ConfirmClose(TLaunchWindow*) { return true; }
-
 TControl* ClockOf(TLaunchWindow* Window) { return Window ? Window->Clock : nullptr; }
 
 // ----

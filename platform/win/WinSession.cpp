@@ -126,3 +126,5 @@ void InstallSessionSignals() {
 }
 
 void SimulateSessionEndForTest() { BeginSessionEnd(); }
+
+bool SimulateSessionQueryForTest() { return gQueryHandler ? gQueryHandler() : true; }

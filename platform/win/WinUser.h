@@ -67,6 +67,8 @@ void SetSessionQueryHandler(std::function<bool()> Handler);  // false refuses
 void InstallSessionSignals();
 // Tests: behave as if SIGTERM had arrived.
 void SimulateSessionEndForTest();
+// Tests: a session manager's request; true when no form refused.
+bool SimulateSessionQueryForTest();
 
 // The system clock being set reaches every top-level window as WM_TIMECHANGE.
 // Tests: whether the stand-in watches the clock; the notice as if it had been set.
