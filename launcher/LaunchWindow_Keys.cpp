@@ -14,6 +14,7 @@
 #include "Menus.h"
 #include "QelControls.h"
 #include "QelLibrary.h"
+#include "TaskMainMenu.h"
 #include "UniversalDialog.h"
 #include "WinBase.h"
 #include "WinUser.h"
@@ -22,13 +23,10 @@
 
 namespace {
 
-// ---- Work of other units that is not there yet; each stands in by its own
-// name until its unit comes.
-
-// The task menu bar comes with its own unit: until then no window has one.
-void ShowShutdownFromTaskMenu(TLaunchWindow*) {}
-
-// ----
+// The shut-down menu of the window's task menu bar; nothing without a bar.
+void ShowShutdownFromTaskMenu(TLaunchWindow* W) {
+  if (W->TaskMenuBar && W->TaskMenuBar->ShutdownItem) ShowItemMenu(W->TaskMenuBar->ShutdownItem);
+}
 
 bool IsDirectory(const std::string& Path) {
   DWORD a = GetFileAttributes(Path.c_str());
