@@ -126,6 +126,9 @@ namespace {
 
 // How long a differing report waits for the next one.
 constexpr int kSettleMs = 150;
+// A press this soon after the window manager activated the window is the
+// click that activated it.
+constexpr int kClickActivationMs = 250;
 
 WPARAM MouseKeys(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods) {
   WPARAM w = 0;
@@ -247,6 +250,10 @@ void TWidgetHost::Mouse(QMouseEvent* E, int Kind) {
       return;
     }
     auto* form = dynamic_cast<TForm*>(FControl);
+    if (form && isWindow() && (Kind == kPress || Kind == kDouble)) {
+      MouseActivation(form, button, g.x(), g.y());
+      if (!FControl) return;
+    }
     // A move or size by the frame takes every mouse event until the button goes up.
     if (form && form->NonClientTracking()) {
       form->NonClientTrack(Kind == kRelease && E->buttons() == Qt::NoButton, g.x(), g.y());
@@ -286,6 +293,21 @@ void TWidgetHost::Mouse(QMouseEvent* E, int Kind) {
     }
     Input(target, ClientMessage(button, Kind), keys, MAKELPARAM(pos.x(), pos.y()));
   });
+}
+
+void TWidgetHost::MouseActivation(TForm* Form, Qt::MouseButton Button, int X, int Y) {
+  // The window manager may have activated the window for this very press
+  // before the press itself arrived.
+  const bool justActivated = FActivatedAt.isValid() && !FPressSinceActivation && FActivatedAt.elapsed() < kClickActivationMs;
+  const bool inactive = !isActiveWindow();
+  FPressSinceActivation = true;
+  if (!inactive && !justActivated) return;
+  LRESULT hit = Form->Perform(WM_NCHITTEST, 0, MAKELPARAM(X, Y));
+  UINT msg = hit == HTCLIENT ? ClientMessage(Button, kPress) : NonClientMessage(Button, kPress);
+  Form->Perform(WM_MOUSEACTIVATE, Form->Handle(), MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
+  if (!FControl) return;
+  if (inactive) FClickActivating = true;
+  else Form->Perform(WM_ACTIVATE, WA_CLICKACTIVE, 0);
 }
 
 void TWidgetHost::mousePressEvent(QMouseEvent* E) { Mouse(E, kPress); }
@@ -416,11 +438,24 @@ bool TWidgetHost::event(QEvent* E) {
   if (DropHook && (E->type() == QEvent::DragEnter || E->type() == QEvent::DragMove || E->type() == QEvent::Drop))
     return DropHook(E);
   if (E->type() == QEvent::WindowActivate || E->type() == QEvent::WindowDeactivate) {
-    if (isWindow())
+    if (isWindow()) {
+      const bool on = E->type() == QEvent::WindowActivate;
+      const bool click = on && FClickActivating;
+      FClickActivating = false;
+      FPressSinceActivation = false;
+      if (on) FActivatedAt.start();
+      else FActivatedAt.invalidate();
       Guard([&] {
-        if (FControl)
-          FControl->Perform(WM_ACTIVATE, E->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0);
+        if (FControl) FControl->Perform(WM_ACTIVATE, click ? WA_CLICKACTIVE : on ? WA_ACTIVE : WA_INACTIVE, 0);
       });
+    }
+  }
+  if (E->type() == QEvent::WindowStateChange && isWindow()) {
+    const Qt::WindowStates s = windowState();
+    const TWindowState state = s & Qt::WindowMinimized ? wsMinimized : s & Qt::WindowMaximized ? wsMaximized : wsNormal;
+    Guard([&] {
+      if (auto* form = dynamic_cast<TForm*>(FControl)) form->WindowStateReported(state);
+    });
   }
   return QWidget::event(E);
 }

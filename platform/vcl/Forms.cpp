@@ -119,6 +119,10 @@ void TForm::SetVisible(bool Value) {
         w->setTransientParent(o);
       }
     }
+    // Qt keeps a window's minimised state while it is hidden; a form shown
+    // again in its normal state must not come back iconified.
+    if (Widget() && FWindowState != wsMinimized && (Widget()->windowState() & Qt::WindowMinimized))
+      Widget()->setWindowState(Widget()->windowState() & ~Qt::WindowMinimized);
     TCustomControl::SetVisible(true);
     if (Widget()) {
       if (FWindowState == wsMaximized) Widget()->showMaximized();
@@ -258,6 +262,7 @@ void TForm::ApplyStyle() {
 void TForm::SetWindowState(TWindowState Value) {
   if (FWindowState == Value) return;
   if (FWindowState == wsNormal) FNormalBounds = BoundsRect();
+  const TWindowState old = FWindowState;
   FWindowState = Value;
   if (!Widget() || !FVisible) return;
   switch (Value) {
@@ -265,6 +270,22 @@ void TForm::SetWindowState(TWindowState Value) {
     case wsMaximized: Widget()->showMaximized(); break;
     default: Widget()->showNormal(); break;
   }
+  StateSized(old);
+}
+
+void TForm::StateSized(TWindowState Old) {
+  // A minimised window keeps its bounds, so no move or size tells of it.
+  if (FWindowState == wsMinimized) Perform(WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(ClientWidth(), ClientHeight()));
+  else if (Old == wsMinimized && FWindowState == wsNormal)
+    Perform(WM_SIZE, SIZE_RESTORED, MAKELPARAM(ClientWidth(), ClientHeight()));
+}
+
+void TForm::WindowStateReported(TWindowState State) {
+  if (State == FWindowState) return;
+  if (FWindowState == wsNormal) FNormalBounds = BoundsRect();
+  const TWindowState old = FWindowState;
+  FWindowState = State;
+  StateSized(old);
 }
 
 void TForm::Activate() {

@@ -101,6 +101,8 @@ public:
   void SetPosition(TPosition Value) { FPosition = Value; }
   TWindowState WindowState() const { return FWindowState; }
   void SetWindowState(TWindowState Value);
+  // The window system changed the window's state (its own minimise, say).
+  void WindowStateReported(TWindowState State);
   // Where the window goes back to when restored: its bounds as they were when it
   // was last maximised or minimised, its bounds while it is normal.
   TRect NormalBounds() const { return FWindowState == wsNormal ? BoundsRect() : FNormalBounds; }
@@ -172,6 +174,8 @@ private:
   friend class TWinControl;
   void CloseModal();
   void ApplyStyle();
+  // WM_SIZE for a change of state that leaves the bounds as they were.
+  void StateSized(TWindowState Old);
   void FrameChanged();
   void PaintFrame();
   void NonClientButton(TMessage& Message, bool Double);

@@ -116,12 +116,14 @@ bool Activate(HWND Wnd) {
 
 HWND Active() {
   if (!Screen) return 0;
-  if (TForm* f = Screen->ActiveForm()) return f->Handle();
+  // A form hidden since it was active (the application minimised, say) has
+  // no longer the foreground.
+  if (TForm* f = Screen->ActiveForm(); f && f->Widget() && f->Widget()->isVisible()) return f->Handle();
   QWindow* focus = QGuiApplication::focusWindow();
   if (!focus) return 0;
   for (int i = 0; i < Screen->FormCount(); ++i) {
     TForm* f = Screen->Forms(i);
-    if (f->Widget() && f->Widget()->windowHandle() == focus) return f->Handle();
+    if (f->Widget() && f->Widget()->isVisible() && f->Widget()->windowHandle() == focus) return f->Handle();
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 // into the control's messages. Only platform/vcl's .cpp files include this.
 #pragma once
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -28,6 +29,8 @@ bool DragKey(int VirtualKey);
 void DragControlGone(TControl* C);
 
 }  // namespace vclpriv
+
+class TForm;
 
 class TWidgetHost : public QWidget {
 public:
@@ -80,6 +83,9 @@ protected:
 
 private:
   void Mouse(QMouseEvent* E, int Kind);
+  // A press on a window that is not active, or that the window manager has
+  // just activated for it: WM_MOUSEACTIVATE, then WA_CLICKACTIVE.
+  void MouseActivation(TForm* Form, Qt::MouseButton Button, int X, int Y);
   // Sends an input message through the hook, then to the control.
   void Input(TControl* Target, UINT Msg, WPARAM WParam, LPARAM LParam);
   void Guard(const std::function<void()>& Fn);
@@ -92,4 +98,7 @@ private:
   bool FClientCapture = false;  // a press in the client area holds the mouse
   TControl* FMouseControl = nullptr;
   QTimer FSettle;
+  bool FClickActivating = false;
+  bool FPressSinceActivation = false;
+  QElapsedTimer FActivatedAt;
 };
