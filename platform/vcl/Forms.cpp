@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "WinBase.h"
+#include "WinDesktop.h"
 #include "WinHelp.h"
 #include "private/GraphicsQt.h"
 #include "private/WidgetHost.h"
@@ -722,25 +723,15 @@ TScreen::~TScreen() {
     QGuiApplication::restoreOverrideCursor();
 }
 
-static QScreen* Primary() {
-  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
-}
+// The desktop's answers, so that a display stood in for by a test holds here too.
+int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
 
-int TScreen::Width() const {
-  QScreen* s = Primary();
-  return s ? s->geometry().width() : 0;
-}
-
-int TScreen::Height() const {
-  QScreen* s = Primary();
-  return s ? s->geometry().height() : 0;
-}
+int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
 
 TRect TScreen::WorkAreaRect() const {
-  QScreen* s = Primary();
-  if (!s) return TRect{};
-  QRect r = s->availableGeometry();
-  return Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+  TRect r{};
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &r, 0);
+  return r;
 }
 
 static const char* SystemCursorName(int Index) {

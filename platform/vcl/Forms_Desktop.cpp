@@ -3,13 +3,18 @@
 // IsIconic, EnableWindow, SetForegroundWindow and the others.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 #include "Forms.h"
+#include "WinBase.h"
+#include "WinDesktop.h"
+#include "WinGdi.h"
 #include "private/Desktop.h"
 #include "private/FormsDesktop.h"
 #include "private/WidgetHost.h"
+#include "private/WinInternal.h"
 #include "private/WinQt.h"
 
 namespace {
@@ -148,9 +153,103 @@ std::vector<HWND> Children(HWND Wnd) {
   return v;
 }
 
+// ---- Changes of the display
+
+struct TDisplay {
+  RECT Screen;
+  RECT WorkArea;
+  int Bits = 0;
+};
+
+bool operator==(const RECT& A, const RECT& B) {
+  return A.left == B.left && A.top == B.top && A.right == B.right && A.bottom == B.bottom;
+}
+
+TDisplay CurrentDisplay() {
+  TDisplay d;
+  d.Screen = Rect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &d.WorkArea, 0);
+  HDC dc = GetDC(0);
+  d.Bits = GetDeviceCaps(dc, BITSPIXEL);
+  ReleaseDC(0, dc);
+  return d;
+}
+
+bool gDisplayKnown = false;
+TDisplay gDisplay;
+std::vector<QMetaObject::Connection> gScreenConnections;
+
+// One side of a window across a change of the work area from [OldLo, OldHi)
+// to [NewLo, NewHi): a window on an edge (or beyond it, slid away) keeps to
+// that edge, one on both spans the new width; any other is kept inside.
+void KeepToEdges(int& Lo, int& Hi, int OldLo, int OldHi, int NewLo, int NewHi) {
+  const bool low = Lo <= OldLo, high = Hi >= OldHi;
+  if (low && high) {
+    Lo += NewLo - OldLo;
+    Hi += NewHi - OldHi;
+  } else if (high || low) {
+    const int shift = high ? NewHi - OldHi : NewLo - OldLo;
+    Lo += shift;
+    Hi += shift;
+  } else if (Hi > NewHi) {
+    const int shift = std::max(NewHi - Hi, NewLo - Lo);
+    Lo += shift;
+    Hi += shift;
+  }
+}
+
+void DisplayChanged() {
+  if (!Screen) return;
+  const TDisplay now = CurrentDisplay();
+  if (!gDisplayKnown) {
+    gDisplay = now;
+    gDisplayKnown = true;
+    return;
+  }
+  const TDisplay was = gDisplay;
+  if (now.Screen == was.Screen && now.WorkArea == was.WorkArea && now.Bits == was.Bits) return;
+  gDisplay = now;
+  // As Windows does, the system keeps the windows on the display; the forms'
+  // own handling of the message comes after.
+  std::vector<std::uint64_t> forms;
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (!Screen->Forms(i)->Parent()) forms.push_back(Screen->Forms(i)->Serial());
+  if (!(now.WorkArea == was.WorkArea)) {
+    for (std::uint64_t serial : forms) {
+      TForm* f = Screen->FormBySerial(serial);
+      if (!f || f->WindowState() != wsNormal) continue;
+      RECT b = f->BoundsRect();
+      KeepToEdges(b.left, b.right, was.WorkArea.left, was.WorkArea.right, now.WorkArea.left, now.WorkArea.right);
+      KeepToEdges(b.top, b.bottom, was.WorkArea.top, was.WorkArea.bottom, now.WorkArea.top, now.WorkArea.bottom);
+      if (!(b == f->BoundsRect())) f->SetBounds(b.left, b.top, b.right - b.left, b.bottom - b.top);
+    }
+  }
+  const LPARAM size = MAKELPARAM(now.Screen.right - now.Screen.left, now.Screen.bottom - now.Screen.top);
+  for (std::uint64_t serial : forms)
+    if (TForm* f = Screen->FormBySerial(serial)) PostMessage(f->Handle(), WM_DISPLAYCHANGE, now.Bits, size);
+}
+
+void WatchPrimaryScreen(QGuiApplication* Gui) {
+  for (auto& c : gScreenConnections) QObject::disconnect(c);
+  gScreenConnections.clear();
+  auto changed = [] { winpriv::Guarded(DisplayChanged); };
+  gScreenConnections.push_back(QObject::connect(Gui, &QGuiApplication::primaryScreenChanged, Gui, [Gui, changed] {
+    WatchPrimaryScreen(Gui);
+    changed();
+  }));
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    gScreenConnections.push_back(QObject::connect(s, &QScreen::geometryChanged, Gui, changed));
+    gScreenConnections.push_back(QObject::connect(s, &QScreen::availableGeometryChanged, Gui, changed));
+  }
+}
+
 }  // namespace
 
 void InstallFormDesktop() {
+  gDisplayKnown = false;
+  DisplayChanged();
+  SetDisplayChangeHandler(DisplayChanged);
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) WatchPrimaryScreen(gui);
   winpriv::LocalWindowOps ops;
   ops.GetRect = [](HWND Wnd, RECT& R) {
     TWinControl* c = ControlOf(Wnd);

@@ -1115,6 +1115,8 @@ BOOL SystemParametersInfo(UINT Action, UINT, void* PvParam, UINT) {
     return FALSE;
   }
   auto* r = static_cast<RECT*>(PvParam);
+  RECT screen;
+  if (winpriv::DisplayOverride(screen, *r)) return TRUE;
   QScreen* s = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen()
                                                                              : nullptr;
   if (!s) {

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "private/WinInternal.h"
+
 namespace {
 
 constexpr HDC DesktopDc = 0x5C5C;  // any nonzero value names the one context
@@ -39,8 +41,14 @@ int GetDeviceCaps(HDC Dc, int Index) {
     case BITSPIXEL:
       if (int forced = gBitsForTest.load()) return forced;
       return s ? s->depth() : 24;
-    case HORZRES: return s ? s->geometry().width() : 0;
-    case VERTRES: return s ? s->geometry().height() : 0;
+    case HORZRES:
+    case VERTRES: {
+      RECT screen, work;
+      if (winpriv::DisplayOverride(screen, work))
+        return Index == HORZRES ? screen.right - screen.left : screen.bottom - screen.top;
+      if (!s) return 0;
+      return Index == HORZRES ? s->geometry().width() : s->geometry().height();
+    }
     case LOGPIXELSX:
     case LOGPIXELSY: return 96;
     default: return 0;

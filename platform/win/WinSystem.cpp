@@ -26,6 +26,7 @@ extern char** environ;
 #include "WinBase.h"
 #include "WinDesktop.h"
 #include "private/Paths.h"
+#include "private/WinInternal.h"
 
 namespace {
 thread_local int tComCount = 0;
@@ -180,6 +181,9 @@ int GetSystemMetrics(int Index) {
   switch (Index) {
     case SM_CXSCREEN:
     case SM_CYSCREEN: {
+      RECT screen, work;
+      if (winpriv::DisplayOverride(screen, work))
+        return Index == SM_CXSCREEN ? screen.right - screen.left : screen.bottom - screen.top;
       QScreen* s = PrimaryScreen();
       if (!s) return 0;
       return Index == SM_CXSCREEN ? s->geometry().width() : s->geometry().height();

@@ -75,6 +75,14 @@ bool SimulateSessionQueryForTest();
 bool TimeChangeWatchedForTest();
 void SimulateTimeChangeForTest();
 
+// A change of the display (its size, its work area or its depth) reaches every
+// top-level window as WM_DISPLAYCHANGE: wParam the bits per pixel, lParam
+// MAKELPARAM(width, height). The handler is the one that notices changes.
+void SetDisplayChangeHandler(std::function<void()> Handler);
+// Tests: the display as if its screen were ScreenRect with that work area and
+// depth (nullptr and 0: the real display's), then the change noticed.
+void SetDisplayForTest(const RECT* ScreenRect, const RECT* WorkArea, int BitsPerPixel);
+
 // Keyboard and pointer state.
 short GetKeyState(int VirtKey);
 short GetAsyncKeyState(int VirtKey);

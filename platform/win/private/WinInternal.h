@@ -68,6 +68,9 @@ bool ProgramApplication(const char* Name, bool Visible);
 
 // Starts telling the top-level windows when the system clock is set (WM_TIMECHANGE).
 void WatchTimeChanges();
+// The display that SetDisplayForTest stands in for the real one: false when
+// the real one holds.
+bool DisplayOverride(RECT& Screen, RECT& WorkArea);
 
 // Frees the timers of a window that goes.
 void KillWindowTimers(HWND Wnd);
