@@ -218,6 +218,21 @@ public:
   // Alt+letter commands; other characters get the default handling.
   void WMSysChar(TMessage& Message);
 
+  // ---- The system's messages (LaunchWindow_Messages.cpp); true when Message
+  // is one of them, handled.
+  bool WindowMessage(TMessage& Message);
+  void WMDisplayChange(TMessage& Message);
+  void WMHotKey(TMessage& Message);
+  void WMActivate(TMessage& Message);
+  void WMMouseActivate(TMessage& Message);
+  void WMRButtonDblClk(TMessage& Message);
+  void WMNCRButtonDblClk(TMessage& Message);
+  void WMNCRButtonDown(TMessage& Message);
+  void WMNCLButtonDblClk(TMessage& Message);
+  void WMSizing(TMessage& Message);
+  // A click is activating the window (WM_MOUSEACTIVATE came first).
+  bool MouseActivated = false;
+
   // Files dropped from another program.
   void WMDropFiles(TMessage& Message);
   // Carries out a drop of Files (Windows paths) on DropTarget. Mode 0: from

@@ -495,6 +495,7 @@ void TLaunchWindow::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 void TLaunchWindow::Dispatch(TMessage& Message) {
   if (TaskMenuBar && TaskMenuBarMessage(this, Message)) return;
   if (CloseMessage(Message)) return;
+  if (WindowMessage(Message)) return;
   switch (Message.Msg) {
     case WM_WINDOWPOSCHANGED: WMWindowPosChanged(Message); return;
     case WM_GETMINMAXINFO: WMGetMinMaxInfo(Message); return;

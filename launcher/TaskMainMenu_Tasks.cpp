@@ -363,17 +363,6 @@ bool TaskMenuBarMessage(TLaunchWindow* Window, TMessage& Message) {
       Window->TBitmapForm::Dispatch(Message);
       if (Window->TaskMenuBar) PaintShutdownItem(Window->TaskMenuBar);
       return true;
-    case WM_NCRBUTTONDOWN: {
-      if (Message.WParam != HTMENU) return false;
-      auto* item = static_cast<TTaskMenuItem*>(bar->ItemAtPoint(Point(Message.XPos(), Message.YPos())));
-      // Without an item under the pointer the window's own menu answers.
-      if (!item) return false;
-      Message.Result = 0;
-      Window->NewButtonPos = Point(0, 0);
-      SetHotTaskItem(Window, item);
-      ShowItemMenu(item);
-      return true;
-    }
     default: return false;
   }
 }
