@@ -364,6 +364,8 @@ void TLaunchWindow::EndBand() {
       b->SetSelected(false);
     }
   }
+  // Nothing caught: no bounds, so a drag before the next release moves nothing.
+  if (!any) SelectionBounds = Rect(0, 0, -1, -1);
   Selecting = false;
   BandCorner.x = -1;
   MouseDownPos.x = -1;
@@ -381,6 +383,7 @@ void TLaunchWindow::SelectionMouseMove(TObject* Sender, TShiftState Shift, int X
     SelectionDragging = false;
     return;
   }
+  if (SelectionBounds.right < SelectionBounds.left) return;
   int x = X, y = Y;
   ControlOffset(this, dynamic_cast<TControl*>(Sender), x, y);
   const TPoint p = SnapPoint(this, Point(x, y));

@@ -263,6 +263,29 @@ TEST_F(LaunchWindowMouse, RubberBandThresholdAndAnEmptyBand) {
   EXPECT_EQ(CurrentWindow, W);
 }
 
+// A band that caught nothing leaves no selection to drag: a left drag before
+// the release that ends selection mode moves no button (and reckons with no
+// bounds of an empty selection).
+TEST_F(LaunchWindowMouse, ADragAfterAnEmptyBandMovesNothing) {
+  TLaunchButton* a = Button(0, 0);
+  TLaunchButton* b = Button(300, 120);
+  Press(Point(200, 80));
+  Move(Point(240, 110));
+  Release(Point(240, 110));
+  ASSERT_FALSE(W->Selecting);
+  ASSERT_TRUE(Menus.empty());
+  for (TPoint to : {Point(40, 10), Point(300, 150), Point(10, 10)}) {
+    Press(Point(100, 60));
+    Move(Point(101, 61));
+    Move(to);
+    EXPECT_EQ(a->Left(), 0);
+    EXPECT_EQ(a->Top(), 0);
+    EXPECT_EQ(b->Left(), 300);
+    EXPECT_EQ(b->Top(), 120);
+  }
+  Release(Point(10, 10));
+}
+
 // A band over three of four buttons selects them and opens the selection's
 // menu; a drag then moves all three by whole grid steps, never out of the
 // window; the release ends the selection.
