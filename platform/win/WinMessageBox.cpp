@@ -152,8 +152,15 @@ void SetMessageBoxResponderForTest(TMessageBoxResponder Responder) { gResponder 
 
 bool MessageBoxResponderSetForTest() { return static_cast<bool>(gResponder); }
 
-void MessageBeep(UINT) {
+void MessageBeep(UINT Type) {
   ++gBeeps;
+  const char* kind = Type == MB_ICONHAND          ? "hand"
+                     : Type == MB_ICONQUESTION    ? "question"
+                     : Type == MB_ICONEXCLAMATION ? "exclamation"
+                     : Type == MB_ICONASTERISK    ? "asterisk"
+                     : Type == 0xFFFFFFFF         ? "simple"
+                                                  : "default";
+  TraceLine("Beep", kind);
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
 }
 
