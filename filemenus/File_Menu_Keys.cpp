@@ -368,8 +368,9 @@ void TFileMenu::CopyOrCut(TPasteMode Mode) {
   } else {
     GetHotItemPath(files);
   }
-  // A folder without paths gives nothing to copy or cut.
-  if (files.empty()) {
+  // A folder without paths gives nothing to copy or cut; a drive is neither
+  // copied nor cut, as its popup menu offers neither.
+  if (files.empty() || IsDriveRoot(files)) {
     MessageBeep(0);
     return;
   }

@@ -8,7 +8,11 @@
 #include <QDir>
 #include <QMouseEvent>
 
+#include <QClipboard>
+#include <QMimeData>
+
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -668,6 +672,61 @@ TEST_F(MenuWork, ARecycleBinItemDeletedGoesForGood) {
   EXPECT_FALSE(fs::exists(trashed + "/files/binned.txt"));
   EXPECT_FALSE(fs::exists(trashed + "/info/binned.txt.trashinfo"));
   EXPECT_EQ(Line("binned.txt"), nullptr);
+}
+
+// A drive of My Computer is neither copied nor cut by the keys, as its popup
+// menu offers neither: a beep (in the trace too), and nothing on the file
+// clipboard or the system's. Nor does the file operation move a drive away.
+TEST_F(MenuWork, ADriveIsNeitherCopiedNorCut) {
+  fs::create_directories(LinuxDir + "/qdrive");
+  Touch("qdrive/kept.txt");
+  ASSERT_EQ(WNetAddDrive("Q:", LinuxDir + "/qdrive"), WN_SUCCESS);
+  PItemIDList computer = nullptr;
+  ASSERT_TRUE(GetSpecialFolderIDList(computer, CSIDL_DRIVES));
+  TPIDLHolder hold(computer);
+  M->OpenFolder(computer, false);
+  TFileMenuItem* q = nullptr;
+  for (TFileMenuItem* p = M->Items->First; p; p = p->next) {
+    std::string path;
+    M->SetHotItem(p);
+    M->GetHotItemPath(path);
+    if (p->ItemKind == ikDrive && path == "Q:\\") q = p;
+  }
+  ASSERT_NE(q, nullptr);
+  const std::string trace = Out + "/trace.txt";
+  setenv("LUMORRA_TRACE", trace.c_str(), 1);
+  PasteFiles->SetFiles("", TPasteMode::pmNone);
+  const struct {
+    WORD Key;
+    TShiftState Shift;
+  } keys[] = {{'X', ssCtrl}, {VK_DELETE, ssShift}, {'C', ssCtrl}, {VK_INSERT, ssCtrl}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.Key);
+    M->SetHotItem(q);
+    int beeps = MessageBeepCountForTest();
+    EXPECT_TRUE(Key(k.Key, k.Shift));
+    EXPECT_EQ(MessageBeepCountForTest(), beeps + 1);
+    EXPECT_EQ(PasteFiles->GetCount(), 0);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_FALSE(data && data->hasUrls());
+  }
+  unsetenv("LUMORRA_TRACE");
+  std::string text = testsupport::ReadFile(trace);
+  int traced = 0;
+  for (size_t at = 0; (at = text.find("] Beep: ", at)) != std::string::npos; ++at) ++traced;
+  EXPECT_EQ(traced, 4) << text;
+
+  std::string from = std::string("Q:\\") + '\0' + '\0';
+  std::string to = WinDir + "\\folder2" + '\0';
+  SHFILEOPSTRUCT op;
+  op.wFunc = FO_MOVE;
+  op.pFrom = from.c_str();
+  op.pTo = to.c_str();
+  op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI;
+  EXPECT_EQ(SHFileOperation(&op), 0x78);
+  EXPECT_TRUE(fs::exists(LinuxDir + "/qdrive/kept.txt"));
+  EXPECT_TRUE(fs::is_empty(LinuxDir + "/folder2"));
+  WNetRemoveDrive("Q:");
 }
 
 }  // namespace
