@@ -184,12 +184,14 @@ public:
   void TimerFired(TObject* Sender);
   std::string PrinterName;  // the printer to become the default again
   TDateTime StartTime = 0;  // when the countdown last started
+  bool AtOnce = false;      // put back as soon as the print call returns
 };
 // nil until the first switch of the default printer.
 extern TPrinterTimer* PrinterTimer;
 
 // Remembers Name (unless a restore is pending: the first printer stays) and
-// the countdown of Seconds (1 s to a day); the count starts at RestartPrinterTimer.
+// the countdown of Seconds (up to a day); the count starts at RestartPrinterTimer.
+// With 0 or fewer seconds the default goes back as soon as the print call returns.
 void StartPrinterTimer(const std::string& Name, int Seconds);
 // Starts the countdown afresh once printing has begun on the switched printer.
 void RestartPrinterTimer();

@@ -94,6 +94,9 @@ void TPrinterTimer::TimerFired(TObject*) {
 void StartPrinterTimer(const std::string& Name, int Seconds) {
   if (!PrinterTimer) PrinterTimer = new TPrinterTimer();
   if (!PrinterTimer->Enabled()) PrinterTimer->PrinterName = Name;
+  // No countdown: the restore follows the print call, or, should a box be
+  // open then, the first firing a second later.
+  PrinterTimer->AtOnce = Seconds <= 0;
   Seconds = Limit(Seconds, 1, MaxPrinterSeconds);
   PrinterTimer->SetInterval(static_cast<std::uint32_t>(Seconds) * 1000u);
   PrinterTimer->SetEnabled(false);
@@ -106,6 +109,10 @@ void RestartPrinterTimer() {
   PrinterTimer->SetInterval(0);
   PrinterTimer->SetInterval(interval);
   PrinterTimer->StartTime = Now();
+  if (PrinterTimer->AtOnce) {
+    PrinterTimer->AtOnce = false;
+    PrinterTimer->TimerFired(PrinterTimer);
+  }
 }
 
 int PrinterTimerSecondsLeft() {

@@ -224,17 +224,28 @@ TEST_F(PrintersTest, APendingRestoreIsCarriedOutAtExit) {
   EXPECT_EQ(gMain->Notices, 1);
 }
 
+// Without a countdown (0 or less) the default is back as soon as the print
+// call returns; beyond a day the countdown is a day.
 TEST_F(PrintersTest, TimeoutsOutOfRangeStillRestore) {
+  int notices = 0;
   for (int timeout : {0, -5}) {
     SCOPED_TRACE(timeout);
     Printers = {{"Laser", "file:/dev/null", true}, {"Office Jet", "usb://jet"}};
     Options->data.ForcePrintToTimeOut = timeout;
     ASSERT_GT(ExecuteFile("PrintTo", Doc("a.lpo"), "\"Office Jet\""), 32);
-    ASSERT_NE(PrinterTimer, nullptr);
-    EXPECT_EQ(PrinterTimer->Interval(), 1000u);
-    UniTimerTickForTest();
     EXPECT_EQ(Default(), "Laser");
+    EXPECT_EQ(PrinterTimerSecondsLeft(), 0);
+    // Switched and put back.
+    notices += 2;
+    EXPECT_EQ(Notices(notices), notices);
   }
+  Options->data.ForcePrintToTimeOut = 1000000;
+  ASSERT_GT(ExecuteFile("PrintTo", Doc("a.lpo"), "\"Office Jet\""), 32);
+  EXPECT_EQ(Default(), "Office Jet");
+  ASSERT_NE(PrinterTimer, nullptr);
+  EXPECT_EQ(PrinterTimer->Interval(), 24u * 60 * 60 * 1000);
+  UniTimerTickForTest();
+  EXPECT_EQ(Default(), "Laser");
 }
 
 TEST_F(PrintersTest, StateNoticeAndControl) {
