@@ -222,13 +222,17 @@ TEST_F(ContextMenuTest, ItemsOfEachKindOfObject) {
 
   struct PrinterCase {
     const char* Printer;
+    int Jobs;  // of Office Jet, which is paused
     Captions Expected;
   } printers[] = {
-      {"Laser", {"Open", "Set as Default", "Properties", "-"}},
-      {"Office Jet", {"Open", "Resume Printing", "Purge Printing", "Set as Default", "Properties", "-"}},
+      {"Laser", 2, {"Open", "Set as Default", "Properties", "-"}},
+      {"Office Jet", 2, {"Open", "Resume Printing", "Purge Printing", "Set as Default", "Properties", "-"}},
+      // Paused with its queue empty: it can still be resumed.
+      {"Office Jet", 0, {"Open", "Resume Printing", "Set as Default", "Properties", "-"}},
   };
   for (const PrinterCase& c : printers) {
-    SCOPED_TRACE(c.Printer);
+    SCOPED_TRACE(std::string(c.Printer) + " " + std::to_string(c.Jobs));
+    Printers[1].Jobs = c.Jobs;
     TPIDLHolder p(PrinterList(c.Printer));
     ASSERT_NE(p.PIDL, nullptr);
     ContextMenu->Insert(Menu, 0, p.PIDL);

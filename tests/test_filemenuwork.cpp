@@ -39,6 +39,7 @@
 #include "WinNetwork.h"
 #include "WinReg.h"
 #include "WinUser.h"
+#include "_Popups.h"
 
 namespace fs = std::filesystem;
 using testsupport::WriteFile;
@@ -727,6 +728,79 @@ TEST_F(MenuWork, ADriveIsNeitherCopiedNorCut) {
   EXPECT_TRUE(fs::exists(LinuxDir + "/qdrive/kept.txt"));
   EXPECT_TRUE(fs::is_empty(LinuxDir + "/folder2"));
   WNetRemoveDrive("Q:");
+}
+
+// Lines of a folder without paths are dragged as the hot item's ID list only,
+// however many are selected.
+TEST_F(MenuWork, ADragInAFolderWithoutPathsTakesTheHotItemOnly) {
+  PItemIDList computer = nullptr;
+  ASSERT_TRUE(GetSpecialFolderIDList(computer, CSIDL_DRIVES));
+  TPIDLHolder hold(computer);
+  M->OpenFolder(computer, false);
+  TFileMenuItem* c = nullptr;
+  for (TFileMenuItem* p = M->Items->First; p; p = p->next) {
+    std::string path;
+    M->SetHotItem(p);
+    M->GetHotItemPath(path);
+    if (p->ItemKind == ikDrive && path == "C:\\") c = p;
+  }
+  ASSERT_NE(c, nullptr);
+  Key('A', ssCtrl);
+  ASSERT_GT(M->Items->SelectedCount, 1);
+  const int y = M->LineTop(c) + 3;
+  M->MenuMouseMove(M, 0, 19, y);
+  ASSERT_EQ(M->HotItem, c);
+  M->MenuMouseMove(M, ssLeft, 20, y);
+  M->MenuMouseMove(M, ssLeft, 40, y);
+  ASSERT_TRUE(F->btClose->Dragging());
+  EXPECT_EQ(FileDragDrop->SourceIDList, M->HotItemIDList);
+  EXPECT_EQ(FileDragDrop->SourceFiles, "C:\\");
+  EXPECT_EQ(FileDragDrop->GetCount(), 1);
+  F->btClose->EndDrag(false);
+}
+
+// A right double click on a line: the first click's release asks for the
+// context menu as Windows does; the double click shows the properties, and the
+// release after it opens no second menu.
+TEST_F(MenuWork, ARightDoubleClickShowsPropertiesAndNoSecondMenu) {
+  Application->CreateForm(fmPopups);
+  fmPopups->Hide();
+  int menus = 0;
+  SetPopupMenuResponderForTest([&](HMENU, UINT, const RECT&) -> UINT {
+    ++menus;
+    return 0;
+  });
+  std::vector<std::string> titles;
+  TPropertySheetResponder answer = [&](const TPropertySheet& S, TPropertySheet&) {
+    titles.push_back(S.Title);
+    return false;
+  };
+  SetPropertySheetResponderForTest(&answer);
+  QWidget* menu = M->Widget();
+  QPoint local(20, M->LineTop(Line("report.txt")) + 3);
+  QPoint g = menu->mapToGlobal(local);
+  auto send = [&](QEvent::Type T, Qt::MouseButtons Bs) {
+    QMouseEvent e(T, QPointF(local), QPointF(g), Qt::RightButton, Bs, Qt::NoModifier);
+    QApplication::sendEvent(menu, &e);
+  };
+  QCursor::setPos(g);
+  QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(g), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(menu, &move);
+  ASSERT_EQ(Hot(), "report.txt");
+  send(QEvent::MouseButtonPress, Qt::RightButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  EXPECT_EQ(menus, 1);
+  send(QEvent::MouseButtonDblClick, Qt::RightButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  EXPECT_EQ(menus, 1);
+  EXPECT_EQ(titles, std::vector<std::string>({"report.txt Properties"}));
+  // The next right click has its menu again.
+  send(QEvent::MouseButtonPress, Qt::RightButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  EXPECT_EQ(menus, 2);
+  SetPropertySheetResponderForTest(nullptr);
+  SetPopupMenuResponderForTest(nullptr);
+  delete fmPopups;
 }
 
 }  // namespace

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <unistd.h>
 
+#include <QtCore/QTimer>
+
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,10 +28,12 @@
 #include "Prefix.h"
 #include "QelLibrary.h"
 #include "Registry.h"
+#include "ShellAPI.h"
 #include "ShellAPI_Drop.h"
 #include "TestSupport.h"
 #include "WinReg.h"
 #include "WinUser.h"
+#include "_NewShortcut.h"
 #include "_Popups.h"
 
 namespace fs = std::filesystem;
@@ -286,6 +293,131 @@ TEST_F(FilePopups, DroppedFilesMoveToAnotherFileSystemOnlyOnceCopied) {
   fmPopups->ShowFileMoveContextMenu(M);
   EXPECT_EQ(fs::file_size(LinuxDir + "/other/big.bin"), 40u * 1024);
   EXPECT_FALSE(Boxes.empty());
+}
+
+// In the Recycle Bin its items are neither deleted, renamed, cut nor copied
+// from this menu, and nothing new is made there.
+TEST_F(FilePopups, TheRecycleBinOffersNoFileWork) {
+  std::string from = WinDir + "\\b.txt" + std::string(2, '\0');
+  SHFILEOPSTRUCT op;
+  op.wFunc = FO_DELETE;
+  op.pFrom = from.c_str();
+  op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT;
+  ASSERT_EQ(SHFileOperation(&op), 0);
+  PItemIDList bin = nullptr;
+  ASSERT_TRUE(GetSpecialFolderIDList(bin, CSIDL_BITBUCKET));
+  TPIDLHolder hold(bin);
+  M->OpenFolder(bin, false);
+  ASSERT_NE(Line("b.txt"), nullptr);
+  for (bool onLine : {true, false}) {
+    SCOPED_TRACE(onLine);
+    M->SetHotItem(onLine ? Line("b.txt") : nullptr);
+    Shown();
+    for (TMenuItem* i : {fmPopups->mnDelete, fmPopups->mnRename, fmPopups->mnEditSubMenu, fmPopups->mnCutFile,
+                         fmPopups->mnNew})
+      EXPECT_FALSE(i->Enabled()) << i->Name();
+  }
+}
+
+// In My Computer a fixed drive can always be renamed (its label); the others
+// only while their names are shown.
+TEST_F(FilePopups, RenamingADriveFollowsItsTypeAndTheOption) {
+  HKEY key = 0;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "System\\Drives", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const struct {
+    char Letter;
+    const char* Type;
+  } drives[] = {{'F', "fixed"}, {'G', "removable"}, {'H', "cdrom"}, {'J', "remote"}};
+  for (const auto& d : drives) {
+    std::string folder = LinuxDir + "/drive" + d.Letter;
+    fs::create_directories(folder);
+    std::string link = PrefixDir() + "/dosdevices/" + static_cast<char>(std::tolower(d.Letter)) + ":";
+    ASSERT_EQ(symlink(folder.c_str(), link.c_str()), 0) << link;
+    std::string name = std::string(1, d.Letter) + ":";
+    RegSetValueEx(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(d.Type),
+                  static_cast<DWORD>(strlen(d.Type) + 1));
+  }
+  PItemIDList computer = nullptr;
+  ASSERT_TRUE(GetSpecialFolderIDList(computer, CSIDL_DRIVES));
+  TPIDLHolder hold(computer);
+  M->OpenFolder(computer, false);
+  auto lineOf = [&](char Letter) -> TFileMenuItem* {
+    for (TFileMenuItem* p = M->Items->First; p; p = p->next) {
+      std::string path;
+      M->SetHotItem(p);
+      M->GetHotItemPath(path);
+      if (p->ItemKind == ikDrive && path == std::string(1, Letter) + ":\\") return p;
+    }
+    return nullptr;
+  };
+  struct Case {
+    char Letter;
+    bool ShowNames, Rename;
+  } cases[] = {
+      {'F', false, true}, {'F', true, true}, {'G', false, false}, {'G', true, true},
+      {'H', false, false}, {'H', true, true}, {'J', false, false}, {'J', true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.Letter) + (c.ShowNames ? " with names" : " without names"));
+    FileMenuOptions->DisplayRemovableDriveNames = c.ShowNames;
+    TFileMenuItem* line = lineOf(c.Letter);
+    ASSERT_NE(line, nullptr);
+    M->SetHotItem(line);
+    Shown();
+    EXPECT_EQ(fmPopups->mnRename->Enabled(), c.Rename);
+    // A drive is not cut or copied to be pasted elsewhere.
+    EXPECT_FALSE(fmPopups->mnCutFile->Enabled());
+    EXPECT_FALSE(fmPopups->mnCopyFile->Enabled());
+  }
+  for (const auto& d : drives) {
+    RegDeleteValue(key, (std::string(1, d.Letter) + ":").c_str());
+    fs::remove(PrefixDir() + "/dosdevices/" + static_cast<char>(std::tolower(d.Letter)) + ":");
+  }
+  RegCloseKey(key);
+}
+
+// A new shortcut made from the menu gets its line opened for renaming; one
+// that the menu does not list (a filter hides it) is reported.
+TEST_F(FilePopups, ANewShortcutIsFoundForRenaming) {
+  auto makeShortcut = [&](const std::string& Target) {
+    bool ran = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      for (int i = 0; !ran && i < Application->ComponentCount(); ++i)
+        if (auto* f = dynamic_cast<TFM_NewShortcut*>(Application->Components(i)); f && f->Visible()) {
+          ran = true;
+          timer.stop();
+          f->edTarget->SetText(Target);
+          f->btOK->Click();
+        }
+    });
+    timer.start();
+    M->SetHotItem(nullptr);
+    Shown();
+    fmPopups->mnNewShortcut->Click();
+    EXPECT_TRUE(ran);
+  };
+  makeShortcut(WinDir + "\\a.txt");
+  ASSERT_TRUE(fs::exists(LinuxDir + "/a.txt.LNK"));
+  ASSERT_NE(M->HotItem, nullptr);
+  std::string name;
+  M->HotItem->FullName(name);
+  EXPECT_EQ(name, "a.txt.LNK");
+  EXPECT_TRUE(FileMenuRenaming);
+  EXPECT_NE(M->RenameEdit, nullptr);
+  M->EndRename(true);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+
+  // Only text files listed.
+  if (!M->FilterList) ParseFilter("*.txt", M->FilterList);
+  M->FilterActive = true;
+  M->RefreshMenu();
+  makeShortcut(WinDir + "\\b.txt");
+  EXPECT_TRUE(fs::exists(LinuxDir + "/b.txt.LNK"));
+  EXPECT_FALSE(FileMenuRenaming);
+  EXPECT_EQ(Boxes, std::vector<std::string>({"Failed to locate new shortcut."}));
 }
 
 }  // namespace
