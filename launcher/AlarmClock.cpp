@@ -198,16 +198,32 @@ TAlarmTimer::TAlarmTimer(TComponent* AOwner) : TClockTimer(AOwner) {
 
 TAlarmTimer::~TAlarmTimer() {
   if (AutoSaveAlarms) SaveAlarms();
+  delete FPendingAlarms;
+  FPendingAlarms = nullptr;
   delete Alarms;
   Alarms = nullptr;
 }
 
 void TAlarmTimer::Timer(TObject* Sender) {
   TClockTimer::Timer(Sender);
-  if (Second == 0 || !SecondsEnabled) CheckAlarms({}, false);
+  // Once a minute: in seconds mode on the first tick of the minute, which is
+  // second 0 unless that tick came late or was missed.
+  const std::int64_t minute = static_cast<std::int64_t>(std::floor(Now)) * 1440 + Hour * 60 + Minute;
+  if (SecondsEnabled && minute == FCheckedMinute) return;
+  // A tick while an alarm box is open checks nothing; the next one makes up for it.
+  if (CheckingAlarms) return;
+  FCheckedMinute = minute;
+  CheckAlarms({}, false);
 }
 
 void TAlarmTimer::SetAlarms(TAlarmList* List) {
+  if (FChecking) {
+    // The check walks the present list, item by item, across alarm boxes.
+    if (List == FPendingAlarms) return;
+    delete FPendingAlarms;
+    FPendingAlarms = List == Alarms ? nullptr : List;
+    return;
+  }
   if (List == Alarms) return;
   delete Alarms;
   Alarms = List;
@@ -263,11 +279,13 @@ bool TAlarmTimer::SaveAlarms() {
     reg.OpenKey(RegistryKey, true);
     reg.WriteString("DateFormat", DateFormat);
     reg.WriteBool("Enabled", AlarmsEnabled);
-    int count = Alarms ? static_cast<int>(Alarms->size()) : 0;
+    // A list handed over during a check is the one to keep.
+    const TAlarmList* alarms = FPendingAlarms ? FPendingAlarms : Alarms;
+    int count = alarms ? static_cast<int>(alarms->size()) : 0;
     reg.WriteInteger("Count", count);
     reg.WriteString("Interval", SecondsEnabled ? "Seconds" : "Minutes");
     for (int i = 0; i < count; ++i) {
-      const TAlarmItem* item = (*Alarms)[static_cast<size_t>(i)].get();
+      const TAlarmItem* item = (*alarms)[static_cast<size_t>(i)].get();
       std::string sub;
       TwoDigitStr(i, sub);
       reg.OpenKey(sub, true);
@@ -296,14 +314,23 @@ bool TAlarmTimer::SaveAlarms() {
 void TAlarmTimer::CheckAlarms(const THowOftenSet& Skip, bool Missed) {
   if (CheckingAlarms || !AlarmsEnabled || !Alarms) return;
   CheckingAlarms = true;
+  FChecking = true;
+  auto done = [this] {
+    CheckingAlarms = false;
+    FChecking = false;
+    if (TAlarmList* list = FPendingAlarms) {
+      FPendingAlarms = nullptr;
+      SetAlarms(list);
+    }
+  };
   try {
     for (size_t i = Alarms->size(); i-- > 0;)
       if (i < Alarms->size()) RescheduleAlarm(i, ::Now(), Skip, Missed);
   } catch (...) {
-    CheckingAlarms = false;
+    done();
     throw;
   }
-  CheckingAlarms = false;
+  done();
 }
 
 void TAlarmTimer::RescheduleAlarm(size_t Index, TDateTime RefTime, const THowOftenSet& Skip, bool Missed) {

@@ -1,5 +1,6 @@
 // The clock timer and the alarms.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -75,7 +76,8 @@ public:
   virtual void LoadAlarms();
   virtual bool SaveAlarms();
   void ReadAlarms(HKEY Root, const std::string& Key);
-  // Takes List over (the current list is freed unless it is List).
+  // Takes List over (the current list is freed unless it is List). While the
+  // alarms are being checked the new list waits until the check has ended.
   void SetAlarms(TAlarmList* List);
   // Fires and reschedules the due alarms, newest first; Missed: those that
   // fell due while the program was not running.
@@ -90,6 +92,10 @@ public:
 
 private:
   void RescheduleAlarm(size_t Index, TDateTime Ref, const THowOftenSet& Skip, bool Missed);
+
+  bool FChecking = false;
+  TAlarmList* FPendingAlarms = nullptr;  // set while this timer's check runs
+  std::int64_t FCheckedMinute = -1;      // the minute of the last check, in minutes since 1899
 };
 
 // The digital clock of a launch window: a sunken face with the time as text,

@@ -118,6 +118,140 @@ TEST_F(Alarms, FireRepeatSurviveAndMissedOnce) {
   EXPECT_TRUE(Boxes.empty());
 }
 
+// A box runs its own message loop: a tick meanwhile starts no second check, and
+// the alarms not yet visited are checked against the time the box was closed.
+// In seconds mode the next tick makes up for the minute the box took.
+TEST_F(Alarms, TicksWhileAnAlarmBoxIsOpen) {
+  for (bool secondsMode : {false, true}) {
+    SCOPED_TRACE(secondsMode ? "seconds mode" : "minute mode");
+    Boxes.clear();
+    SetNowForTest(At(2026, 12, 14, 9, 59));
+    auto t = NewTimer();
+    t->SetSecondsEnabled(secondsMode);
+    Add(*t, At(2026, 12, 14, 10, 1), hoNone, "after the box");
+    Add(*t, At(2026, 12, 14, 10, 0), hoNone, "first");
+    Add(*t, At(2026, 12, 14, 10, 1), hoNone, "during the box");
+    int inside = -1;
+    SetMessageBoxResponderForTest([&](const std::string& Text, const std::string&, UINT) {
+      Boxes.push_back(Text);
+      if (inside < 0) {
+        SetNowForTest(At(2026, 12, 14, 10, 1));
+        size_t before = Boxes.size();
+        t->Timer(t.get());
+        inside = static_cast<int>(Boxes.size() - before);
+      }
+      return IDOK;
+    });
+    SetNowForTest(At(2026, 12, 14, 10, 0));
+    t->Timer(t.get());
+    EXPECT_EQ(inside, 0);
+    EXPECT_EQ(Reminders(Boxes), "first,after the box");
+    EXPECT_FALSE(CheckingAlarms);
+    Boxes.clear();
+    SetNowForTest(At(2026, 12, 14, 10, secondsMode ? 1 : 2, secondsMode ? 1 : 0));
+    t->Timer(t.get());
+    EXPECT_EQ(Reminders(Boxes), "during the box");
+    EXPECT_TRUE(t->Alarms->empty());
+    SetMessageBoxResponderForTest(nullptr);
+  }
+}
+
+// A new list handed over while an alarm box is open (the clock page's) waits
+// until the check has walked the old one to its end; a save meanwhile writes it.
+TEST_F(Alarms, NewAlarmsWhileAnAlarmBoxIsOpenWaitForTheCheckToEnd) {
+  SetNowForTest(At(2026, 12, 14, 10, 0));
+  auto t = NewTimer();
+  Add(*t, At(2026, 12, 14, 9, 0), hoDaily, "older");
+  Add(*t, At(2026, 12, 14, 10, 0), hoNone, "newer");
+  TAlarmList* replacement = nullptr;
+  SetMessageBoxResponderForTest([&](const std::string& Text, const std::string&, UINT) {
+    Boxes.push_back(Text);
+    if (!replacement) {
+      replacement = new TAlarmList();
+      auto item = std::make_unique<TAlarmItem>();
+      item->When = At(2026, 12, 14, 10, 0);
+      item->Reminder = "replacement";
+      replacement->push_back(std::move(item));
+      t->SetAlarms(replacement);
+      EXPECT_TRUE(t->SaveAlarms());
+    }
+    return IDOK;
+  });
+  t->CheckAlarms({}, false);
+  EXPECT_EQ(Reminders(Boxes), "newer,older");
+  EXPECT_EQ(t->Alarms, replacement);
+  ASSERT_EQ(t->Alarms->size(), 1u);
+  EXPECT_EQ((*t->Alarms)[0]->Reminder, "replacement");
+  TRegistry raw;
+  ASSERT_TRUE(raw.OpenKey(kKey, false));
+  EXPECT_EQ(raw.ReadString("Count"), "1");
+  ASSERT_TRUE(raw.OpenKey(kKey + "\\00", false));
+  EXPECT_EQ(raw.ReadString("Reminder"), "replacement");
+  SetMessageBoxResponderForTest(nullptr);
+
+  // Outside a check the list is taken over at once; the same list again is kept.
+  auto* other = new TAlarmList();
+  t->SetAlarms(other);
+  EXPECT_EQ(t->Alarms, other);
+  t->SetAlarms(other);
+  EXPECT_EQ(t->Alarms, other);
+}
+
+// In seconds mode the alarms are checked once a minute, on its first tick: at
+// second 0, or the tick after when that one did not come.
+TEST_F(Alarms, SecondsModeChecksOnTheFirstTickOfEachMinute) {
+  struct Row {
+    const char* Name;
+    TDateTime Due;
+    TDateTime From;
+    std::vector<int> Seconds;  // ticks, in seconds after From
+    int FiredAt;               // the tick that showed the box
+  };
+  const TDateTime ten = At(2026, 12, 14, 10, 0);
+  const std::vector<Row> rows = {
+      {"due within a minute", At(2026, 12, 14, 10, 0, 30), ten, {0, 1, 29, 30, 31, 59, 60, 61, 62}, 60},
+      {"second 0 missed", At(2026, 12, 14, 10, 1), ten, {58, 59, 61, 62, 63}, 61},
+      {"due on the minute", At(2026, 12, 14, 10, 1), ten, {59, 60, 61}, 60},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    SetNowForTest(r.From - 1.0 / 1440);
+    auto t = NewTimer();
+    t->SetSecondsEnabled(true);
+    t->Timer(t.get());
+    Add(*t, r.Due, hoHourly, "x");
+    std::vector<int> fired;
+    for (int sec : r.Seconds) {
+      Boxes.clear();
+      SetNowForTest(r.From + sec / 86400.0);
+      t->Timer(t.get());
+      if (!Boxes.empty()) fired.push_back(sec);
+    }
+    EXPECT_EQ(fired, std::vector<int>{r.FiredAt});
+  }
+}
+
+// With a server hive nothing of the alarms is written, not even at the end.
+TEST_F(Alarms, ServerHiveNeverWritten) {
+  RegistryRoot = HKEY_LOCAL_MACHINE;
+  ASSERT_FALSE(IsLocalRegistry());
+  {
+    auto t = std::make_unique<TAlarmTimer>(nullptr);
+    EXPECT_FALSE(t->AutoSaveAlarms);
+    t->ReadAlarms(HKEY_LOCAL_MACHINE, kKey);
+    Add(*t, At(2099, 1, 1, 9, 0), hoDaily, "x");
+    EXPECT_FALSE(t->SaveAlarms());
+    t->AutoSaveAlarms = true;  // the end writes nothing either
+  }
+  ResetRegistryLocationForTest();
+  TRegistry hklm;
+  hklm.SetRootKey(HKEY_LOCAL_MACHINE);
+  EXPECT_FALSE(hklm.KeyExists(kKey));
+  TRegistry hkcu;
+  EXPECT_FALSE(hkcu.KeyExists(kKey));
+  EXPECT_TRUE(Boxes.empty());
+}
+
 TEST_F(Alarms, RescheduleTable) {
   struct Row {
     THowOften How;
