@@ -122,7 +122,12 @@ void TClock::Tick(TObject* Sender) {
 }
 
 void TClock::TimeChanged() {
-  if (Timer) Timer->Timer(Timer);
+  if (Timer) {
+    Timer->Timer(Timer);
+    // The minute boundary moved with the clock: the next tick counts from now,
+    // also when the interval came out as it was.
+    Timer->Restart();
+  }
   UpdateDateHint();
   UpdateClockText();
   PaintClockText();

@@ -19,6 +19,7 @@
 #include "RegistryEx.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "UniversalTimer.h"
 #include "WinUser.h"
 
 using testsupport::ReadFile;
@@ -156,6 +157,27 @@ TEST_F(Clock, SecondsModeAndSecondsPerClock) {
   EXPECT_FALSE(t->SecondsEnabled);
   TickAt(t, At(10, 0, 20));
   EXPECT_EQ(t->Interval(), 40000u);
+}
+
+// The system clock set forward by 40 s, 20 s after a minute tick: the clock's
+// interval comes out as it was (60 s), and its next tick is a minute from now,
+// on the new minute, not 40 s from now.
+TEST_F(Clock, TimeChangedStartsTheMinuteAfresh) {
+  std::uint32_t ms = 5000000;
+  SetUniTimerClockForTest([&ms] { return ms; });
+  TClockTimer* t = SharedTimer();
+  TClock* c = NewClock(t);
+  TickAt(t, At(10, 0));
+  t->Restart();  // as the minute tick would leave it
+  ASSERT_EQ(t->Interval(), 60000u);
+  ASSERT_EQ(UniTimerBaseIntervalForTest(), 60000u) << "another timer runs faster";
+  ms += 20000;
+  SetNowForTest(At(10, 1));
+  c->TimeChanged();
+  EXPECT_EQ(t->Interval(), 60000u);
+  EXPECT_EQ(UniTimerNextTickForTest(), 60000u);
+  EXPECT_EQ(c->Caption(), "10:01 am");
+  SetUniTimerClockForTest(nullptr);
 }
 
 // The hour events run once per hour, on the first tick of minute 0, whether
