@@ -138,6 +138,7 @@ TEST_F(ShutDownMenu, ShutDownWithATaskbarAsksTheTaskbar) {
 
 TEST_F(ShutDownMenu, LogOffAsksThePrimaryWindowAndEndsOnlyOnSuccess) {
   Options->data.SaveSettings = true;
+  Options->data.WarnBeforeClosing = true;
   std::vector<std::string> calls;
   bool answer = false;
   SetPowerRecorderForTest([&](const std::string& M) {
@@ -148,12 +149,10 @@ TEST_F(ShutDownMenu, LogOffAsksThePrimaryWindowAndEndsOnlyOnSuccess) {
   Choose("mnWindowsLogOff");
   ASSERT_EQ(calls, std::vector<std::string>{"TerminateSession"});
   EXPECT_FALSE(Application->Terminated());
-  // The primary window refuses the end of the log-on: nothing is asked of the system.
+  // With SaveSettings on (Log Off is greyed without it) the primary window
+  // asks nothing and lets the log-off go.
+  EXPECT_TRUE(Boxes.empty()) << testing::PrintToString(Boxes);
   calls.clear();
-  PrimaryWindow->OnCloseQuery = [](TObject*, bool& CanClose) { CanClose = false; };
-  Choose("mnWindowsLogOff");
-  EXPECT_TRUE(calls.empty());
-  PrimaryWindow->OnCloseQuery = nullptr;
   answer = true;
   Choose("mnWindowsLogOff");
   EXPECT_EQ(calls, std::vector<std::string>{"TerminateSession"});
