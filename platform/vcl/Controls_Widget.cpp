@@ -301,13 +301,16 @@ void TWidgetHost::MouseActivation(TForm* Form, Qt::MouseButton Button, int X, in
   const bool justActivated = FActivatedAt.isValid() && !FPressSinceActivation && FActivatedAt.elapsed() < kClickActivationMs;
   const bool inactive = !isActiveWindow();
   FPressSinceActivation = true;
-  if (!inactive && !justActivated) return;
-  LRESULT hit = Form->Perform(WM_NCHITTEST, 0, MAKELPARAM(X, Y));
-  UINT msg = hit == HTCLIENT ? ClientMessage(Button, kPress) : NonClientMessage(Button, kPress);
-  Form->Perform(WM_MOUSEACTIVATE, Form->Handle(), MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
-  if (!FControl) return;
-  if (inactive) FClickActivating = true;
-  else Form->Perform(WM_ACTIVATE, WA_CLICKACTIVE, 0);
+  if (inactive) {
+    LRESULT hit = Form->Perform(WM_NCHITTEST, 0, MAKELPARAM(X, Y));
+    UINT msg = hit == HTCLIENT ? ClientMessage(Button, kPress) : NonClientMessage(Button, kPress);
+    Form->Perform(WM_MOUSEACTIVATE, Form->Handle(), MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
+    if (FControl) FClickActivating = true;
+  } else if (justActivated) {
+    // Too late for WM_MOUSEACTIVATE: the foreground is ours already, and the
+    // window that had it before is not known here.
+    Form->Perform(WM_ACTIVATE, WA_CLICKACTIVE, 0);
+  }
 }
 
 void TWidgetHost::mousePressEvent(QMouseEvent* E) { Mouse(E, kPress); }

@@ -207,8 +207,10 @@ void DisplayChanged() {
     return;
   }
   const TDisplay was = gDisplay;
-  if (now.Screen == was.Screen && now.WorkArea == was.WorkArea && now.Bits == was.Bits) return;
   gDisplay = now;
+  // Panels that come and go change the work area alone: that is no change of
+  // the display, and nobody is moved for it.
+  if (now.Screen == was.Screen && now.Bits == was.Bits) return;
   // As Windows does, the system keeps the windows on the display; the forms'
   // own handling of the message comes after.
   std::vector<std::uint64_t> forms;

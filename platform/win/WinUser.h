@@ -75,7 +75,7 @@ bool SimulateSessionQueryForTest();
 bool TimeChangeWatchedForTest();
 void SimulateTimeChangeForTest();
 
-// A change of the display (its size, its work area or its depth) reaches every
+// A change of the display (its size or its depth) reaches every
 // top-level window as WM_DISPLAYCHANGE: wParam the bits per pixel, lParam
 // MAKELPARAM(width, height). The handler is the one that notices changes.
 void SetDisplayChangeHandler(std::function<void()> Handler);

@@ -83,8 +83,9 @@ protected:
 
 private:
   void Mouse(QMouseEvent* E, int Kind);
-  // A press on a window that is not active, or that the window manager has
-  // just activated for it: WM_MOUSEACTIVATE, then WA_CLICKACTIVE.
+  // A press on a window that is not active: WM_MOUSEACTIVATE, then its
+  // activation is WA_CLICKACTIVE; one that the window manager has just
+  // activated for it: WA_CLICKACTIVE again.
   void MouseActivation(TForm* Form, Qt::MouseButton Button, int X, int Y);
   // Sends an input message through the hook, then to the control.
   void Input(TControl* Target, UINT Msg, WPARAM WParam, LPARAM LParam);
