@@ -337,4 +337,21 @@ TEST_F(DesktopLaunchMouse, DisplayAndTimeChanges) {
   Screenshot("launchmouse_10_new_date");
 }
 
+// F12, the primary window's hot key, typed through the server: the active
+// window hides, and comes back active at the second press.
+TEST_F(DesktopLaunchMouse, ThePrimaryWindowsHotKey) {
+  TLaunchWindow* P = PrimaryWindow;
+  delete P->Clock;
+  ShowLaunchWindow(P);
+  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == P->Handle(); }, 5000));
+  Settle(300);
+  Xdotool({"key", "F12"});
+  EXPECT_TRUE(WaitFor([&] { return !P->Visible(); }, 3000));
+  Settle(300);
+  Screenshot("launchmouse_11_hot_key_hidden");
+  Xdotool({"key", "F12"});
+  EXPECT_TRUE(WaitFor([&] { return P->Visible() && GetForegroundWindow() == P->Handle(); }, 3000));
+  ASSERT_TRUE(KeysHeldDown().empty());
+}
+
 }  // namespace
