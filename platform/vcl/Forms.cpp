@@ -266,11 +266,15 @@ void TForm::SetWindowState(TWindowState Value) {
   const TWindowState old = FWindowState;
   FWindowState = Value;
   if (!Widget() || !FVisible) return;
-  switch (Value) {
-    case wsMinimized: Widget()->showMinimized(); break;
-    case wsMaximized: Widget()->showMaximized(); break;
-    default: Widget()->showNormal(); break;
+  if (Value == wsMinimized) {
+    // Told first: a form that hides itself for it is not iconified as well,
+    // which the window manager could carry out after the window is gone.
+    StateSized(old);
+    if (FVisible && FWindowState == wsMinimized && Widget()) Widget()->showMinimized();
+    return;
   }
+  if (Value == wsMaximized) Widget()->showMaximized();
+  else Widget()->showNormal();
   StateSized(old);
 }
 
