@@ -191,11 +191,16 @@ TEST_F(LaunchMessages, ACaptionDoubleClickWithTheRightButtonHeldRestoresTheTaskb
   EXPECT_TRUE(taskbarTouched());
   EXPECT_EQ(W->WindowState(), wsNormal);
 
+  // Without it the window's file menus close and the window is maximised.
   ClearFakeWindowLogForTest();
+  OpenWindowFileMenu(W);
+  ASSERT_EQ(W->CountOpenFileMenus(), 1);
   ASSERT_GE(GetKeyState(VK_RBUTTON), 0);
   W->Perform(WM_NCLBUTTONDBLCLK, HTCAPTION, At(CaptionPoint(W)));
   EXPECT_EQ(W->WindowState(), wsMaximized);
   EXPECT_FALSE(taskbarTouched());
+  Application->ProcessMessages();
+  EXPECT_EQ(W->CountOpenFileMenus(), 0);
   W->Perform(WM_NCLBUTTONDBLCLK, HTCAPTION, At(CaptionPoint(W)));
   EXPECT_EQ(W->WindowState(), wsNormal);
 }
@@ -406,6 +411,22 @@ TEST_F(LaunchMessages, RightDoubleClicksOpenTheWindowsPage) {
   }
   EXPECT_EQ(W->NewButtonPos.x, 120);
   EXPECT_EQ(W->NewButtonPos.y, 20);
+}
+
+// A left double click on the menu bar beside its items opens the window's own
+// file menu; on a task item it does not.
+TEST_F(LaunchMessages, ALeftDoubleClickBesideTheMenuBarsItemsOpensTheWindowsFileMenu) {
+  TLaunchWindow* W = PrimaryWindow;
+  ShowLaunchWindow(W);
+  TRect bar = W->MenuBarRect();
+  const TPoint item = Point(W->Left() + bar.left + 4, W->Top() + bar.top + 4);
+  ASSERT_NE(W->TaskMenuBar->ItemAtPoint(item), nullptr);
+  W->Perform(WM_NCLBUTTONDBLCLK, HTMENU, At(item));
+  Application->ProcessMessages();
+  EXPECT_EQ(W->CountOpenFileMenus(), 0);
+  W->Perform(WM_NCLBUTTONDBLCLK, HTMENU, At(EmptyMenuBarPoint(W)));
+  EXPECT_EQ(W->CountOpenFileMenus(), 1);
+  EXPECT_EQ(W->WindowState(), wsNormal);
 }
 
 // A press on a window that is not active notes who had the foreground (hiding
