@@ -455,12 +455,14 @@ TEST_F(LaunchMessages, AClickThatActivatesTheWindowBringsItsFileMenusBack) {
                     Qt::NoModifier);
   QApplication::sendEvent(w, &press);
   EXPECT_EQ(PreviousForegroundWindow, other->Handle());
-  EXPECT_TRUE(W->MouseActivated);
+  EXPECT_FALSE(W->MouseActivated);
+  EXPECT_TRUE(menu->Visible());
+  // The window manager's activation that follows changes nothing more.
+  W->ShowFileMenus(false);
   w->activateWindow();
   Application->ProcessMessages();
   ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == W->Handle(); }, 2000));
-  EXPECT_FALSE(W->MouseActivated);
-  EXPECT_TRUE(menu->Visible());
+  EXPECT_FALSE(menu->Visible());
   QMouseEvent release(QEvent::MouseButtonRelease, local, w->mapToGlobal(local), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
   QApplication::sendEvent(w, &release);

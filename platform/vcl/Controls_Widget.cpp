@@ -305,7 +305,10 @@ void TWidgetHost::MouseActivation(TForm* Form, Qt::MouseButton Button, int X, in
     LRESULT hit = Form->Perform(WM_NCHITTEST, 0, MAKELPARAM(X, Y));
     UINT msg = hit == HTCLIENT ? ClientMessage(Button, kPress) : NonClientMessage(Button, kPress);
     Form->Perform(WM_MOUSEACTIVATE, Form->Handle(), MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
-    if (FControl) FClickActivating = true;
+    // As on Windows the click activates the window before the press is
+    // handled: the window manager's activation may come only after the click
+    // has done its work (given another window the foreground, say).
+    if (FControl) Form->Perform(WM_ACTIVATE, WA_CLICKACTIVE, 0);
   } else if (justActivated) {
     // Too late for WM_MOUSEACTIVATE: the foreground is ours already, and the
     // window that had it before is not known here.
@@ -443,13 +446,11 @@ bool TWidgetHost::event(QEvent* E) {
   if (E->type() == QEvent::WindowActivate || E->type() == QEvent::WindowDeactivate) {
     if (isWindow()) {
       const bool on = E->type() == QEvent::WindowActivate;
-      const bool click = on && FClickActivating;
-      FClickActivating = false;
       FPressSinceActivation = false;
       if (on) FActivatedAt.start();
       else FActivatedAt.invalidate();
       Guard([&] {
-        if (FControl) FControl->Perform(WM_ACTIVATE, click ? WA_CLICKACTIVE : on ? WA_ACTIVE : WA_INACTIVE, 0);
+        if (FControl) FControl->Perform(WM_ACTIVATE, on ? WA_ACTIVE : WA_INACTIVE, 0);
       });
     }
   }

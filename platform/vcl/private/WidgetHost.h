@@ -83,8 +83,8 @@ protected:
 
 private:
   void Mouse(QMouseEvent* E, int Kind);
-  // A press on a window that is not active: WM_MOUSEACTIVATE, then its
-  // activation is WA_CLICKACTIVE; one that the window manager has just
+  // A press on a window that is not active: WM_MOUSEACTIVATE, then
+  // WM_ACTIVATE with WA_CLICKACTIVE; one that the window manager has just
   // activated for it: WA_CLICKACTIVE again.
   void MouseActivation(TForm* Form, Qt::MouseButton Button, int X, int Y);
   // Sends an input message through the hook, then to the control.
@@ -99,7 +99,6 @@ private:
   bool FClientCapture = false;  // a press in the client area holds the mouse
   TControl* FMouseControl = nullptr;
   QTimer FSettle;
-  bool FClickActivating = false;
   bool FPressSinceActivation = false;
   QElapsedTimer FActivatedAt;
 };
