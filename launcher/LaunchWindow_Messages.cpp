@@ -14,20 +14,6 @@
 
 namespace {
 
-// Closes the file menus of the window's buttons and its own.
-void CloseWindowFileMenus(TLaunchWindow* W) {
-  std::vector<TMenuOwner*> frames;
-  for (int i = 0; i < W->ComponentCount(); ++i) {
-    TComponent* c = W->Components(i);
-    if (auto* b = dynamic_cast<TLaunchButton*>(c)) {
-      if (b->FileMenuOwner) frames.push_back(b->FileMenuOwner);
-    } else if (auto* m = dynamic_cast<TMenuOwner*>(c)) {
-      frames.push_back(m);
-    }
-  }
-  for (TMenuOwner* m : frames) m->CloseMenu();
-}
-
 TTaskMenuItem* TaskItemAt(TLaunchWindow* W, const TMessage& Message) {
   if (!W->TaskMenuBar) return nullptr;
   return static_cast<TTaskMenuItem*>(W->TaskMenuBar->ItemAtPoint(Point(Message.XPos(), Message.YPos())));
@@ -137,7 +123,7 @@ void TLaunchWindow::WMNCLButtonDblClk(TMessage& Message) {
         Message.Result = 0;
         return;
       }
-      CloseWindowFileMenus(this);
+      CloseFileMenus();
       TBitmapForm::Dispatch(Message);
       ArrangeIfResized();
       return;
