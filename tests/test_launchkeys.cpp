@@ -215,8 +215,16 @@ TEST_F(LaunchKeys, AltLetters) {
   sys('a');
   EXPECT_LT(b->Left(), 200);
   EXPECT_TRUE(passed.empty());
+  // F and S open the task menu bar's shut-down menu.
+  ASSERT_NE(W->TaskMenuBar, nullptr);
+  int menus = 0;
+  SetPopupMenuResponderForTest([&](HMENU M, UINT, const RECT&) {
+    if (M == fmPopups->ppShutDown->Handle()) ++menus;
+    return 0u;
+  });
   for (char c : {'q', '1', 'f', 's'}) sys(c);
   EXPECT_EQ(passed, (std::vector<char>{'q', '1'}));
+  EXPECT_EQ(menus, 2);
 }
 
 // With a file menu that has the keyboard, the keys go to it first: the arrows
