@@ -138,7 +138,6 @@ TEST_F(ShutDownMenu, ShutDownWithATaskbarAsksTheTaskbar) {
 
 TEST_F(ShutDownMenu, LogOffAsksThePrimaryWindowAndEndsOnlyOnSuccess) {
   Options->data.SaveSettings = true;
-  Options->data.WarnBeforeClosing = true;
   std::vector<std::string> calls;
   bool answer = false;
   SetPowerRecorderForTest([&](const std::string& M) {
@@ -149,10 +148,17 @@ TEST_F(ShutDownMenu, LogOffAsksThePrimaryWindowAndEndsOnlyOnSuccess) {
   Choose("mnWindowsLogOff");
   ASSERT_EQ(calls, std::vector<std::string>{"TerminateSession"});
   EXPECT_FALSE(Application->Terminated());
-  // With SaveSettings on (Log Off is greyed without it) the primary window
-  // asks nothing and lets the log-off go.
-  EXPECT_TRUE(Boxes.empty()) << testing::PrintToString(Boxes);
+  // The primary window refuses the end of the log-on (its save question not
+  // answered Yes or No): nothing is asked of the system.
   calls.clear();
+  Boxes.clear();
+  Options->data.SaveSettings = false;
+  Options->data.WarnBeforeClosing = true;
+  fmPopups->ppShutDownClick(Item("mnWindowsLogOff"));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Do you wish to save settings before closing the Lumorra ?"});
+  Options->data.SaveSettings = true;
+  Options->data.WarnBeforeClosing = false;
   answer = true;
   Choose("mnWindowsLogOff");
   EXPECT_EQ(calls, std::vector<std::string>{"TerminateSession"});
