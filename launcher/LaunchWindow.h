@@ -52,6 +52,8 @@ public:
   void WMSysCommand(TMessage& Message);
   // The end of the session and the system commands; true when handled.
   bool CloseMessage(TMessage& Message);
+  // Maximised, waiting for the new size to arrange the buttons.
+  bool ArrangeWhenMaximised = false;
 
   // The remnant strip: which end of the window it stands by, and how far in.
   TRemnantPosition RemnantPosition() const { return FRemnantPosition; }

@@ -66,6 +66,12 @@ bool TLaunchWindow::CloseMessage(TMessage& Message) {
     case WM_QUERYENDSESSION: Message.Result = QueryEndSession(); return true;
     case WM_SYSCOMMAND: WMSysCommand(Message); return true;
     case CM_SESSIONQUERYDONE: SessionAnswer = -1; return true;
+    case WM_SIZE:
+      if (!ArrangeWhenMaximised || Message.WParam != SIZE_MAXIMIZED) return false;
+      ArrangeWhenMaximised = false;
+      WMSize(Message);
+      ArrangeIfResized();
+      return true;
     default: return false;
   }
 }
@@ -80,7 +86,8 @@ void TLaunchWindow::WMSysCommand(TMessage& Message) {
     case SC_MAXIMIZE:
       CloseFileMenus();
       TBitmapForm::Dispatch(Message);
-      ArrangeIfResized();
+      // The window system may give the new size only later, with WM_SIZE.
+      ArrangeWhenMaximised = !ArrangeIfResized() && WindowState() == wsMaximized;
       break;
     case SC_RESTORE:
       CloseFileMenus();

@@ -357,8 +357,16 @@ TEST_F(CloseWindow, MaximiseAndRestoreCloseTheFileMenusAndRestoreShrinkWraps) {
   b->Show();
   OpenWindowFileMenu(Other);
   ASSERT_EQ(Other->CountOpenFileMenus(), 1);
+  // The buttons are arranged for the maximised size once it has come.
+  Other->AutoArrange = true;
+  Other->ArrangeControls(true);
+  int before = Other->ClientWidth();
+  ASSERT_EQ(Other->ArrangedClientWidth, before);
   EXPECT_EQ(Other->Perform(WM_SYSCOMMAND, SC_MAXIMIZE, 0), 0);
   EXPECT_EQ(Other->WindowState(), wsMaximized);
+  ASSERT_TRUE(WaitFor([&] { return Other->ClientWidth() != before; }));
+  EXPECT_TRUE(WaitFor([&] { return Other->ArrangedClientWidth == Other->ClientWidth(); }))
+      << Other->ArrangedClientWidth << " for " << Other->ClientWidth();
   EXPECT_TRUE(WaitFor([&] { return Other->CountOpenFileMenus() == 0; }));
 
   OpenWindowFileMenu(Other);
