@@ -181,7 +181,11 @@ TEST_F(DesktopRemnants, DocksWhereDropped) {
     Settle(100);
     EXPECT_EQ(w->Left(), r.Docked.x);
     EXPECT_EQ(w->Top(), r.Docked.y);
+    // Gone before the next row: a closing window brings the primary one
+    // forward, which hides the others.
+    std::string name = w->Name();
     w->Release();
+    ASSERT_TRUE(WaitFor([&] { return Application->FindComponent(name) == nullptr; }, 3000));
   }
 }
 
