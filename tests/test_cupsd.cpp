@@ -36,6 +36,7 @@
 #include "Registry.h"
 #include "ShellContextMenus.h"
 #include "SysUtils.h"
+#include "ShellItems.h"
 #include "TestSupport.h"
 #include "UniversalTimer.h"
 #include "WinUser.h"
@@ -257,33 +258,11 @@ protected:
   }
   // The printer's entry in the Printers folder (the caller frees it).
   PItemIDList PrinterList(const std::string& Printer) {
-    PItemIDList folder = nullptr;
-    if (!GetSpecialFolderIDList(folder, CSIDL_PRINTERS)) return nullptr;
-    TPIDLHolder f(folder);
-    IShellFolder* desktop = nullptr;
-    SHGetDesktopFolder(&desktop);
-    IShellFolder* printers = nullptr;
-    desktop->BindToObject(folder, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&printers));
-    desktop->Release();
-    PItemIDList found = nullptr;
-    IEnumIDList* e = nullptr;
-    if (printers && printers->EnumObjects(0, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &e) == S_OK) {
-      PItemIDList rel = nullptr;
-      DWORD got = 0;
-      while (!found && e->Next(1, &rel, &got) == S_OK && got == 1) {
-        PItemIDList abs = ConcatPIDLs(folder, rel);
-        FreePIDL(rel);
-        std::string name;
-        GetPrinterOfPIDL(abs, name);
-        if (name == Printer)
-          found = abs;
-        else
-          FreePIDL(abs);
-      }
-      e->Release();
-    }
-    if (printers) printers->Release();
-    return found;
+    return testsupport::FindInSpecialFolder(CSIDL_PRINTERS, [&](LPCITEMIDLIST Item) {
+      std::string name;
+      GetPrinterOfPIDL(Item, name);
+      return name == Printer;
+    });
   }
   void Seconds(double S) { SetNowForTest(T0 + S / 86400.0); }
 

@@ -21,6 +21,7 @@
 #include "ShellDialogs.h"
 #include "ShellLink.h"
 #include "ShlObj.h"
+#include "ShellItems.h"
 #include "TestSupport.h"
 #include "WinBase.h"
 #include "WinDesktop.h"
@@ -82,33 +83,11 @@ protected:
   }
   // An item of a special folder by its display name (the caller frees it).
   PItemIDList ChildOf(int Csidl, const std::string& Display) {
-    PItemIDList folder = nullptr;
-    if (!GetSpecialFolderIDList(folder, Csidl)) return nullptr;
-    TPIDLHolder f(folder);
-    IShellFolder* desktop = nullptr;
-    SHGetDesktopFolder(&desktop);
-    IShellFolder* sf = nullptr;
-    desktop->BindToObject(folder, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&sf));
-    desktop->Release();
-    PItemIDList found = nullptr;
-    IEnumIDList* e = nullptr;
-    if (sf && sf->EnumObjects(0, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &e) == S_OK) {
-      PItemIDList rel = nullptr;
-      DWORD got = 0;
-      while (!found && e->Next(1, &rel, &got) == S_OK && got == 1) {
-        PItemIDList abs = ConcatPIDLs(folder, rel);
-        FreePIDL(rel);
-        std::string name;
-        DisplayNameOf(abs, name);
-        if (name == Display)
-          found = abs;
-        else
-          FreePIDL(abs);
-      }
-      e->Release();
-    }
-    if (sf) sf->Release();
-    return found;
+    return testsupport::FindInSpecialFolder(Csidl, [&](LPCITEMIDLIST Item) {
+      std::string name;
+      DisplayNameOf(Item, name);
+      return name == Display;
+    });
   }
 
   std::string Name, WinDir, LinuxDir;
