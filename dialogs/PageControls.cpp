@@ -84,3 +84,13 @@ void ClickDialogDone(TAutoForm* Page) {
     }
   Page->SetPageModalResult(mrOk);
 }
+
+TGroupBox* NewGroupBox(TComponent* Form, TWinControl* Parent, const char* Name, const char* Caption, int X, int Y,
+                       int W, int H) {
+  auto* g = new TGroupBox(Form);
+  g->SetName(Name);
+  g->SetParent(Parent);
+  g->SetCaption(Caption);
+  g->SetBounds(X, Y, W, H);
+  return g;
+}

@@ -10,6 +10,8 @@ TCheckBox* NewCheck(TComponent* Form, TWinControl* Parent, const char* Name, con
                     int X, int Y, int W);
 TLabel* NewLabel(TComponent* Form, TWinControl* Parent, const char* Name, const char* Caption, int X, int Y);
 TEdit* NewEdit(TComponent* Form, TWinControl* Parent, const char* Name, const char* Hint, int X, int Y, int W);
+TGroupBox* NewGroupBox(TComponent* Form, TWinControl* Parent, const char* Name, const char* Caption, int X, int Y,
+                       int W, int H);
 TButton* NewPushButton(TComponent* Form, TWinControl* Parent, const char* Name, const char* Caption, int X, int Y,
                        int W, int H);
 

@@ -116,12 +116,8 @@ TUD_Clock::TUD_Clock(TComponent* AOwner, TObject* AData) : TAutoForm(AOwner, ADa
   ckSecondsEnabled = NewCheck(this, this, "ckSecondsEnabled", "Enable Seconds",
                               "Unless checked, the alarm timer will use an interval of one minute.", 290, 8, 120);
 
-  AlarmGroup = new TGroupBox(this);
-  AlarmGroup->SetName("AlarmGroup");
-  AlarmGroup->SetParent(this);
-  AlarmGroup->SetCaption(" Alarm Timer  ");
+  AlarmGroup = NewGroupBox(this, this, "AlarmGroup", " Alarm Timer  ", 168, 28, 324, 152);
   AlarmGroup->Hint = "Enter alarm requirements";
-  AlarmGroup->SetBounds(168, 28, 324, 152);
   btNewAlarm = NewButton(this, AlarmGroup, "btNewAlarm", "New", "Click to create a new alarm.", 8, 18, 56);
   btDeleteAlarm = NewButton(this, AlarmGroup, "btDeleteAlarm", "Delete", "Click to delete this alarm.", 68, 18, 56);
   udAlarmIndex = new TUpDown(this);

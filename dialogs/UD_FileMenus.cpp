@@ -66,11 +66,7 @@ TUD_FileMenus::TUD_FileMenus(TComponent* AOwner, TObject* AData) : TAutoForm(AOw
     return c;
   };
 
-  gpAppearance = new TGroupBox(this);
-  gpAppearance->SetName("gpAppearance");
-  gpAppearance->SetParent(this);
-  gpAppearance->SetCaption(" Appearance ");
-  gpAppearance->SetBounds(8, 6, 236, 146);
+  gpAppearance = NewGroupBox(this, this, "gpAppearance", " Appearance ", 8, 6, 236, 146);
   btFont = button(gpAppearance, "btFont", "Font ...", "", 12, 20, 170);
   shColorFont = shape(gpAppearance, "shColorFont", 198, 24);
   btColor = button(gpAppearance, "btColor", "Background Colour ...",
@@ -83,11 +79,7 @@ TUD_FileMenus::TUD_FileMenus(TComponent* AOwner, TObject* AData) : TAutoForm(AOw
                          "Click to change the colour in which System and \"Hidden\" files are shown.", 12, 110, 170);
   shColorHidden = shape(gpAppearance, "shColorHidden", 198, 114);
 
-  gpBehaviour = new TGroupBox(this);
-  gpBehaviour->SetName("gpBehaviour");
-  gpBehaviour->SetParent(this);
-  gpBehaviour->SetCaption(" Behaviour ");
-  gpBehaviour->SetBounds(252, 6, 240, 204);
+  gpBehaviour = NewGroupBox(this, this, "gpBehaviour", " Behaviour ", 252, 6, 240, 204);
   ckCloseOtherFileMenus = check("ckCloseOtherFileMenus", "Close other file menus",
                                 "If checked, one file-menu will close when another opens.", 0);
   ckCloseOnLaunch = check("ckCloseOnLaunch", "Close on launch",

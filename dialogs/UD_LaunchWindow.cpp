@@ -95,11 +95,7 @@ TUD_LaunchWindow::TUD_LaunchWindow(TComponent* AOwner, TObject* AData) : TAutoFo
   ckShowTimeInCaption = NewCheck(this, this, "ckShowTimeInCaption", "Time",
                                  "If checked, the time will be added to the caption.", 114, 230, 56);
 
-  grpBehaviour = new TGroupBox(this);
-  grpBehaviour->SetName("grpBehaviour");
-  grpBehaviour->SetParent(this);
-  grpBehaviour->SetCaption(" Behaviour ");
-  grpBehaviour->SetBounds(178, 2, 150, 170);
+  grpBehaviour = NewGroupBox(this, this, "grpBehaviour", " Behaviour ", 178, 2, 150, 170);
   ckAutoOpen = NewCheck(this, grpBehaviour, "ckAutoOpen", "Auto open",
                         "If checked, this window will be loaded whenever the Lumorra opens.", 8, 16, 136);
   ckShowTaskMenu = NewCheck(this, grpBehaviour, "ckShowTaskMenu", "Show Task Menu",
@@ -129,11 +125,7 @@ TUD_LaunchWindow::TUD_LaunchWindow(TComponent* AOwner, TObject* AData) : TAutoFo
   edWindowName = NewEdit(this, this, "edWindowName",
                          "Enter a name that will be used to save settings in the Windows Registry.", 224, 206, 104);
 
-  grpRemnant = new TGroupBox(this);
-  grpRemnant->SetName("grpRemnant");
-  grpRemnant->SetParent(this);
-  grpRemnant->SetCaption(" Remnant ");
-  grpRemnant->SetBounds(334, 2, 158, 150);
+  grpRemnant = NewGroupBox(this, this, "grpRemnant", " Remnant ", 334, 2, 158, 150);
   btRemnantColor = NewButton(this, grpRemnant, "btRemnantColor", "Colour ...",
                              "Click to choose the colour for this window's remnant.", 8, 16, 76);
   shRemnantColor = NewEllipse(this, grpRemnant, "shRemnantColor", 90, 20);

@@ -121,11 +121,8 @@ TUD_Options::TUD_Options(TComponent* AOwner, TObject* AData) : TAutoForm(AOwner,
                              "Choose the system editor to be launched from the \"System Info\" page.", e2, 56, w2);
   edSysEditCommand->SetText("SysEdit.exe");
 
-  LaunchGroup = new TGroupBox(this);
-  LaunchGroup->SetName("LaunchGroup");
-  LaunchGroup->SetParent(this);
-  LaunchGroup->SetCaption(" Button creation, destruction and movement ");
-  LaunchGroup->SetBounds(194, 94, 300, 106);
+  LaunchGroup =
+      NewGroupBox(this, this, "LaunchGroup", " Button creation, destruction and movement ", 194, 94, 300, 106);
   lbGranularity = NewLabel(this, LaunchGroup, "lbGranularity", "Granularity", 8, 22);
   edGranularity = NewEdit(this, LaunchGroup, "edGranularity",
                           "Adjusts smoothness for moving or resizing launch buttons.", 76, 18, 32);
@@ -149,11 +146,7 @@ TUD_Options::TUD_Options(TComponent* AOwner, TObject* AData) : TAutoForm(AOwner,
                               144);
 
   const int x3 = 366, w3 = 128;
-  gpMessages = new TGroupBox(this);
-  gpMessages->SetName("gpMessages");
-  gpMessages->SetParent(this);
-  gpMessages->SetCaption(" Message Box ");
-  gpMessages->SetBounds(x3, 0, w3, 90);
+  gpMessages = NewGroupBox(this, this, "gpMessages", " Message Box ", x3, 0, w3, 90);
   ckMB_Special = NewCheck(this, gpMessages, "ckMB_Special", "Special",
                           "If checked, messages will be passed to a special display method.", 8, 16, 116);
   ckMB_AlwaysOnTop = NewCheck(this, gpMessages, "ckMB_AlwaysOnTop", "Always on top",
