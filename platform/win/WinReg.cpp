@@ -776,8 +776,17 @@ LONG RegQueryValueEx(HKEY Key, const char* ValueName, DWORD*, DWORD* Type, BYTE*
     Loc l;
     LONG rc = Locate(Key, nullptr, false, l);
     if (rc != ERROR_SUCCESS) return rc;
+    std::string name = ValueName ? ValueName : "";
+    // A key's values are read together once and kept by its handle while
+    // nothing is committed: a loader reads most of them, one by one.
+    if (Handle* h = l.Store == kMain ? FindHandle(Key) : nullptr) {
+      const ValueRow* known = KnownValue(*h, MainDb(), l.Id, name);
+      if (!known) return ERROR_FILE_NOT_FOUND;
+      if (Type) *Type = known->Type;
+      return CopyOut(ReadableData(known->Type, known->Data), Data, DataSize);
+    }
     ValueRow v;
-    if (!GetValue(StoreDb(l.Store), l.Id, ValueName ? ValueName : "", v)) return ERROR_FILE_NOT_FOUND;
+    if (!GetValue(StoreDb(l.Store), l.Id, name, v)) return ERROR_FILE_NOT_FOUND;
     if (Type) *Type = v.Type;
     return CopyOut(ReadableData(v.Type, std::move(v.Data)), Data, DataSize);
   });
