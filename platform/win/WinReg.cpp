@@ -88,6 +88,15 @@ struct State {
   LONG BatchError = ERROR_SUCCESS;
   int SnapshotDepth = 0;
   bool SnapshotOpen = false;
+  // Keys of the main store found inside read snapshots, by parent and folded
+  // name, while nothing is committed: a loader opens the same parents over and over.
+  struct Child {
+    std::int64_t Id;
+    std::string Stored;
+  };
+  std::unordered_map<std::string, Child> Children;
+  std::int64_t ChildrenVersion = -1;
+  std::uint64_t ChildrenWrites = 0;
 };
 
 State& St() {
@@ -130,6 +139,8 @@ LONG EndOpenTransaction() {
 
 void CloseMainDb() {
   State& s = St();
+  s.Children.clear();
+  s.ChildrenVersion = -1;
   if (s.Db) {
     EndOpenTransaction();
     CloseDb(s.Db);
@@ -291,6 +302,31 @@ void Append(std::string& Path, const std::string& Name) {
   Path += Name;
 }
 
+std::int64_t DataVersion(sqlite3* Db);
+
+// A child of the main store's key Parent: from what this snapshot found before
+// when nobody has committed since, else looked up (and kept when found).
+std::int64_t KnownChild(sqlite3* Db, std::int64_t Parent, const std::string& Name, std::string& Stored) {
+  State& s = St();
+  // Only a read snapshot: a write, or a batch, always looks in the store itself.
+  if (!s.SnapshotOpen || s.BatchOpen || sqlite3_get_autocommit(Db)) return FindChild(Db, Parent, Name, &Stored);
+  std::int64_t version = DataVersion(Db);
+  if (version != s.ChildrenVersion || s.OwnWrites != s.ChildrenWrites || s.Children.size() >= 4096) {
+    s.Children.clear();
+    s.ChildrenVersion = version;
+    s.ChildrenWrites = s.OwnWrites;
+  }
+  std::string key = std::to_string(Parent) + '\n' + Fold(Name);
+  auto it = s.Children.find(key);
+  if (it != s.Children.end()) {
+    Stored = it->second.Stored;
+    return it->second.Id;
+  }
+  std::int64_t id = FindChild(Db, Parent, Name, &Stored);
+  if (id) s.Children.emplace(std::move(key), State::Child{id, Stored});
+  return id;
+}
+
 // Follows Names down from L. With Create, missing keys are made (never inside a
 // hive: those are read-only). False when a key is missing.
 bool Walk(Loc& L, const std::vector<std::string>& Names, bool Visible, bool Create, bool* Created) {
@@ -307,7 +343,7 @@ bool Walk(Loc& L, const std::vector<std::string>& Names, bool Visible, bool Crea
     sqlite3* db = StoreDb(L.Store);
     if (!db) Fail(ERROR_KEY_DELETED);
     std::string stored;
-    std::int64_t id = FindChild(db, L.Id, name, &stored);
+    std::int64_t id = L.Store == kMain && !Create ? KnownChild(db, L.Id, name, stored) : FindChild(db, L.Id, name, &stored);
     if (!id) {
       if (!Create) return false;
       if (L.Store != kMain) Fail(ERROR_ACCESS_DENIED);
