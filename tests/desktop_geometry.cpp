@@ -27,6 +27,7 @@
 #include "Prefix.h"
 #include "QelLibrary.h"
 #include "Registry.h"
+#include "LauncherFixture.h"
 #include "TestSupport.h"
 #include "WinUser.h"
 
@@ -140,18 +141,8 @@ protected:
     Trace = Out + ".trace";
     setenv("LUMORRA_TRACE", Trace.c_str(), 1);
 
-    static int argc = 1;
-    static char name[] = "desktop_geometry";
-    static char* argv[] = {name, nullptr};
-    InitApplication(argc, argv);
+    testsupport::StartLauncherInProcess("desktop_geometry", "\\DesktopGeometryTest");
     Started = true;
-    TForm* main = nullptr;
-    Application->CreateForm(main);
-    ResetRegistryLocationForTest();
-    RegistryBaseKey = "\\DesktopGeometryTest";
-    TRegistry raw;
-    raw.DeleteKey("\\DesktopGeometryTest");
-    CreateOptions();
     ScreenHeight = Screen->Height();
     ASSERT_TRUE(WaitFor([this] {
       GetWorkArea(WA);

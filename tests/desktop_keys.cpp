@@ -28,6 +28,7 @@
 #include "Prefix.h"
 #include "QelControls.h"
 #include "Registry.h"
+#include "LauncherFixture.h"
 #include "TestSupport.h"
 #include "UD_LaunchButton.h"
 #include "UniversalDialog.h"
@@ -54,18 +55,8 @@ protected:
     setenv("FAKE_OUT", Out.c_str(), 1);
     Trace = Out + ".trace";
     setenv("LUMORRA_TRACE", Trace.c_str(), 1);
-    static int argc = 1;
-    static char name[] = "desktop_keys";
-    static char* argv[] = {name, nullptr};
-    InitApplication(argc, argv);
+    testsupport::StartLauncherInProcess("desktop_keys", "\\DesktopKeysTest");
     Started = true;
-    TForm* main = nullptr;
-    Application->CreateForm(main);
-    ResetRegistryLocationForTest();
-    RegistryBaseKey = "\\DesktopKeysTest";
-    TRegistry raw;
-    raw.DeleteKey("\\DesktopKeysTest");
-    CreateOptions();
     Options->data.LW_Granularity = 4;
     OpenLaunchWindows();
     ASSERT_NE(PrimaryWindow, nullptr);

@@ -24,6 +24,7 @@
 #include "Options.h"
 #include "Prefix.h"
 #include "Registry.h"
+#include "LauncherFixture.h"
 #include "TestSupport.h"
 
 using namespace testsupport;
@@ -98,18 +99,8 @@ protected:
     Trace = Out + ".trace";
     setenv("LUMORRA_TRACE", Trace.c_str(), 1);
 
-    static int argc = 1;
-    static char name[] = "desktop_launchbuttons";
-    static char* argv[] = {name, nullptr};
-    InitApplication(argc, argv);
+    testsupport::StartLauncherInProcess("desktop_launchbuttons", "\\DesktopLaunchButtonTest");
     Started = true;
-    TForm* main = nullptr;
-    Application->CreateForm(main);
-    ResetRegistryLocationForTest();
-    RegistryBaseKey = "\\DesktopLaunchButtonTest";
-    TRegistry raw;
-    raw.DeleteKey("\\DesktopLaunchButtonTest");
-    CreateOptions();
     OpenLaunchWindows();
     ASSERT_NE(PrimaryWindow, nullptr);
   }

@@ -22,6 +22,7 @@
 #include "Options.h"
 #include "QelLibrary.h"
 #include "Registry.h"
+#include "LauncherFixture.h"
 #include "TestSupport.h"
 #include "UniversalTimer.h"
 #include "WinUser.h"
@@ -75,19 +76,9 @@ protected:
         std::vector<std::string>{BuildDir() + "/tests/helper_dock", "left", std::to_string(LeftPanel)}));
     Panels.push_back(std::make_unique<Process>(
         std::vector<std::string>{BuildDir() + "/tests/helper_dock", "bottom", std::to_string(BottomPanel)}));
-    static int argc = 1;
-    static char name[] = "desktop_remnants";
-    static char* argv[] = {name, nullptr};
-    InitApplication(argc, argv);
-    Started = true;
     // The main form, hidden as it is after the start, owns the remnants.
-    TForm* main = nullptr;
-    Application->CreateForm(main);
-    ResetRegistryLocationForTest();
-    RegistryBaseKey = "\\DesktopRemnantTest";
-    TRegistry raw;
-    raw.DeleteKey("\\DesktopRemnantTest");
-    CreateOptions();
+    testsupport::StartLauncherInProcess("desktop_remnants", "\\DesktopRemnantTest");
+    Started = true;
     // The work area follows the panels' strips once the window manager has them.
     Screen0 = Rect(0, 0, Screen->Width(), Screen->Height());
     ASSERT_TRUE(WaitFor([this] {

@@ -16,6 +16,7 @@
 #include "LaunchWindow.h"
 #include "Options.h"
 #include "Registry.h"
+#include "LauncherFixture.h"
 #include "TestSupport.h"
 #include "UD_LaunchWindow.h"
 #include "WinUser.h"
@@ -61,18 +62,8 @@ protected:
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
     // A key held down in the server would repeat into the page: Enter clicks its OK, which frees it.
     ASSERT_TRUE(KeysHeldDown().empty());
-    static int argc = 1;
-    static char name[] = "desktop_ud_pages";
-    static char* argv[] = {name, nullptr};
-    InitApplication(argc, argv);
+    testsupport::StartLauncherInProcess("desktop_ud_pages", "\\DesktopPagesTest");
     Started = true;
-    TForm* main = nullptr;
-    Application->CreateForm(main);
-    ResetRegistryLocationForTest();
-    RegistryBaseKey = "\\DesktopPagesTest";
-    TRegistry raw;
-    raw.DeleteKey("\\DesktopPagesTest");
-    CreateOptions();
     OpenLaunchWindows();
     ASSERT_NE(PrimaryWindow, nullptr);
     // The pictures compare the border and background alone, without the task menu bar.
