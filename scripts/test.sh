@@ -11,7 +11,10 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" -LE desktop || 
 # A desktop test runs up to twice more when it fails: a real window manager
 # can lose an event, and the task menu bar's activation test still races the
 # window manager's own activation now and then.
-if ctest -N -L desktop | grep -q "Test *#"; then
+# The list is read whole: grep -q would end the pipe early, and under pipefail
+# ctest's broken pipe would skip the desktop tests without a word.
+desktop_tests=$(ctest -N -L desktop | grep -c "Test *#" || true)
+if [ "$desktop_tests" -gt 0 ]; then
   bash "$top/scripts/xdisplay.sh" ctest --output-on-failure --repeat until-pass:3 -L desktop || rc=1
 fi
 # A launch button deleted from its own menu, under AddressSanitizer: one test
