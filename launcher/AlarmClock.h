@@ -152,6 +152,8 @@ private:
   bool FShowSeconds = false;
   bool FShowAmPm = false;
   bool FOwnsTimer = false;  // a timer made by the clock for itself
+  // Fitting waits for the end of construction, which sets the font last.
+  bool FConstructed = false;
 };
 
 // The "Clock" subkey below the registry object's current key.

@@ -46,6 +46,7 @@ TClock::TClock(TComponent* AOwner, TClockTimer* ATimer) : TGraphicControlEx(AOwn
   Font()->SetStyle(fsBold);
   Font()->SetSize(12);
   Font()->SetColor(clLime);
+  FConstructed = true;
   Tick(nullptr);
   UpdateDateHint();
 }
@@ -178,10 +179,20 @@ void TClock::PaintClockText() {
 }
 
 void TClock::FitClockFont(int W, int H) {
+  if (!FConstructed) return;
   const std::string sample = FShowSeconds || (FShowAmPm && FTwelveHour) ? "24:00 pm" : "24:00";
   const int availW = W - 2 * BevelWidth;
   const int availH = H - 2 * BevelWidth;
   TCanvas* c = Canvas();
+  // Every size tried loads a font: the walk starts from the size the text's
+  // extent at the present size points to, so it takes a step or two.
+  const int w = c->TextWidth(sample), h = c->TextHeight(sample);
+  if (w > 0 && h > 0) {
+    double scale = std::min(double(availW) / w, double(availH) / h);
+    int guess = static_cast<int>(Font()->Size() * std::max(0.0, scale));
+    guess = std::clamp(guess, std::min(kSmallestClockFont, Font()->Size()), kLargestClockFont);
+    if (guess != Font()->Size()) Font()->SetSize(guess);
+  }
   while (Font()->Size() < kLargestClockFont && c->TextWidth(sample) <= availW && c->TextHeight(sample) <= availH) {
     int before = Font()->Size();
     Font()->SetSize(before + 1);

@@ -1,5 +1,6 @@
 // The canvas, device contexts and the GDI calls over them, on QPainter.
 #include <QFontMetrics>
+#include <QHash>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPainterPath>
@@ -258,10 +259,10 @@ QString StripPrefix(const QString& S, int& Underline) {
   return out;
 }
 
-QString Elide(const QFontMetrics& Fm, const QString& S, int Width) {
-  if (Fm.horizontalAdvance(S) <= Width) return S;
+QString Elide(const vclpriv::TextMetrics& Fm, const QString& S, int Width) {
+  if (Fm.Advance(S) <= Width) return S;
   QString t = S;
-  while (!t.isEmpty() && Fm.horizontalAdvance(t + "...") > Width) t.chop(1);
+  while (!t.isEmpty() && Fm.Advance(t + "...") > Width) t.chop(1);
   return t + "...";
 }
 
@@ -269,10 +270,10 @@ int DoDrawText(HDC Dc, const std::string& Text, RECT* R, UINT Fmt) {
   if (!R) return 0;
   TCanvas& st = StateOf(Dc);
   QFont font = vclpriv::ToQFont(*st.Font());
-  QFontMetrics fm(font);
+  vclpriv::TextMetrics fm(font);
   int width = R->right - R->left;
   std::vector<vclpriv::TextLine> lines = vclpriv::LayoutText(fm, Text, width, Fmt);
-  int lh = fm.height();
+  int lh = fm.Height();
   int total = lh * static_cast<int>(lines.size());
   if (Fmt & DT_CALCRECT) {
     int w = 0;
@@ -302,19 +303,19 @@ int DoDrawText(HDC Dc, const std::string& Text, RECT* R, UINT Fmt) {
     int lw = l.Width;
     if ((Fmt & DT_END_ELLIPSIS) && lw > width) {
       s = Elide(fm, s, width);
-      lw = fm.horizontalAdvance(s);
+      lw = fm.Advance(s);
     }
     int x = R->left;
     if (Fmt & DT_CENTER) x = R->left + (width - lw) / 2;
     else if (Fmt & DT_RIGHT) x = R->right - lw;
     if (opaque) p->fillRect(QRect(x, y, lw, lh), back);
     p->setPen(text);
-    p->drawText(x, y + fm.ascent(), s);
+    p->drawText(x, y + fm.Ascent(), s);
     if (l.Underline >= 0 && l.Underline < s.size() && !(Fmt & DT_HIDEPREFIX)) {
-      int ux = x + fm.horizontalAdvance(s.left(l.Underline));
-      int uw = fm.horizontalAdvance(s.mid(l.Underline, 1));
-      int uy = y + fm.ascent() + std::max(1, fm.underlinePos());
-      p->fillRect(QRect(ux, uy, uw, std::max(1, fm.lineWidth())), text);
+      int ux = x + fm.Advance(s.left(l.Underline));
+      int uw = fm.Advance(s.mid(l.Underline, 1));
+      int uy = y + fm.Ascent() + std::max(1, fm.Metrics().underlinePos());
+      p->fillRect(QRect(ux, uy, uw, std::max(1, fm.Metrics().lineWidth())), text);
     }
     y += lh;
   }
@@ -373,7 +374,30 @@ QFont ToQFont(const TFont& F) {
 
 QString ToQText(const std::string& S) { return QString::fromUtf8(S.data(), static_cast<qsizetype>(S.size())); }
 
-std::vector<TextLine> LayoutText(const QFontMetrics& Fm, const std::string& Text, int Width, UINT Format) {
+namespace {
+// Widths by font key and text; emptied whole when it grows past its bound.
+QHash<QString, int>& Advances() {
+  static QHash<QString, int> h;
+  return h;
+}
+constexpr qsizetype kAdvanceLimit = 16384;
+}  // namespace
+
+TextMetrics::TextMetrics(const QFont& Font) : FMetrics(Font), FKey(Font.key() + QChar(0x1F)) {}
+
+int TextMetrics::Advance(const QString& Text) const {
+  if (Text.isEmpty()) return 0;
+  QHash<QString, int>& h = Advances();
+  QString key = FKey + Text;
+  auto it = h.constFind(key);
+  if (it != h.constEnd()) return *it;
+  int w = FMetrics.horizontalAdvance(Text);
+  if (h.size() >= kAdvanceLimit) h.clear();
+  h.insert(key, w);
+  return w;
+}
+
+std::vector<TextLine> LayoutText(const TextMetrics& Fm, const std::string& Text, int Width, UINT Format) {
   QString all = ToQText(Text);
   std::vector<QString> paras;
   if (Format & DT_SINGLELINE) {
@@ -403,8 +427,8 @@ std::vector<TextLine> LayoutText(const QFontMetrics& Fm, const std::string& Text
     if (Format & DT_EXPANDTABS) p = ExpandTabs(p);
     int ul = -1;
     if (!(Format & DT_NOPREFIX)) p = StripPrefix(p, ul);
-    if (!(Format & DT_WORDBREAK) || (Format & DT_SINGLELINE) || Fm.horizontalAdvance(p) <= Width) {
-      out.push_back({p, ul, Fm.horizontalAdvance(p)});
+    if (!(Format & DT_WORDBREAK) || (Format & DT_SINGLELINE) || Fm.Advance(p) <= Width) {
+      out.push_back({p, ul, Fm.Advance(p)});
       continue;
     }
     // Greedy wrap at blanks; the blanks at a break are dropped.
@@ -416,9 +440,9 @@ std::vector<TextLine> LayoutText(const QFontMetrics& Fm, const std::string& Text
         qsizetype wordEnd = i;
         while (wordEnd < p.size() && p[wordEnd] != ' ') ++wordEnd;
         QString candidate = p.mid(start, wordEnd - start);
-        if (Fm.horizontalAdvance(candidate) <= Width || best < 0) {
+        if (Fm.Advance(candidate) <= Width || best < 0) {
           best = wordEnd;
-          if (Fm.horizontalAdvance(candidate) > Width) break;  // one word wider than the line
+          if (Fm.Advance(candidate) > Width) break;  // one word wider than the line
         } else {
           break;
         }
@@ -429,7 +453,7 @@ std::vector<TextLine> LayoutText(const QFontMetrics& Fm, const std::string& Text
       QString line = p.mid(start, lineEnd - start);
       while (line.endsWith(' ')) line.chop(1);
       int lineUl = ul >= start && ul < lineEnd ? static_cast<int>(ul - start) : -1;
-      out.push_back({line, lineUl, Fm.horizontalAdvance(line)});
+      out.push_back({line, lineUl, Fm.Advance(line)});
       start = lineEnd;
       while (start < p.size() && p[start] == ' ') ++start;
     }
@@ -666,14 +690,14 @@ void TCanvas::CopyRect(const TRect& Dest, TCanvas* Source, const TRect& Src) {
 void TCanvas::TextOut(int X, int Y, const std::string& Text) {
   DcPainter p(RequireHandle());
   QFont f = vclpriv::ToQFont(*FFont);
-  QFontMetrics fm(f);
+  vclpriv::TextMetrics fm(f);
   QString s = vclpriv::ToQText(Text);
-  int w = fm.horizontalAdvance(s);
+  int w = fm.Advance(s);
   if (p) {
     p->setFont(f);
-    if (FBrush->Style() != bsClear) p->fillRect(QRect(X, Y, w, fm.height()), vclpriv::ToQColor(FBrush->Color()));
+    if (FBrush->Style() != bsClear) p->fillRect(QRect(X, Y, w, fm.Height()), vclpriv::ToQColor(FBrush->Color()));
     p->setPen(vclpriv::ToQColor(FFont->Color()));
-    p->drawText(X, Y + fm.ascent(), s);
+    p->drawText(X, Y + fm.Ascent(), s);
   }
   PenPos = Point(X + w, Y);
 }
@@ -692,10 +716,10 @@ void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) {
 }
 
 TSize TCanvas::TextExtent(const std::string& Text) {
-  QFontMetrics fm(vclpriv::ToQFont(*FFont));
+  vclpriv::TextMetrics fm(vclpriv::ToQFont(*FFont));
   TSize s;
-  s.cx = fm.horizontalAdvance(vclpriv::ToQText(Text));
-  s.cy = fm.height();
+  s.cx = fm.Advance(vclpriv::ToQText(Text));
+  s.cy = fm.Height();
   return s;
 }
 
@@ -780,10 +804,10 @@ int DrawTextEx(HDC Dc, const char* Text, int Count, RECT* Rect, UINT Format, DRA
 
 BOOL GetTextExtentPoint32(HDC Dc, const char* Text, int Count, SIZE* Size) {
   if (!Size || !Text || Count < 0) return FALSE;
-  QFontMetrics fm(vclpriv::ToQFont(*StateOf(Dc).Font()));
+  vclpriv::TextMetrics fm(vclpriv::ToQFont(*StateOf(Dc).Font()));
   QString s = QString::fromUtf8(Text, Count);
-  Size->cx = fm.horizontalAdvance(s);
-  Size->cy = fm.height();
+  Size->cx = fm.Advance(s);
+  Size->cy = fm.Height();
   return TRUE;
 }
 

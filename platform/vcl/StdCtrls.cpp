@@ -63,12 +63,12 @@ UINT TLabel::TextFormat() const {
 
 void TLabel::AdjustBounds() {
   if (!FAutoSize) return;
-  QFontMetrics fm(vclpriv::ToQFont(*FFont));
+  vclpriv::TextMetrics fm(vclpriv::ToQFont(*FFont));
   std::string text = FText.empty() && !FWordWrap ? std::string(" ") : FText;
   std::vector<vclpriv::TextLine> lines = vclpriv::LayoutText(fm, text, FWidth, TextFormat());
   int w = 0;
   for (auto& l : lines) w = std::max(w, l.Width);
-  int h = fm.height() * static_cast<int>(lines.size());
+  int h = fm.Height() * static_cast<int>(lines.size());
   if (FWordWrap) w = FWidth;
   int left = FLeft;
   if (!FWordWrap && FAlignment == taRightJustify) left = FLeft + FWidth - w;

@@ -2,6 +2,7 @@
 // platform/vcl's .cpp files include this.
 #pragma once
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
@@ -68,7 +69,22 @@ struct TextLine {
   int Underline = -1;  // the index of the character after the "&"
   int Width = 0;
 };
-std::vector<TextLine> LayoutText(const QFontMetrics& Metrics, const std::string& Text, int Width, UINT Format);
+// A font's metrics, with the widths of texts measured before in any font
+// alike: shaping a text costs far more than a look-up, and captions are
+// measured again at every layout and paint.
+class TextMetrics {
+public:
+  explicit TextMetrics(const QFont& Font);
+  int Advance(const QString& Text) const;
+  int Height() const { return FMetrics.height(); }
+  int Ascent() const { return FMetrics.ascent(); }
+  const QFontMetrics& Metrics() const { return FMetrics; }
+
+private:
+  QFontMetrics FMetrics;
+  QString FKey;
+};
+std::vector<TextLine> LayoutText(const TextMetrics& Metrics, const std::string& Text, int Width, UINT Format);
 QString ToQText(const std::string& S);
 
 }  // namespace vclpriv
