@@ -116,8 +116,10 @@ std::string ColorToRegText(TColor Value) {
 }
 
 bool RegTextToColor(const std::string& Text, TColor& Value) {
+  // No text is no colour (the common case of an absent value): no exception.
+  if (Text.empty()) return false;
   std::string s = Text;
-  if (!s.empty() && s[0] == '.') s = "cl" + s.substr(1, 255);
+  if (s[0] == '.') s = "cl" + s.substr(1, 255);
   try {
     Value = StringToColor(s);
     return true;
