@@ -9,8 +9,7 @@ cd "$top/build"
 rc=0
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" -LE desktop || rc=1
 # A desktop test runs up to twice more when it fails: a real window manager
-# can lose an event, and the task menu bar's activation test still races the
-# window manager's own activation now and then.
+# can lose an event.
 # The list is read whole: grep -q would end the pipe early, and under pipefail
 # ctest's broken pipe would skip the desktop tests without a word.
 desktop_tests=$(ctest -N -L desktop | grep -c "Test *#" || true)

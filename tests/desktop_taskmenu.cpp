@@ -141,6 +141,16 @@ TEST_F(DesktopTaskMenu, ListsTheXtermsAndFollowsClicksAndTheirComingAndGoing) {
   WaitFor([] { return false; }, 500);  // the bar repainted
   Screenshot("desktop_taskmenu.png");
 
+  // The xterms map in any order and the last one mapped has the foreground;
+  // Gamma is brought forward, so that Beta is not in front at its first click.
+  unsigned long gamma = XidOf("Gamma Term");
+  ASSERT_NE(gamma, 0u);
+  Tool({"/usr/bin/xdotool", "windowactivate", std::to_string(gamma)});
+  ASSERT_TRUE(WaitFor([&] {
+    Tick();
+    return ActiveXid() == gamma && LastForegroundTask == Item("Gamma Term")->Window;
+  }, 5000));
+
   // A click activates the one clicked.
   unsigned long beta = XidOf("Beta Term");
   ASSERT_NE(beta, 0u);
