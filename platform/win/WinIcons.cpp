@@ -453,6 +453,8 @@ public:
 
 private:
   void Refresh() {
+    // Read once in a scope of file facts whatever the folders' age.
+    if (FReadInFacts && winpaths::FactsOpen() && FFactsSerial == winpaths::FactsSerial()) return;
     QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
     std::vector<std::pair<QString, long long>> stamps;
     for (const QString& d : dirs) {
@@ -463,8 +465,6 @@ private:
       stamps.emplace_back(d, t);
     }
     if (FRead && stamps == FStamps) return;
-    // Read once in a scope of file facts whatever the folders' age.
-    if (FReadInFacts && winpaths::FactsOpen() && FFactsSerial == winpaths::FactsSerial()) return;
     FStamps = stamps;
     // A folder changed within the last two seconds may change again within the
     // same time stamp: the next look reads it again.

@@ -34,6 +34,7 @@ struct FileFacts {
   std::uint64_t Serial = 1;
   std::unordered_map<std::string, Status> Stat, LStat;
   std::unordered_map<std::string, std::vector<std::string>> Listings;
+  std::unordered_map<std::string, winpaths::Walk> Walks;  // by full Windows path
 };
 thread_local FileFacts tFacts;
 
@@ -55,6 +56,7 @@ void ForgetFacts() {
   tFacts.Stat.clear();
   tFacts.LStat.clear();
   tFacts.Listings.clear();
+  tFacts.Walks.clear();
   ++tFacts.Serial;
 }
 
@@ -497,10 +499,21 @@ std::string UncTarget(const std::string& Server, const std::string& Share) {
 }
 
 Walk WalkWin(const std::string& WinPath) {
-  Walk w;
   std::string full = FullWinPath(WinPath);
-  if (full.empty()) return w;
-  w.Parts = SplitWin(full);
+  if (full.empty()) return Walk();
+  // A button's load walks its target's path for its attributes, its item ID
+  // list and each of its icons: inside a scope of file facts once.
+  if (!FactsOpen()) return WalkFull(full);
+  auto it = tFacts.Walks.find(full);
+  if (it != tFacts.Walks.end()) return it->second;
+  Walk w = WalkFull(full);
+  tFacts.Walks.emplace(full, w);
+  return w;
+}
+
+Walk WalkFull(const std::string& FullPath) {
+  Walk w;
+  w.Parts = SplitWin(FullPath);
   if (w.Parts.K == WinParts::Drive)
     w.Base = DriveTarget(w.Parts.Letter);
   else if (w.Parts.K == WinParts::Unc)
