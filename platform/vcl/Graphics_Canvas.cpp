@@ -383,7 +383,50 @@ QHash<QString, int>& Advances() {
 constexpr qsizetype kAdvanceLimit = 16384;
 }  // namespace
 
-TextMetrics::TextMetrics(const QFont& Font) : FMetrics(Font), FKey(Font.key() + QChar(0x1F)) {}
+// What decides a text's width, packed into a string: QFont::key() formats
+// every field as text and costs more than the shaping it saves on short texts.
+static QString FontKey(const QFont& F) {
+  char16_t packed[48];
+  int n = 0;
+  auto put = [&](long long V) {
+    for (int i = 0; i < 4; ++i, V >>= 16) packed[n++] = static_cast<char16_t>(V & 0xFFFF);
+  };
+  put(F.pixelSize());
+  put(std::llround(F.pointSizeF() * 64));
+  put(F.weight());
+  put(F.style());
+  put(F.stretch());
+  put(F.styleStrategy());
+  put(F.hintingPreference());
+  put(F.capitalization());
+  put(std::llround(F.letterSpacing() * 64));
+  put(F.letterSpacingType());
+  put(std::llround(F.wordSpacing() * 64));
+  put((F.fixedPitch() ? 1 : 0) | (F.kerning() ? 2 : 0) | (F.underline() ? 4 : 0) | (F.strikeOut() ? 8 : 0) |
+      (F.overline() ? 16 : 0));
+  const QString family = F.family(), style = F.styleName();
+  QString k;
+  k.reserve(family.size() + style.size() + n + 2);
+  k += family;
+  k += QChar(0x1F);
+  k.append(reinterpret_cast<const QChar*>(packed), n);
+  k += style;
+  k += QChar(0x1F);
+  return k;
+}
+
+// Texts are measured in one font many times in a row.
+static QString CachedFontKey(const QFont& F) {
+  static QFont last;
+  static QString key;
+  if (key.isEmpty() || !(F == last)) {
+    last = F;
+    key = FontKey(F);
+  }
+  return key;
+}
+
+TextMetrics::TextMetrics(const QFont& Font) : FMetrics(Font), FKey(CachedFontKey(Font)) {}
 
 int TextMetrics::Advance(const QString& Text) const {
   if (Text.isEmpty()) return 0;
