@@ -80,6 +80,29 @@ TEST_F(Canvas, LinesLeaveOutTheirEndPoint) {
   EXPECT_EQ(c->PenPos.y, 9);
 }
 
+TEST_F(Canvas, APolylineDrawsWhatItsSegmentsDrawOneByOne) {
+  // A frame that turns back on itself: with XOR a shared point drawn twice
+  // would vanish.
+  const TPoint pts[] = {Point(1, 8), Point(1, 1), Point(9, 1), Point(9, 8), Point(3, 8), Point(3, 3)};
+  for (TPenMode mode : {pmCopy, pmXor, pmNotXor}) {
+    TBitmap one, each;
+    for (TBitmap* b : {&one, &each}) {
+      b->SetSize(12, 10);
+      b->Canvas()->Brush()->SetColor(clWhite);
+      b->Canvas()->FillRect(Rect(0, 0, 12, 10));
+      b->Canvas()->Pen()->SetColor(clBlue);
+      b->Canvas()->Pen()->SetMode(mode);
+    }
+    one.Canvas()->Polyline(pts, 6);
+    each.Canvas()->MoveTo(pts[0].x, pts[0].y);
+    for (int i = 1; i < 6; ++i) each.Canvas()->LineTo(pts[i].x, pts[i].y);
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 12; ++x) ASSERT_EQ(one.Pixel(x, y), each.Pixel(x, y)) << "mode " << mode << " at " << x << "," << y;
+    EXPECT_EQ(one.Canvas()->PenPos.x, 3);
+    EXPECT_EQ(one.Canvas()->PenPos.y, 3);
+  }
+}
+
 TEST_F(Canvas, RectanglesExcludeTheirRightAndBottomEdges) {
   TCanvas* c = B.Canvas();
   c->Pen()->SetColor(clBlack);

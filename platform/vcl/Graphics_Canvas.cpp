@@ -693,7 +693,13 @@ void TCanvas::Polygon(const TPoint* Points, int Count) {
 void TCanvas::Polyline(const TPoint* Points, int Count) {
   if (Count <= 0) return;
   MoveTo(Points[0].x, Points[0].y);
-  for (int i = 1; i < Count; ++i) LineTo(Points[i].x, Points[i].y);
+  if (Count == 1) return;
+  // One painter for all the segments: a painter costs more than a short line.
+  DcPainter p(RequireHandle());
+  for (int i = 1; i < Count; ++i) {
+    if (p) GdiLine(p.Get(), *FPen, PenPos.x, PenPos.y, Points[i].x, Points[i].y);
+    PenPos = Point(Points[i].x, Points[i].y);
+  }
 }
 
 void TCanvas::Draw(int X, int Y, TGraphic* Graphic) {
