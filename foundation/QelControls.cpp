@@ -264,16 +264,25 @@ bool TColorIconButton::IsSelected() { return false; }
 
 bool TColorIconButton::IsTwoLine() const { return FCaptionPos == cpRight && !CaptionLine2.empty(); }
 
+TCanvas* TColorIconButton::MeasuringCanvas() {
+  if (CanvasAllocated()) return Canvas();
+  // Text is measured by the font alone; one canvas serves every button without one.
+  static TCanvas* shared = new TCanvas;
+  return shared;
+}
+
 int TColorIconButton::GetCaptionHeight() {
-  Canvas()->SetFont(Font());
-  int h = Canvas()->TextHeight("Ay");
+  TCanvas* c = MeasuringCanvas();
+  c->SetFont(Font());
+  int h = c->TextHeight("Ay");
   return IsTwoLine() ? 2 * h : h;
 }
 
 int TColorIconButton::GetCaptionWidth() {
-  Canvas()->SetFont(Font());
-  if (!IsTwoLine()) return Canvas()->TextWidth(Caption());
-  return Max(Canvas()->TextWidth(CaptionLine1), Canvas()->TextWidth(CaptionLine2));
+  TCanvas* c = MeasuringCanvas();
+  c->SetFont(Font());
+  if (!IsTwoLine()) return c->TextWidth(Caption());
+  return Max(c->TextWidth(CaptionLine1), c->TextWidth(CaptionLine2));
 }
 
 int TColorIconButton::GetIconSize() {

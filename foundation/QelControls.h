@@ -92,6 +92,12 @@ public:
 protected:
   // The caption is split at its first "|".
   void TextChanged() override;
+  // Painting and measuring set the font, pen and brush each time: nothing is
+  // kept in the canvas between paints.
+  bool KeepsCanvas() const override { return false; }
+  void CanvasMade(TCanvas* C) const override { C->SetFont(Font()); }
+  // The canvas to measure the caption on: the button's own when it has one.
+  TCanvas* MeasuringCanvas();
 
   std::string FHint;
   TCaptionPos FCaptionPos = cpHint;

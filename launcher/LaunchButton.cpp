@@ -102,7 +102,6 @@ void TLaunchButton::Init() {
   SetBounds(0, 0, 36, 36);
   SetColor(clBtnFace);
   SetParentColor(false);
-  if (auto* form = dynamic_cast<TForm*>(Parent())) Canvas()->SetFont(form->Font());
 }
 
 TLaunchButton::~TLaunchButton() {
@@ -180,7 +179,6 @@ void TLaunchButton::AutoSizeButton() {
   }
   int grid = 1;
   if (auto* form = dynamic_cast<TFormEx*>(Parent())) grid = Max(form->Granularity(), 1);
-  Canvas()->SetFont(Font());
   switch (CaptionPos()) {
     case cpHint: SquareButton(); break;
     case cpRight: {

@@ -291,6 +291,56 @@ TEST_F(QelControls, TransparentAndSelectedLooks) {
   EXPECT_EQ(black, 0);
 }
 
+// A button holds no canvas between paints: each paint starts afresh, so a
+// look painted after another is the same as that look painted first.
+TEST_F(QelControls, APaintCarriesNothingOverFromTheOneBefore) {
+  struct Look {
+    bool Selected, Down, Transparent;
+  };
+  struct Row {
+    Look Before, After;
+  } rows[] = {
+      {{true, false, false}, {false, false, false}},
+      {{true, false, true}, {false, false, true}},
+      {{false, true, true}, {false, false, true}},
+      {{false, true, false}, {true, false, false}},
+      {{false, false, true}, {false, true, false}},
+  };
+  auto make = [this](const Look& L) {
+    auto* b = new TSelectableButton(Form);
+    b->SetParent(Form);
+    b->SetBounds(10, 10, 90, 30);
+    b->SetColor(clBlue);
+    b->Font()->SetSize(11);
+    b->SetCaptionPos(cpRight);
+    b->SetCaption("Go|there");
+    b->SetLargeIcon(SolidIcon(Qt::green, 32));
+    b->SetTransparent(L.Transparent);
+    b->SetSelected(L.Selected);
+    b->SetDown(L.Down);
+    return b;
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.Before.Selected << r.Before.Down << r.Before.Transparent << " then "
+                                    << r.After.Selected << r.After.Down << r.After.Transparent);
+    TColorIconButton* first = make(r.After);
+    QImage expected = Grab();
+    delete first;
+    TColorIconButton* b = make(r.Before);
+    Grab();
+    EXPECT_FALSE(b->CanvasAllocated());
+    int width = b->GetCaptionWidth(), height = b->GetCaptionHeight();
+    b->SetTransparent(r.After.Transparent);
+    b->SetSelected(r.After.Selected);
+    b->SetDown(r.After.Down);
+    EXPECT_EQ(Grab(), expected);
+    // Measured alike with a canvas of its own and without.
+    EXPECT_EQ(b->Canvas()->TextWidth("there"), width);
+    EXPECT_EQ(b->GetCaptionHeight(), height);
+    delete b;
+  }
+}
+
 TEST_F(QelControls, SmallIconUpToTwentyPixels) {
   struct Row {
     int Size;

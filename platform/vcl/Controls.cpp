@@ -788,7 +788,12 @@ void TWinControl::PaintControls(HDC) {
       std::uint64_t Serial;
       const std::vector<TControl*>& List;
       ~Unbind() {
-        if (std::find(List.begin(), List.end(), G) != List.end() && G->Serial() == Serial) G->Canvas()->SetHandle(0);
+        if (std::find(List.begin(), List.end(), G) != List.end() && G->Serial() == Serial && G->FCanvas) {
+          if (G->KeepsCanvas())
+            G->FCanvas->SetHandle(0);
+          else
+            G->ReleaseCanvas();
+        }
         vclpriv::UnregisterPainterDC(Dc);
       }
     } unbind{g, gdc, g->Serial(), FControls};
@@ -854,6 +859,19 @@ void TCustomControl::PaintWindow(HDC DC) {
   Paint();
 }
 
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), FCanvas(new TControlCanvas(this)) {}
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TGraphicControl::~TGraphicControl() { delete FCanvas; }
+
+TCanvas* TGraphicControl::Canvas() const {
+  if (!FCanvas) {
+    FCanvas = new TControlCanvas(const_cast<TGraphicControl*>(this));
+    CanvasMade(FCanvas);
+  }
+  return FCanvas;
+}
+
+void TGraphicControl::ReleaseCanvas() {
+  delete FCanvas;
+  FCanvas = nullptr;
+}

@@ -408,9 +408,20 @@ class TGraphicControl : public TControl {
 public:
   explicit TGraphicControl(TComponent* AOwner);
   ~TGraphicControl() override;
-  TCanvas* Canvas() const { return FCanvas; }
+  // Made when first asked for.
+  TCanvas* Canvas() const;
+  bool CanvasAllocated() const { return FCanvas != nullptr; }
   virtual void Paint() {}
 
+protected:
+  // A control that sets up its canvas afresh for every paint may let it go
+  // once painted, so that the many controls of a window hold none between paints.
+  virtual bool KeepsCanvas() const { return true; }
+  // The state a canvas made later starts with.
+  virtual void CanvasMade(TCanvas*) const {}
+
 private:
-  TCanvas* FCanvas;
+  friend class TWinControl;
+  void ReleaseCanvas();
+  mutable TCanvas* FCanvas = nullptr;
 };
