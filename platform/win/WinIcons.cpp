@@ -464,7 +464,14 @@ private:
                         : -1;
       stamps.emplace_back(d, t);
     }
-    if (FRead && stamps == FStamps) return;
+    if (FRead && stamps == FStamps) {
+      // Good for the rest of this scope of file facts too.
+      if (winpaths::FactsOpen()) {
+        FReadInFacts = true;
+        FFactsSerial = winpaths::FactsSerial();
+      }
+      return;
+    }
     FStamps = stamps;
     // A folder changed within the last two seconds may change again within the
     // same time stamp: the next look reads it again.
