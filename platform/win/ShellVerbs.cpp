@@ -231,6 +231,8 @@ void RegisterStandInFileTypes() {
         {"cplfile\\shell\\cplopen\\command", cplCommand.c_str()}}},
   };
   bool ok = true;
+  // One transaction for the lot, not one for each key and value.
+  RegBeginBatch();
   for (const Type& t : types) {
     // A type the user (or an earlier start) registered is kept as it is.
     if (ClassesKeyExists(t.Ext)) continue;
@@ -239,6 +241,7 @@ void RegisterStandInFileTypes() {
     if (ClassesKeyExists(typeKey)) keys = {t.Keys.front()};
     ok = WriteKeys(keys) && ok;
   }
+  ok = RegEndBatch() == ERROR_SUCCESS && ok;
   if (ok) gTypesPrefix = prefix;
 }
 
