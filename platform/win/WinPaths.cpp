@@ -498,20 +498,8 @@ std::string UncTarget(const std::string& Server, const std::string& Share) {
   return RealPath(unc + "/" + srv + "/" + sh);
 }
 
-Walk WalkWin(const std::string& WinPath) {
-  std::string full = FullWinPath(WinPath);
-  if (full.empty()) return Walk();
-  // A button's load walks its target's path for its attributes, its item ID
-  // list and each of its icons: inside a scope of file facts once.
-  if (!FactsOpen()) return WalkFull(full);
-  auto it = tFacts.Walks.find(full);
-  if (it != tFacts.Walks.end()) return it->second;
-  Walk w = WalkFull(full);
-  tFacts.Walks.emplace(full, w);
-  return w;
-}
-
-Walk WalkFull(const std::string& FullPath) {
+// The walk of a full Windows path, never from the facts of a scope.
+static Walk WalkFull(const std::string& FullPath) {
   Walk w;
   w.Parts = SplitWin(FullPath);
   if (w.Parts.K == WinParts::Drive)
@@ -536,6 +524,20 @@ Walk WalkFull(const std::string& FullPath) {
   w.Linux = cur;
   return w;
 }
+
+Walk WalkWin(const std::string& WinPath) {
+  std::string full = FullWinPath(WinPath);
+  if (full.empty()) return Walk();
+  // A button's load walks its target's path for its attributes, its item ID
+  // list and each of its icons: inside a scope of file facts once.
+  if (!FactsOpen()) return WalkFull(full);
+  auto it = tFacts.Walks.find(full);
+  if (it != tFacts.Walks.end()) return it->second;
+  Walk w = WalkFull(full);
+  tFacts.Walks.emplace(full, w);
+  return w;
+}
+
 
 }  // namespace winpaths
 

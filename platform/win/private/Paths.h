@@ -53,8 +53,6 @@ struct Walk {
   WinParts Parts;
 };
 Walk WalkWin(const std::string& WinPath);
-// The walk of a full Windows path, never from the facts of a scope.
-Walk WalkFull(const std::string& FullPath);
 
 // Joins a Linux folder and a name.
 std::string JoinLinux(const std::string& Dir, const std::string& Name);
