@@ -23,6 +23,7 @@
 #include "Initialise.h"
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
+#include "LauncherFixture.h"
 #include "MessageBoxes.h"
 #include "Options.h"
 #include "Prefix.h"
@@ -159,13 +160,7 @@ protected:
     SetDisplayForTest(nullptr, nullptr, 0);
     SetNowForTest(0);
     SetMessageBoxResponderForTest(nullptr);
-    DoneApplication();
-    DoneLibrary();
-    delete Options;
-    Options = nullptr;
-    delete LaunchWindows;
-    LaunchWindows = nullptr;
-    ResetRegistryLocationForTest();
+    testsupport::EndLauncherInProcess();
   }
   TLaunchButton* Button(TLaunchWindow* W, const std::string& Name, int Left, int Top) {
     W->NewButtonPos = Point(Left, Top);

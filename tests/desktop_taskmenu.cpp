@@ -16,6 +16,7 @@
 #include "Forms.h"
 #include "Initialise.h"
 #include "LaunchWindow.h"
+#include "LauncherFixture.h"
 #include "Menus.h"
 #include "Options.h"
 #include "QelLibrary.h"
@@ -81,13 +82,7 @@ protected:
     if (!Started) return;
     SetPopupMenuResponderForTest(nullptr);
     SetMessageBoxResponderForTest(nullptr);
-    DoneApplication();
-    DoneLibrary();
-    delete Options;
-    Options = nullptr;
-    delete LaunchWindows;
-    LaunchWindows = nullptr;
-    ResetRegistryLocationForTest();
+    testsupport::EndLauncherInProcess();
   }
   void StartTerm(const std::string& Title) {
     Terms.push_back(std::make_unique<Process>(

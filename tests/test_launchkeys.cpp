@@ -19,6 +19,7 @@
 #include "LaunchButton.h"
 #include "AlarmClock.h"
 #include "LaunchWindow.h"
+#include "LauncherFixture.h"
 #include "Menus.h"
 #include "MessageBoxes.h"
 #include "Options.h"
@@ -71,13 +72,7 @@ protected:
     SetPopupMenuResponderForTest(nullptr);
     // The clipboard's status window belongs to this application.
     if (PasteFiles) PasteFiles->HideStatus(nullptr);
-    DoneApplication();
-    DoneLibrary();
-    delete Options;
-    Options = nullptr;
-    delete LaunchWindows;
-    LaunchWindows = nullptr;
-    ResetRegistryLocationForTest();
+    testsupport::EndLauncherInProcess();
   }
   TLaunchButton* Button(const std::string& Command, int Left, int Top = 0) {
     W->NewButtonPos = Point(Left, Top);

@@ -20,6 +20,7 @@
 #include "Initialise.h"
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
+#include "LauncherFixture.h"
 #include "Menus.h"
 #include "MessageBoxes.h"
 #include "Options.h"
@@ -78,13 +79,7 @@ protected:
     SetMessageBoxResponderForTest(nullptr);
     PreviousForegroundWindow = 0;
     ClearFakeWindowsForTest();
-    DoneApplication();
-    DoneLibrary();
-    delete Options;
-    Options = nullptr;
-    delete LaunchWindows;
-    LaunchWindows = nullptr;
-    ResetRegistryLocationForTest();
+    testsupport::EndLauncherInProcess();
   }
   // A new floating window, not snapped anywhere.
   TLaunchWindow* Window(const TRect& R, bool Snap = false) {

@@ -17,6 +17,7 @@
 #include "Initialise.h"
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
+#include "LauncherFixture.h"
 #include "Menus.h"
 #include "MessageBoxes.h"
 #include "Options.h"
@@ -62,13 +63,7 @@ protected:
   void TearDown() override {
     SetMessageBoxResponderForTest(nullptr);
     SetPopupMenuResponderForTest(nullptr);
-    DoneApplication();
-    DoneLibrary();
-    delete Options;
-    Options = nullptr;
-    delete LaunchWindows;
-    LaunchWindows = nullptr;
-    ResetRegistryLocationForTest();
+    testsupport::EndLauncherInProcess();
   }
   TLaunchButton* Button(int Left, int Top, int Width = 40, int Height = 36) {
     W->NewButtonPos = Point(Left, Top);

@@ -23,6 +23,7 @@
 #include "Initialise.h"
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
+#include "LauncherFixture.h"
 #include "Menus.h"
 #include "MessageBoxes.h"
 #include "Options.h"
@@ -79,13 +80,7 @@ protected:
     SetDialogResponderForTest(nullptr);
     SetPopupMenuResponderForTest(nullptr);
     ShellLinkFailCreateForTest(false);
-    DoneApplication();
-    DoneLibrary();
-    delete Options;
-    Options = nullptr;
-    delete LaunchWindows;
-    LaunchWindows = nullptr;
-    ResetRegistryLocationForTest();
+    testsupport::EndLauncherInProcess();
     EXPECT_EQ(ShellLinkLiveCount(), 0);
   }
 

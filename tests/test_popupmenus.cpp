@@ -23,6 +23,7 @@
 #include "Initialise.h"
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
+#include "LauncherFixture.h"
 #include "Menus.h"
 #include "MessageBoxes.h"
 #include "Options.h"
@@ -70,13 +71,7 @@ protected:
     SetMessageBoxResponderForTest(nullptr);
     SetPopupMenuResponderForTest(nullptr);
     SetDialogResponderForTest(nullptr);
-    DoneApplication();
-    DoneLibrary();
-    delete Options;
-    Options = nullptr;
-    delete LaunchWindows;
-    LaunchWindows = nullptr;
-    ResetRegistryLocationForTest();
+    testsupport::EndLauncherInProcess();
   }
   static TMenuItem* Item(const std::string& Name) {
     return static_cast<TMenuItem*>(fmPopups->FindComponent(Name));

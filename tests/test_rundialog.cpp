@@ -18,6 +18,7 @@
 #include "../platform/vcl/private/WidgetHost.h"
 #include "Initialise.h"
 #include "LaunchWindow.h"
+#include "LauncherFixture.h"
 #include "Menus.h"
 #include "MessageBoxes.h"
 #include "Options.h"
@@ -94,13 +95,7 @@ protected:
     SetMessageBoxResponderForTest(nullptr);
     SetDialogResponderForTest(nullptr);
     SetPopupMenuResponderForTest(nullptr);
-    DoneApplication();
-    DoneLibrary();
-    delete Options;
-    Options = nullptr;
-    delete LaunchWindows;
-    LaunchWindows = nullptr;
-    ResetRegistryLocationForTest();
+    testsupport::EndLauncherInProcess();
   }
 
   static TFM_Run* OpenRunForm() {

@@ -18,6 +18,7 @@
 #include "Initialise.h"
 #include "LaunchButton.h"
 #include "LaunchWindow.h"
+#include "LauncherFixture.h"
 #include "Menus.h"
 #include "MessageBoxes.h"
 #include "Options.h"
@@ -121,13 +122,7 @@ protected:
     SetMessageBoxResponderForTest(nullptr);
     SetPopupMenuResponderForTest(nullptr);
     CurrentButton = nullptr;
-    DoneApplication();
-    DoneLibrary();
-    delete Options;
-    Options = nullptr;
-    delete LaunchWindows;
-    LaunchWindows = nullptr;
-    ResetRegistryLocationForTest();
+    testsupport::EndLauncherInProcess();
   }
   // Runs Open (which opens the dialog) while Inside works the open dialog,
   // once it has built its first page; Inside must end the dialog.

@@ -14,6 +14,7 @@
 
 #include "Initialise.h"
 #include "LaunchWindow.h"
+#include "LauncherFixture.h"
 #include "Menus.h"
 #include "MessageBoxes.h"
 #include "Options.h"
@@ -62,13 +63,7 @@ protected:
     SetPopupMenuResponderForTest(nullptr);
     SetPowerRecorderForTest(nullptr);
     ClearFakeWindowsForTest();
-    DoneApplication();
-    DoneLibrary();
-    delete Options;
-    Options = nullptr;
-    delete LaunchWindows;
-    LaunchWindows = nullptr;
-    ResetRegistryLocationForTest();
+    testsupport::EndLauncherInProcess();
   }
   static TMenuItem* Item(const char* Name) { return static_cast<TMenuItem*>(fmPopups->FindComponent(Name)); }
   // Opens the menu and chooses Name ("" dismisses it); the click runs after.

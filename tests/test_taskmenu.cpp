@@ -14,6 +14,7 @@
 #include "Initialise.h"
 #include "AlarmClock.h"
 #include "LaunchWindow.h"
+#include "LauncherFixture.h"
 #include "Menus.h"
 #include "Options.h"
 #include "PopupMenuEx.h"
@@ -245,13 +246,7 @@ protected:
     SetPopupMenuResponderForTest(nullptr);
     SetMessageBoxResponderForTest(nullptr);
     ClearFakeWindowsForTest();
-    DoneApplication();
-    DoneLibrary();
-    delete Options;
-    Options = nullptr;
-    delete LaunchWindows;
-    LaunchWindows = nullptr;
-    ResetRegistryLocationForTest();
+    testsupport::EndLauncherInProcess();
   }
   static HWND Add(const std::string& Caption, DWORD Pid, int SmallIcon = 16) {
     TFakeWindow w;
