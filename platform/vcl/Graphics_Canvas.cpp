@@ -347,14 +347,28 @@ QColor ToQColor(TColor Color) {
 
 TColor FromQColor(const QColor& C) { return static_cast<TColor>(C.red() | (C.green() << 8) | (C.blue() << 16)); }
 
-QFont ToQFont(const TFont& F) {
-  InstallSubstitutes();
+namespace {
+// Fonts made from a name, a height and a style, kept so that every text drawn or
+// measured in one of them reuses the same QFont: a fresh QFont resolves its font
+// engine again (a few thousand instructions) at its first use.
+struct MadeFont {
+  std::string Name;
+  int Height;
+  int Style;
+  QFont Font;
+};
+std::vector<MadeFont>& MadeFonts() {
+  static std::vector<MadeFont> v;
+  return v;
+}
+constexpr size_t kMadeFontLimit = 64;
+
+QFont MakeQFont(const std::string& Name, int Height, int Style) {
   QFont f;
-  std::string name = F.Name();
-  auto it = TestFaces().find(UpperCase(name));
-  f.setFamily(QString::fromStdString(it != TestFaces().end() ? it->second : name));
+  auto it = TestFaces().find(UpperCase(Name));
+  f.setFamily(QString::fromStdString(it != TestFaces().end() ? it->second : Name));
   f.setStyleHint(QFont::SansSerif);
-  int h = F.Height();
+  int h = Height;
   if (h < 0) {
     f.setPixelSize(-h);
   } else if (h > 0) {
@@ -365,12 +379,27 @@ QFont ToQFont(const TFont& F) {
   } else {
     f.setPixelSize(11);
   }
-  f.setBold(F.Style() & fsBold);
-  f.setItalic(F.Style() & fsItalic);
-  f.setUnderline(F.Style() & fsUnderline);
-  f.setStrikeOut(F.Style() & fsStrikeOut);
+  f.setBold(Style & fsBold);
+  f.setItalic(Style & fsItalic);
+  f.setUnderline(Style & fsUnderline);
+  f.setStrikeOut(Style & fsStrikeOut);
   return f;
 }
+}  // namespace
+
+QFont ToQFont(const TFont& F) {
+  InstallSubstitutes();
+  const std::string name = F.Name();
+  const int height = F.Height(), style = static_cast<int>(F.Style());
+  std::vector<MadeFont>& made = MadeFonts();
+  for (const MadeFont& m : made)
+    if (m.Height == height && m.Style == style && m.Name == name) return m.Font;
+  if (made.size() >= kMadeFontLimit) made.clear();
+  made.push_back({name, height, style, MakeQFont(name, height, style)});
+  return made.back().Font;
+}
+
+void ForgetMadeFonts() { MadeFonts().clear(); }
 
 QString ToQText(const std::string& S) { return QString::fromUtf8(S.data(), static_cast<qsizetype>(S.size())); }
 
@@ -822,6 +851,7 @@ void Frame3D(TCanvas* Canvas, TRect& R, TColor TopColor, TColor BottomColor, int
 }
 
 void SubstituteFontForTest(const std::string& Name, const std::string& Face) {
+  vclpriv::ForgetMadeFonts();
   if (Face.empty()) TestFaces().erase(UpperCase(Name));
   else TestFaces()[UpperCase(Name)] = Face;
 }

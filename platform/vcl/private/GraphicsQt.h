@@ -21,6 +21,8 @@ namespace vclpriv {
 
 // The face asked of fontconfig for a font, its pixel size, weight and style.
 QFont ToQFont(const TFont& Font);
+// After a face is substituted: the fonts made before name the old face.
+void ForgetMadeFonts();
 QColor ToQColor(TColor Color);
 TColor FromQColor(const QColor& Color);
 
