@@ -7,9 +7,16 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <QFontDatabase>
+
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <mutex>
+#include <thread>
 
 #include "WinBase.h"
 #include "WinDesktop.h"
@@ -28,6 +35,51 @@ QApplication* gOwnedApp = nullptr;
 // The code with which the stand-in wakes a modal loop; any other means Qt itself
 // ended every loop (its quit), which counts as cancelling.
 constexpr int kModalWake = 0x4C4D;
+
+// Fonts are the slowest part of a start: fontconfig reads its whole configuration
+// and Qt lists every installed font before the first text can be measured. A
+// thread does both while the main thread builds the application, its cursors and
+// the registry; whoever needs fonts first waits for what is left of it.
+class TFontWarmUp {
+ public:
+  void Start() {
+    FThread = std::thread([this] { Run(); });
+  }
+  void ApplicationReady() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FState = kReady;
+    FWake.notify_all();
+  }
+  void Finish() {
+    if (!FThread.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      if (FState == kWaiting) FState = kCancelled;
+      FWake.notify_all();
+    }
+    FThread.join();
+  }
+
+ private:
+  enum { kWaiting, kReady, kCancelled };
+  void Run() {
+    // Qt Gui has fontconfig loaded already; nothing is loaded for this.
+    if (void* fc = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD)) {
+      if (auto init = reinterpret_cast<int (*)()>(dlsym(fc, "FcInit"))) init();
+      dlclose(fc);
+    }
+    std::unique_lock<std::mutex> lock(FMutex);
+    FWake.wait(lock, [this] { return FState != kWaiting; });
+    if (FState != kReady) return;
+    lock.unlock();
+    QFontDatabase::families();
+  }
+  std::thread FThread;
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  int FState = kWaiting;
+};
+TFontWarmUp* gFontWarmUp = nullptr;
 
 // Runs a handler where nothing may leave (destructors).
 void Quietly(const std::function<void()>& Fn) {
@@ -804,7 +856,12 @@ TForm* TScreen::FormBySerial(std::uint64_t Serial) const {
 // ---- Start and end
 
 void InitApplication(int& argc, char** argv) {
-  if (!QCoreApplication::instance()) gOwnedApp = new QApplication(argc, argv);
+  if (!QCoreApplication::instance()) {
+    gFontWarmUp = new TFontWarmUp;
+    gFontWarmUp->Start();
+    gOwnedApp = new QApplication(argc, argv);
+    gFontWarmUp->ApplicationReady();
+  }
   if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) gui->setQuitOnLastWindowClosed(false);
   // Qt has taken its own options out of argv by now.
   SetCommandLine(argc, argv);
@@ -831,6 +888,11 @@ void DoneApplication() {
     Screen = nullptr;
   }
   SetDispatchExceptionHandler(nullptr);
+  if (gFontWarmUp) {
+    gFontWarmUp->Finish();
+    delete gFontWarmUp;
+    gFontWarmUp = nullptr;
+  }
   if (gOwnedApp) {
     delete gOwnedApp;
     gOwnedApp = nullptr;
