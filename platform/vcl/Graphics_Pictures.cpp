@@ -137,7 +137,8 @@ void TBitmap::LoadFromFile(const std::string& FileName) {
   if (path.isEmpty() || !fi.isFile() || !fi.isReadable())
     throw EFOpenError("Cannot open file \"" + FileName + "\".");
   QImageReader reader(path, "bmp");
-  reader.setDecideFormatFromContent(false);
+  // The built-in reader: no image plugin needs loading to be asked about bitmaps.
+  reader.setAutoDetectImageFormat(false);
   QImage img;
   if (!reader.read(&img) || img.isNull()) throw EInvalidGraphic("Bitmap image is not valid");
   SetImage(FData, img);
@@ -155,8 +156,8 @@ void TBitmap::SaveToFile(const std::string& FileName) {
 
 void TBitmap::LoadFromResourceName(HINSTANCE, const std::string& ResName) {
   QString path = ResourcePath(ResName);
-  QImage img;
-  if (path.isEmpty() || !img.load(path)) throw EResNotFound("Resource " + ResName + " not found");
+  QImage img = path.isEmpty() ? QImage() : winpriv::ReadResourceImage(path);
+  if (img.isNull()) throw EResNotFound("Resource " + ResName + " not found");
   SetImage(FData, img);
   Changed();
 }

@@ -8,8 +8,10 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 
+#include <cstring>
 #include <map>
 
 #include "WinUser.h"
@@ -56,6 +58,17 @@ QString ResourcePath(const char* Name) {
   QString upper = ":/res/" + n.toUpper();
   if (QFile::exists(upper)) return upper;
   return QString();
+}
+
+const char* FormatOfResource(const QString& Path) {
+  QFile f(Path);
+  if (!f.open(QIODevice::ReadOnly)) return nullptr;
+  const QByteArray head = f.read(8);
+  if (head.startsWith("\x89PNG")) return "png";
+  if (head.startsWith("BM")) return "bmp";
+  if (head.startsWith(QByteArray("\0\0\1\0", 4))) return "ico";
+  if (head.startsWith(QByteArray("\0\0\2\0", 4))) return "cur";
+  return nullptr;
 }
 
 // A cursor picture carries no hot spot: a figure centred in its picture (a cross,
@@ -112,7 +125,7 @@ HCURSOR LoadCursor(HINSTANCE, const char* Name) {
   } else {
     QString path = ResourcePath(Name);
     if (path.isEmpty()) return 0;
-    QImage img(path);
+    QImage img = winpriv::ReadResourceImage(path);
     if (img.isNull()) return 0;
     QPoint hot = HotSpotOf(img);
     c = QCursor(QPixmap::fromImage(img), hot.x(), hot.y());
@@ -129,16 +142,22 @@ HICON LoadIcon(HINSTANCE, const char* Name) {
                                          : QString::fromUtf8(Name).toUpper().toStdString();
   auto it = SharedIcons().find(key);
   if (it != SharedIcons().end()) return it->second;
-  QIcon icon;
+  QString path;
   if (Name == IDI_WINLOGO && !ResourcePath("WINLOGO").isEmpty()) {
-    icon = QIcon(ResourcePath("WINLOGO"));
+    path = ResourcePath("WINLOGO");
   } else if (IS_INTRESOURCE(Name)) {
-    QString main = ResourcePath("MAINICON");
-    if (!main.isEmpty()) icon = QIcon(main);
+    path = ResourcePath("MAINICON");
   } else {
-    QString path = ResourcePath(Name);
+    path = ResourcePath(Name);
     if (path.isEmpty()) return 0;
-    icon = QIcon(path);
+  }
+  QIcon icon;
+  if (path.isEmpty()) {
+  } else if (const char* format = FormatOfResource(path); format && std::strcmp(format, "ico") != 0) {
+    QImage img = winpriv::ReadResourceImage(path);
+    if (!img.isNull()) icon = QIcon(QPixmap::fromImage(img));
+  } else {
+    icon = QIcon(path);  // an icon file of several sizes
   }
   if (icon.isNull()) return 0;
   HICON h = gNextHandle++;
@@ -173,6 +192,14 @@ BOOL DestroyCursor(HCURSOR Cursor) {
 }
 
 namespace winpriv {
+
+QImage ReadResourceImage(const QString& Path) {
+  const char* format = FormatOfResource(Path);
+  QImageReader reader(Path, format);
+  // With a format known, the plugins need not each be loaded to be asked.
+  if (format) reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
 
 QCursor CursorFromHandle(HCURSOR Cursor) {
   auto it = Cursors().find(Cursor);

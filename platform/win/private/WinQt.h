@@ -12,6 +12,11 @@
 
 namespace winpriv {
 
+// A picture of the resources (":/res/NAME"), read in the format its first bytes
+// show: the names carry no extension, and Qt would otherwise load every image
+// plugin it has (and the MIME database) to find the format out.
+QImage ReadResourceImage(const QString& Path);
+
 // The cursor behind a handle from LoadCursor (the arrow for an unknown handle).
 QCursor CursorFromHandle(HCURSOR Cursor);
 // The icon behind a handle from LoadIcon (a null icon for an unknown handle).
