@@ -484,8 +484,11 @@ private:
     // The user's folder comes first and wins.
     for (const QString& d : dirs) {
       QDir dir(d);
-      const QStringList files = dir.entryList({"*.desktop"}, QDir::Files, QDir::Name);
+      // Matched by hand: a name filter is a regular expression, and that would
+      // load the expression engine for this one look at the folder.
+      const QStringList files = dir.entryList(QDir::Files, QDir::Name);
       for (const QString& f : files) {
+        if (!f.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive)) continue;
         DesktopEntry e;
         if (!ReadDesktopEntry(dir.filePath(f).toStdString(), e) || e.Icon.isEmpty()) continue;
         for (const QString& prog : {ProgramOfExec(e.Exec), e.TryExec}) {
