@@ -2,9 +2,6 @@
 // shortcut, a drive, a printer, the Recycle Bin and its items are, in a window
 // of their own (not modal, as the shell's sheets are), with the attributes and
 // a shortcut's fields to change.
-// GIO first: Qt's "signals" keyword would break its headers.
-#include <gio/gio.h>
-
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
@@ -141,9 +138,7 @@ std::string TypeName(const std::string& LinuxPath, bool Directory) {
   }
   std::string type = shellexec::ContentTypeOf(LinuxPath);
   if (!type.empty() && type != "application/octet-stream") {
-    gchar* d = g_content_type_get_description(type.c_str());
-    std::string text = d ? d : "";
-    g_free(d);
+    std::string text = shellexec::TypeDescription(type);
     // Type names begin with a capital, as the registry's do.
     if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     if (!text.empty()) return text;
