@@ -3,9 +3,6 @@
 // terminal for the programs that want one.
 #include "private/ShellVerbs.h"
 
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
-
 #include <algorithm>
 #include <cctype>
 #include <csignal>
@@ -23,6 +20,7 @@
 #include "Trace.h"
 #include "WinBase.h"
 #include "WinReg.h"
+#include "private/Gio.h"
 #include "private/ShellExec.h"
 
 namespace shellverbs {
@@ -253,16 +251,16 @@ namespace {
 
 std::string Str(const char* S) { return S ? std::string(S) : std::string(); }
 
-DesktopApp FromInfo(GAppInfo* Info) {
+DesktopApp FromInfo(const gio::Api& G, gpointer Info) {
   DesktopApp a;
-  a.Id = Str(g_app_info_get_id(Info));
-  a.Name = Str(g_app_info_get_name(Info));
-  a.Exec = Str(g_app_info_get_commandline(Info));
-  if (G_IS_DESKTOP_APP_INFO(Info)) {
-    GDesktopAppInfo* d = G_DESKTOP_APP_INFO(Info);
-    a.DesktopFile = Str(g_desktop_app_info_get_filename(d));
-    a.Terminal = g_desktop_app_info_get_boolean(d, "Terminal");
-    char* icon = g_desktop_app_info_get_string(d, "Icon");
+  auto* info = static_cast<GAppInfo*>(Info);
+  a.Id = Str(G.app_info_get_id(info));
+  a.Name = Str(G.app_info_get_name(info));
+  a.Exec = Str(G.app_info_get_commandline(info));
+  if (GDesktopAppInfo* d = gio::AsDesktopAppInfo(G, Info)) {
+    a.DesktopFile = Str(G.desktop_app_info_get_filename(d));
+    a.Terminal = G.desktop_app_info_get_boolean(d, "Terminal");
+    char* icon = G.desktop_app_info_get_string(d, "Icon");
     a.Icon = Str(icon);
     g_free(icon);
   }
@@ -327,47 +325,53 @@ std::string BaseName(const std::string& Path) {
 }  // namespace
 
 std::string ContentTypeOf(const std::string& LinuxPath) {
-  GFile* f = g_file_new_for_path(LinuxPath.c_str());
-  GFileInfo* info = g_file_query_info(f, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE,
-                                      nullptr, nullptr);
+  const gio::Api* g = gio::Library();
+  if (!g) return "";
+  GFile* f = g->file_new_for_path(LinuxPath.c_str());
+  GFileInfo* info = g->file_query_info(f, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE,
+                                       nullptr, nullptr);
   std::string type;
   if (info) {
-    const char* ct = g_file_info_get_content_type(info);
+    const char* ct = g->file_info_get_content_type(info);
     if (ct) {
-      gchar* mime = g_content_type_get_mime_type(ct);
+      gchar* mime = g->content_type_get_mime_type(ct);
       type = Str(mime ? mime : ct);
       g_free(mime);
     }
-    g_object_unref(info);
+    g->object_unref(info);
   }
-  g_object_unref(f);
+  g->object_unref(f);
   return type;
 }
 
 bool DefaultAppFor(const std::string& ContentType, DesktopApp& App) {
   if (ContentType.empty()) return false;
-  GAppInfo* info = g_app_info_get_default_for_type(ContentType.c_str(), FALSE);
+  const gio::Api* g = gio::Library();
+  if (!g) return false;
+  GAppInfo* info = g->app_info_get_default_for_type(ContentType.c_str(), FALSE);
   if (!info) return false;
-  App = FromInfo(info);
-  g_object_unref(info);
+  App = FromInfo(*g, info);
+  g->object_unref(info);
   return !App.Exec.empty();
 }
 
 std::vector<DesktopApp> AppsInCategory(const std::string& Category) {
   std::vector<DesktopApp> out;
-  GList* all = g_app_info_get_all();
+  const gio::Api* g = gio::Library();
+  if (!g) return out;
+  GList* all = g->app_info_get_all();
   for (GList* l = all; l; l = l->next) {
-    GAppInfo* info = G_APP_INFO(l->data);
-    if (!G_IS_DESKTOP_APP_INFO(info)) continue;
-    const char* cats = g_desktop_app_info_get_categories(G_DESKTOP_APP_INFO(info));
+    GDesktopAppInfo* info = gio::AsDesktopAppInfo(*g, l->data);
+    if (!info) continue;
+    const char* cats = g->desktop_app_info_get_categories(info);
     if (!cats) continue;
     gchar** list = g_strsplit(cats, ";", -1);
     bool match = false;
     for (gchar** c = list; *c && !match; ++c) match = Category == *c;
     g_strfreev(list);
-    if (match) out.push_back(FromInfo(info));
+    if (match) out.push_back(FromInfo(*g, info));
   }
-  g_list_free_full(all, g_object_unref);
+  g_list_free_full(all, g->object_unref);
   std::sort(out.begin(), out.end(), [](const DesktopApp& A, const DesktopApp& B) { return A.Id < B.Id; });
   return out;
 }
@@ -553,9 +557,11 @@ int LaunchDesktopFile(const std::string& LinuxPath, const std::vector<std::strin
   if (Pid) *Pid = 0;
   // The entry's own rules: its TryExec, its Path, its terminal, its field
   // codes, one process per file where it takes one file. Never a shell.
-  GDesktopAppInfo* app = g_desktop_app_info_new_from_filename(LinuxPath.c_str());
+  const gio::Api* g = gio::Library();
+  if (!g) return SE_ERR_FNF;
+  GDesktopAppInfo* app = g->desktop_app_info_new_from_filename(LinuxPath.c_str());
   if (!app) return SE_ERR_FNF;  // unusable, or its program is not installed
-  DesktopApp entry = FromInfo(G_APP_INFO(app));
+  DesktopApp entry = FromInfo(*g, app);
   entry.Terminal = false;  // the trace names the program itself
   Launched launched;
   bool many = false;
@@ -567,33 +573,33 @@ int LaunchDesktopFile(const std::string& LinuxPath, const std::vector<std::strin
     for (const std::string& t : Targets) launched.Argvs.push_back(AppArgv(entry, std::vector<std::string>{t}));
   }
 
-  GAppLaunchContext* context = g_app_launch_context_new();
-  g_app_launch_context_unsetenv(context, "LUMORRA_SHOWCMD");
-  g_app_launch_context_unsetenv(context, "LUMORRA_HOTKEY");
-  if (Info.ShowCmd >= 0) g_app_launch_context_setenv(context, "LUMORRA_SHOWCMD", std::to_string(Info.ShowCmd).c_str());
-  if (Info.HotKey) g_app_launch_context_setenv(context, "LUMORRA_HOTKEY", std::to_string(Info.HotKey).c_str());
+  GAppLaunchContext* context = g->app_launch_context_new();
+  g->app_launch_context_unsetenv(context, "LUMORRA_SHOWCMD");
+  g->app_launch_context_unsetenv(context, "LUMORRA_HOTKEY");
+  if (Info.ShowCmd >= 0) g->app_launch_context_setenv(context, "LUMORRA_SHOWCMD", std::to_string(Info.ShowCmd).c_str());
+  if (Info.HotKey) g->app_launch_context_setenv(context, "LUMORRA_HOTKEY", std::to_string(Info.HotKey).c_str());
 
   GList* uris = nullptr;
   for (const std::string& t : Targets) {
     std::string uri = UriOf(t);
     if (!uri.empty()) uris = g_list_append(uris, g_strdup(uri.c_str()));
   }
-  gchar* ownPath = g_desktop_app_info_get_string(app, G_KEY_FILE_DESKTOP_KEY_PATH);
+  gchar* ownPath = g->desktop_app_info_get_string(app, G_KEY_FILE_DESKTOP_KEY_PATH);
   ChildSetup setup;
   if ((!ownPath || !*ownPath) && !Info.Dir.empty()) setup.Dir = Info.Dir.c_str();
   g_free(ownPath);
 
   GError* error = nullptr;
   // Without G_SPAWN_DO_NOT_REAP_CHILD the process is not our child: nothing to reap.
-  gboolean ok = g_desktop_app_info_launch_uris_as_manager(app, uris, context, G_SPAWN_SEARCH_PATH, SetUpChild,
-                                                          &setup, OnLaunched, &launched, &error);
+  gboolean ok = g->desktop_app_info_launch_uris_as_manager(app, uris, context, G_SPAWN_SEARCH_PATH, SetUpChild,
+                                                           &setup, OnLaunched, &launched, &error);
   int rc = ok ? 0 : SpawnErrorCode(error);
   if (ok && launched.Count == 0)  // started by D-Bus activation
     TraceLine("Process", "D-Bus activation of " + entry.Id + (uris ? " with files" : ""));
   if (error) g_error_free(error);
   g_list_free_full(uris, g_free);
-  g_object_unref(context);
-  g_object_unref(app);
+  g->object_unref(context);
+  g->object_unref(app);
   if (Pid && ok) *Pid = launched.FirstPid;
   return rc;
 }
@@ -710,16 +716,17 @@ bool IsPrintableType(const std::string& Type) {
 
 bool AppById(const std::string& Id, DesktopApp& App) {
   bool found = false;
-  GList* all = g_app_info_get_all();
+  const gio::Api* g = gio::Library();
+  if (!g) return found;
+  GList* all = g->app_info_get_all();
   for (GList* l = all; l && !found; l = l->next) {
-    GAppInfo* info = G_APP_INFO(l->data);
-    const char* id = g_app_info_get_id(info);
+    const char* id = g->app_info_get_id(static_cast<GAppInfo*>(l->data));
     if (id && strcasecmp(id, Id.c_str()) == 0) {
-      App = FromInfo(info);
+      App = FromInfo(*g, l->data);
       found = !App.Exec.empty();
     }
   }
-  g_list_free_full(all, g_object_unref);
+  g_list_free_full(all, g->object_unref);
   return found;
 }
 
@@ -729,26 +736,29 @@ std::vector<DesktopApp> AppsForType(const std::string& Type) {
   DesktopApp def;
   bool hasDefault = DefaultAppFor(Type, def);
   if (hasDefault) r.push_back(def);
-  GList* apps = g_app_info_get_all_for_type(Type.c_str());
+  const gio::Api* g = gio::Library();
+  if (!g) return r;
+  GList* apps = g->app_info_get_all_for_type(Type.c_str());
   for (GList* l = apps; l; l = l->next) {
-    DesktopApp a = FromInfo(G_APP_INFO(l->data));
+    DesktopApp a = FromInfo(*g, l->data);
     if (a.Exec.empty() || a.Id.empty() || (hasDefault && a.Id == def.Id)) continue;
     r.push_back(a);
   }
-  g_list_free_full(apps, g_object_unref);
+  g_list_free_full(apps, g->object_unref);
   return r;
 }
 
 std::vector<DesktopApp> AllApps() {
   std::vector<DesktopApp> r;
-  GList* all = g_app_info_get_all();
+  const gio::Api* g = gio::Library();
+  if (!g) return r;
+  GList* all = g->app_info_get_all();
   for (GList* l = all; l; l = l->next) {
-    GAppInfo* info = G_APP_INFO(l->data);
-    if (!g_app_info_should_show(info)) continue;
-    DesktopApp a = FromInfo(info);
+    if (!g->app_info_should_show(static_cast<GAppInfo*>(l->data))) continue;
+    DesktopApp a = FromInfo(*g, l->data);
     if (!a.Exec.empty() && !a.Id.empty()) r.push_back(a);
   }
-  g_list_free_full(all, g_object_unref);
+  g_list_free_full(all, g->object_unref);
   std::sort(r.begin(), r.end(), [](const DesktopApp& A, const DesktopApp& B) {
     return strcasecmp(A.Name.c_str(), B.Name.c_str()) < 0;
   });
@@ -758,13 +768,15 @@ std::vector<DesktopApp> AllApps() {
 bool SetDefaultAppFor(const std::string& Type, const std::string& Id) {
   if (Type.empty()) return false;
   bool done = false;
-  GList* all = g_app_info_get_all();
+  const gio::Api* g = gio::Library();
+  if (!g) return done;
+  GList* all = g->app_info_get_all();
   for (GList* l = all; l && !done; l = l->next) {
-    GAppInfo* info = G_APP_INFO(l->data);
-    const char* id = g_app_info_get_id(info);
-    if (id && strcasecmp(id, Id.c_str()) == 0) done = g_app_info_set_as_default_for_type(info, Type.c_str(), nullptr);
+    auto* info = static_cast<GAppInfo*>(l->data);
+    const char* id = g->app_info_get_id(info);
+    if (id && strcasecmp(id, Id.c_str()) == 0) done = g->app_info_set_as_default_for_type(info, Type.c_str(), nullptr);
   }
-  g_list_free_full(all, g_object_unref);
+  g_list_free_full(all, g->object_unref);
   return done;
 }
 
@@ -781,18 +793,22 @@ std::string QuotedExecWord(const std::string& Word) {
 
 bool SetDefaultProgramFor(const std::string& Type, const std::string& Name, const std::string& Program) {
   if (Type.empty() || Program.empty()) return false;
+  const gio::Api* g = gio::Library();
+  if (!g) return false;
   // GIO adds the file's field code (" %f") to the command itself.
-  GAppInfo* info = g_app_info_create_from_commandline(QuotedExecWord(Program).c_str(), Name.c_str(),
-                                                      G_APP_INFO_CREATE_NONE, nullptr);
+  GAppInfo* info = g->app_info_create_from_commandline(QuotedExecWord(Program).c_str(), Name.c_str(),
+                                                       G_APP_INFO_CREATE_NONE, nullptr);
   if (!info) return false;
-  bool done = g_app_info_set_as_default_for_type(info, Type.c_str(), nullptr);
-  g_object_unref(info);
+  bool done = g->app_info_set_as_default_for_type(info, Type.c_str(), nullptr);
+  g->object_unref(info);
   return done;
 }
 
 std::string TypeDescription(const std::string& Type) {
   if (Type.empty()) return "";
-  gchar* d = g_content_type_get_description(Type.c_str());
+  const gio::Api* g = gio::Library();
+  if (!g) return "";
+  gchar* d = g->content_type_get_description(Type.c_str());
   std::string r = Str(d);
   g_free(d);
   return r;
@@ -811,15 +827,17 @@ std::vector<TDesktopVerb> DesktopFileVerbs(const std::string& File) {
   DesktopApp def;
   bool hasDefault = DefaultAppFor(type, def);
   if (hasDefault) r.push_back({"open", "&Open"});
-  GList* apps = g_app_info_get_all_for_type(type.c_str());
+  // A type came from GIO: it is loaded.
+  const gio::Api& g = *gio::Library();
+  GList* apps = g.app_info_get_all_for_type(type.c_str());
   std::vector<DesktopApp> others;
   for (GList* l = apps; l; l = l->next) {
-    DesktopApp a = FromInfo(G_APP_INFO(l->data));
+    DesktopApp a = FromInfo(g, l->data);
     if (a.Exec.empty() || a.Id.empty()) continue;
     if (hasDefault && a.Id == def.Id) continue;
     others.push_back(a);
   }
-  g_list_free_full(apps, g_object_unref);
+  g_list_free_full(apps, g.object_unref);
   if (hasDefault) others.insert(others.begin(), def);
   for (const DesktopApp& a : others) r.push_back({OpenWithVerbPrefix + a.Id, "Open with " + a.Name});
   if (IsPrintableType(type) && !FindOnPath("lp").empty()) {
