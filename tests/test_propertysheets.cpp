@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "WinDesktop.h"
 #include "WinNetwork.h"
 #include "WinUser.h"
+#include "private/ShellExec.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -177,6 +179,30 @@ TEST_F(PropertySheets, OkWritesTheChangesAndCancelNothing) {
   EXPECT_EQ(SheetValue(link, "Start in:"), "C:\\");
   EXPECT_EQ(SheetValue(link, "Shortcut key:"), "Ctrl + Alt + Q");
   EXPECT_EQ(link.HotKey, key);
+  EXPECT_TRUE(Boxes.empty());
+}
+
+// A file whose extension has no class of its own is named by its MIME type's
+// description, with a capital; a type that tells nothing by its extension.
+TEST_F(PropertySheets, TypeOfAFileWithoutAClass) {
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(8, '\0');
+  const std::string binary("\x01\x00\xff\x00\x02", 5);
+  std::string described = shellexec::TypeDescription("image/png");
+  ASSERT_FALSE(described.empty());
+  described[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(described[0])));
+  struct Case {
+    const char* File;
+    std::string Content;
+    std::string Type;
+  } cases[] = {
+      {"photo.png", png, described},
+      {"blob.zzqx", binary, "ZZQX File"},
+      {"noextension", binary, "File"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Linux(c.File), c.Content);
+    EXPECT_EQ(SheetValue(SheetOf(Win(c.File)), "Type:"), c.Type) << c.File;
+  }
   EXPECT_TRUE(Boxes.empty());
 }
 
