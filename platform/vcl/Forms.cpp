@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -22,6 +23,7 @@
 #include "WinDesktop.h"
 #include "WinHelp.h"
 #include "private/GraphicsQt.h"
+#include "private/Icons.h"
 #include "private/WidgetHost.h"
 #include "private/WinInternal.h"
 #include "private/WinQt.h"
@@ -37,15 +39,17 @@ QApplication* gOwnedApp = nullptr;
 constexpr int kModalWake = 0x4C4D;
 
 // Fonts are the slowest part of a start: fontconfig reads its whole configuration
-// and Qt lists every installed font before the first text can be measured. A
-// thread does both while the main thread builds the application, its cursors and
-// the registry; whoever needs fonts first waits for what is left of it.
-class TFontWarmUp {
+// and Qt lists every installed font before the first text can be measured; the
+// icon theme's index files come next. A thread reads them while the main thread
+// builds the application, its cursors, the registry and the splash; whoever needs
+// them first waits for what is left of it.
+class TStartWarmUp {
  public:
   void Start() {
     FThread = std::thread([this] { Run(); });
   }
   void ApplicationReady() {
+    winicons::ExpectThemeWarmUp();
     std::lock_guard<std::mutex> lock(FMutex);
     FState = kReady;
     FWake.notify_all();
@@ -54,7 +58,7 @@ class TFontWarmUp {
     if (!FThread.joinable()) return;
     {
       std::lock_guard<std::mutex> lock(FMutex);
-      if (FState == kWaiting) FState = kCancelled;
+      FState = kCancelled;
       FWake.notify_all();
     }
     FThread.join();
@@ -70,16 +74,24 @@ class TFontWarmUp {
     }
     std::unique_lock<std::mutex> lock(FMutex);
     FWake.wait(lock, [this] { return FState != kWaiting; });
-    if (FState != kReady) return;
-    lock.unlock();
-    QFontDatabase::families();
+    if (FState == kReady) {
+      lock.unlock();
+      QFontDatabase::families();
+      lock.lock();
+      if (FState == kReady) {
+        lock.unlock();
+        winicons::WarmUpTheme();
+      }
+    }
+    // Ends it whether it ran or not: a look-up waits for this.
+    winicons::EndThemeWarmUp();
   }
   std::thread FThread;
   std::mutex FMutex;
   std::condition_variable FWake;
   int FState = kWaiting;
 };
-TFontWarmUp* gFontWarmUp = nullptr;
+TStartWarmUp* gStartWarmUp = nullptr;
 
 // Runs a handler where nothing may leave (destructors).
 void Quietly(const std::function<void()>& Fn) {
@@ -857,10 +869,13 @@ TForm* TScreen::FormBySerial(std::uint64_t Serial) const {
 
 void InitApplication(int& argc, char** argv) {
   if (!QCoreApplication::instance()) {
-    gFontWarmUp = new TFontWarmUp;
-    gFontWarmUp->Start();
+    // The program's few threads allocate little: one heap for all of them keeps
+    // what a thread frees for the others, instead of a heap of its own each.
+    mallopt(M_ARENA_MAX, 1);
+    gStartWarmUp = new TStartWarmUp;
+    gStartWarmUp->Start();
     gOwnedApp = new QApplication(argc, argv);
-    gFontWarmUp->ApplicationReady();
+    gStartWarmUp->ApplicationReady();
   }
   if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) gui->setQuitOnLastWindowClosed(false);
   // Qt has taken its own options out of argv by now.
@@ -888,10 +903,10 @@ void DoneApplication() {
     Screen = nullptr;
   }
   SetDispatchExceptionHandler(nullptr);
-  if (gFontWarmUp) {
-    gFontWarmUp->Finish();
-    delete gFontWarmUp;
-    gFontWarmUp = nullptr;
+  if (gStartWarmUp) {
+    gStartWarmUp->Finish();
+    delete gStartWarmUp;
+    gStartWarmUp = nullptr;
   }
   if (gOwnedApp) {
     delete gOwnedApp;

@@ -16,12 +16,14 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <list>
 #include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -619,7 +621,15 @@ int FileIcons(const std::string& LinuxPath, int Index, bool Count, int Size, QIc
 
 namespace winicons {
 
-void EnsureIconTheme() {
+namespace {
+// The theme's index files are parsed at its first look-up, a few million
+// instructions each; Qt's icon loader is not thread-safe, so while a warm-up
+// thread reads them every other look-up waits.
+std::mutex gThemeMutex;
+std::condition_variable gThemeDone;
+bool gThemeWarming = false;
+
+void SetUpTheme() {
   QStringList paths = QIcon::themeSearchPaths();
   if (!paths.contains("/usr/share/icons")) {
     paths << "/usr/share/icons";
@@ -628,6 +638,35 @@ void EnsureIconTheme() {
   QString name = QIcon::themeName();
   if (name.isEmpty() || name == "hicolor") QIcon::setThemeName("Adwaita");
   if (QIcon::fallbackThemeName().isEmpty()) QIcon::setFallbackThemeName("hicolor");
+}
+}  // namespace
+
+void ExpectThemeWarmUp() {
+  std::lock_guard<std::mutex> lock(gThemeMutex);
+  gThemeWarming = true;
+}
+
+void WarmUpTheme() {
+  SetUpTheme();
+  // A name no theme has is looked for through the whole chain of themes.
+  (void)QIcon::fromTheme(QStringLiteral("x-warm-up-no-such-icon")).isNull();
+  // Every image plugin is loaded at the first picture read through one.
+  QImageReader probe(QStringLiteral("/dev/null"), "png");
+  (void)probe.canRead();
+}
+
+void EndThemeWarmUp() {
+  std::lock_guard<std::mutex> lock(gThemeMutex);
+  gThemeWarming = false;
+  gThemeDone.notify_all();
+}
+
+void EnsureIconTheme() {
+  {
+    std::unique_lock<std::mutex> lock(gThemeMutex);
+    gThemeDone.wait(lock, [] { return !gThemeWarming; });
+  }
+  SetUpTheme();
 }
 
 QIcon ThemeIcon(std::initializer_list<const char*> Names, int Size) {

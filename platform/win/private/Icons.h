@@ -27,6 +27,11 @@ long LiveIcons();
 // Makes sure theme icons can be found: /usr/share/icons on the search path and
 // a theme set (the user's own where the platform names one, else Adwaita).
 void EnsureIconTheme();
+// A thread that reads the icon theme ahead of the first icon: begun before it
+// starts, so that every look-up waits for it; ended once, done or not.
+void ExpectThemeWarmUp();
+void WarmUpTheme();
+void EndThemeWarmUp();
 // Gives the shell namespace its icons (SHGetFileInfo); runs when the
 // application object is made.
 void InstallShellIcons();
