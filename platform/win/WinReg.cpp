@@ -370,6 +370,27 @@ std::int64_t DataVersion(sqlite3* Db) {
   return v;
 }
 
+// The open handle Key (H, null when there is none), and whether its key still exists.
+LONG LiveHandle(HKEY Key, Handle*& H) {
+  State& s = St();
+  auto it = s.Handles.find(Key);
+  H = nullptr;
+  if (it == s.Handles.end()) return ERROR_INVALID_HANDLE;
+  Handle& h = it->second;
+  H = &h;
+  sqlite3* db = StoreDb(h.L.Store);
+  if (!db) return ERROR_KEY_DELETED;  // its hive was unloaded
+  if (h.L.Store != kMain) return ERROR_SUCCESS;  // a hive is a private read-only copy
+  // Alive when nothing was committed by anyone since it was last seen alive:
+  // the database's data version counts the other processes' commits, OwnDeletes ours.
+  std::int64_t version = DataVersion(db);
+  if (h.AliveVersion == version && h.AliveDeletes == s.OwnDeletes) return ERROR_SUCCESS;
+  if (!KeyAlive(db, h.L.Id)) return ERROR_KEY_DELETED;
+  h.AliveVersion = version;
+  h.AliveDeletes = s.OwnDeletes;
+  return ERROR_SUCCESS;
+}
+
 // Where Key points: a predefined root (HKEY_CURRENT_USER and HKEY_CLASSES_ROOT
 // through their real keys) or an open handle that must still exist.
 LONG BaseOf(HKEY Key, bool Create, Loc& L, DWORD* Access) {
@@ -387,23 +408,13 @@ LONG BaseOf(HKEY Key, bool Create, Loc& L, DWORD* Access) {
       pre = {"Software", "Classes"};
       break;
     default: {
-      State& s = St();
-      auto it = s.Handles.find(Key);
-      if (it == s.Handles.end()) return ERROR_INVALID_HANDLE;
-      Handle& h = it->second;
-      L = h.L;
-      if (Access) *Access = h.Access;
-      sqlite3* db = StoreDb(L.Store);
-      if (!db) return ERROR_KEY_DELETED;  // its hive was unloaded
-      if (L.Store != kMain) return ERROR_SUCCESS;  // a hive is a private read-only copy
-      // Alive when nothing was committed by anyone since it was last seen alive:
-      // the database's data version counts the other processes' commits, OwnDeletes ours.
-      std::int64_t version = DataVersion(db);
-      if (h.AliveVersion == version && h.AliveDeletes == s.OwnDeletes) return ERROR_SUCCESS;
-      if (!KeyAlive(db, L.Id)) return ERROR_KEY_DELETED;
-      h.AliveVersion = version;
-      h.AliveDeletes = s.OwnDeletes;
-      return ERROR_SUCCESS;
+      Handle* h = nullptr;
+      LONG rc = LiveHandle(Key, h);
+      if (h) {
+        L = h->L;
+        if (Access) *Access = h->Access;
+      }
+      return rc;
     }
   }
   if (!pre.empty() && !Walk(L, pre, false, Create, nullptr)) return ERROR_FILE_NOT_FOUND;
@@ -809,18 +820,23 @@ std::string RegCurrentUserName() { return UserKeyName(); }
 LONG RegQueryValueEx(HKEY Key, const char* ValueName, DWORD*, DWORD* Type, BYTE* Data, DWORD* DataSize) {
   if (Data && !DataSize) return ERROR_INVALID_PARAMETER;
   return Run(kRead, [&] {
-    Loc l;
-    LONG rc = Locate(Key, nullptr, false, l);
-    if (rc != ERROR_SUCCESS) return rc;
     std::string name = ValueName ? ValueName : "";
     // A key's values are read together once and kept by its handle while
     // nothing is committed: a loader reads most of them, one by one.
-    if (Handle* h = l.Store == kMain ? FindHandle(Key) : nullptr) {
-      const ValueRow* known = KnownValue(*h, MainDb(), l.Id, name);
-      if (!known) return ERROR_FILE_NOT_FOUND;
-      if (Type) *Type = known->Type;
-      return CopyOut(ReadableData(known->Type, known->Data), Data, DataSize);
+    if (!IsPredefined(Key)) {
+      Handle* h = nullptr;
+      LONG rc = LiveHandle(Key, h);
+      if (rc != ERROR_SUCCESS) return rc;
+      if (h->L.Store == kMain) {
+        const ValueRow* known = KnownValue(*h, MainDb(), h->L.Id, name);
+        if (!known) return ERROR_FILE_NOT_FOUND;
+        if (Type) *Type = known->Type;
+        return CopyOut(ReadableData(known->Type, known->Data), Data, DataSize);
+      }
     }
+    Loc l;
+    LONG rc = Locate(Key, nullptr, false, l);
+    if (rc != ERROR_SUCCESS) return rc;
     ValueRow v;
     if (!GetValue(StoreDb(l.Store), l.Id, name, v)) return ERROR_FILE_NOT_FOUND;
     if (Type) *Type = v.Type;
