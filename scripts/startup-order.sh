@@ -7,23 +7,10 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
+# On a display of its own with a window manager.
+[ -n "${LUMORRA_ORDER_DISPLAY:-}" ] || exec env LUMORRA_ORDER_DISPLAY=1 bash "$top/scripts/xdisplay.sh" "$0" "$@"
 work=$(mktemp -d)
-xvfb= wm=
-cleanup() {
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-unset QT_QPA_PLATFORM
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-sleep 1
+trap 'rm -rf "$work"' EXIT
 # The bench's fixture and sandbox.
 eval "$(sed -n '/^run_env()/,/^}/p; /^make_reg()/,/^}/p' "$top/scripts/bench-startup.sh")"
 make_reg 5 40 >"$work/fixture.reg"
