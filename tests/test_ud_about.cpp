@@ -21,6 +21,7 @@
 #include "Forms.h"
 #include "Initialise.h"
 #include "LaunchWindow.h"
+#include "LauncherFixture.h"
 #include "Options.h"
 #include "QelLibrary.h"
 #include "Registry.h"
@@ -66,14 +67,8 @@ protected:
     SetMessageBoxResponderForTest(nullptr);
     SetDialogResponderForTest(nullptr);
     SetScreenBitsPerPixelForTest(0);
-    DoneApplication();
-    DoneLibrary();
-    delete Options;
-    Options = nullptr;
-    delete LaunchWindows;
-    LaunchWindows = nullptr;
+    testsupport::EndLauncherInProcess();
     ColourDialog = nullptr;
-    ResetRegistryLocationForTest();
   }
   TUD_About* Open() {
     delete Page;

@@ -71,6 +71,13 @@ const char* FormatOfResource(const QString& Path) {
   return nullptr;
 }
 
+QImage ReadImageAs(const QString& Path, const char* Format) {
+  QImageReader reader(Path, Format);
+  // With a format known, the plugins need not each be loaded to be asked.
+  if (Format) reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
 // A cursor picture carries no hot spot: a figure centred in its picture (a cross,
 // a move sign) points with its centre, any other (a hand, an arrow) with its top.
 QPoint HotSpotOf(const QImage& Img) {
@@ -152,12 +159,14 @@ HICON LoadIcon(HINSTANCE, const char* Name) {
     if (path.isEmpty()) return 0;
   }
   QIcon icon;
-  if (path.isEmpty()) {
-  } else if (const char* format = FormatOfResource(path); format && std::strcmp(format, "ico") != 0) {
-    QImage img = winpriv::ReadResourceImage(path);
-    if (!img.isNull()) icon = QIcon(QPixmap::fromImage(img));
-  } else {
-    icon = QIcon(path);  // an icon file of several sizes
+  if (!path.isEmpty()) {
+    const char* format = FormatOfResource(path);
+    if (format && std::strcmp(format, "ico") != 0) {
+      QImage img = ReadImageAs(path, format);
+      if (!img.isNull()) icon = QIcon(QPixmap::fromImage(img));
+    } else {
+      icon = QIcon(path);  // an icon file of several sizes
+    }
   }
   if (icon.isNull()) return 0;
   HICON h = gNextHandle++;
@@ -193,13 +202,7 @@ BOOL DestroyCursor(HCURSOR Cursor) {
 
 namespace winpriv {
 
-QImage ReadResourceImage(const QString& Path) {
-  const char* format = FormatOfResource(Path);
-  QImageReader reader(Path, format);
-  // With a format known, the plugins need not each be loaded to be asked.
-  if (format) reader.setAutoDetectImageFormat(false);
-  return reader.read();
-}
+QImage ReadResourceImage(const QString& Path) { return ReadImageAs(Path, FormatOfResource(Path)); }
 
 QCursor CursorFromHandle(HCURSOR Cursor) {
   auto it = Cursors().find(Cursor);
