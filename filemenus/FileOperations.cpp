@@ -164,10 +164,7 @@ bool SendToTarget(const std::string& FileName, const std::string& Target) {
       GetLinkDropInfo(Target, printer, verb);
       if (verb.empty()) return false;
       std::string param;
-      if (printer.find(' ') != std::string::npos)
-        QuoteStr(printer, param);
-      else
-        param = printer;
+      QuoteParam(printer, param);
       return ExecuteFile(verb, FileName, param) > 32;
     }
   }

@@ -52,6 +52,10 @@ void RemoveExt(const std::string& Path, std::string& Name);
 void PrevPathElement(const std::string& Path, int& Pos, std::string& Element);
 void QuoteStr(const std::string& S, std::string& R);
 void QuoteIfSpaced(const std::string& S, std::string& R);
+// S as one parameter of a command line, whatever it holds: quoted with the
+// escapes the shell's splitter reads back when it holds a blank, a tab, a line
+// break or a double quote, else unchanged.
+void QuoteParam(const std::string& S, std::string& R);
 void UnquoteStr(const std::string& S, std::string& R);
 void CapitaliseVerb(const std::string& S, std::string& R);
 void RemoveBadFileChars(const std::string& S, std::string& R);

@@ -408,27 +408,33 @@ void FormatParam(const std::string& Path, const std::string& Program, BYTE Flags
     GetLinkTarget(Path, r);
     if (r.empty()) r = Path;
   }
-  std::string out;
   if (Flags & 16) {
-    out = r;
-  } else if (Flags & 2) {
-    QuoteIfSpaced(r, out);
+    R = r;
+    return;
+  }
+  // Every form is one parameter however the name is spelt: the program is
+  // handed exactly the file.
+  bool longName;
+  if (Flags & 2) {
+    longName = true;
   } else if (Flags & 1) {
-    GetShortPath(r, out);
+    longName = false;
   } else {
     std::string ext = ExtractFileExt(Program);
     if (SameText(ext, ".Com") || SameText(ext, ".Pif") || SameText(ext, ".Bat")) {
-      GetShortPath(r, out);
+      longName = false;
     } else {
       std::string exe;
       GetExecutable(Program, exe);
-      if (IsWin4App(exe))
-        QuoteIfSpaced(r, out);
-      else
-        GetShortPath(r, out);
+      longName = IsWin4App(exe);
     }
   }
-  R = out;
+  std::string name;
+  if (longName)
+    name = r;
+  else
+    GetShortPath(r, name);
+  QuoteParam(name, R);
 }
 
 bool IsWin4App(const std::string& Exe) {

@@ -167,6 +167,28 @@ void QuoteIfSpaced(const std::string& S, std::string& R) {
     R = S;
 }
 
+void QuoteParam(const std::string& S, std::string& R) {
+  if (S.find_first_of(" \t\n\v\"") == std::string::npos) {
+    R = S;
+    return;
+  }
+  // The command-line splitter's rules read back: backslashes are literal
+  // unless they come before a quote, where each is doubled and the quote escaped.
+  std::string r = "\"";
+  size_t slashes = 0;
+  for (char c : S) {
+    if (c == '\\') {
+      ++slashes;
+      continue;
+    }
+    r.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
+    slashes = 0;
+    r += c;
+  }
+  r.append(slashes * 2, '\\');
+  R = r + "\"";
+}
+
 void UnquoteStr(const std::string& S, std::string& R) {
   if (S.empty() || S[0] != '"') {
     R = S;
