@@ -4,16 +4,12 @@
 // program has ended. Also SIGTERM while the question is open.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-
 #include <csignal>
-#include <map>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
-#include "WinUser.h"
+#include "DesktopFixture.h"
 
 using namespace testsupport;
 
@@ -21,38 +17,12 @@ namespace {
 
 const std::string Base = "HKEY_CURRENT_USER\\DravelinQZ\\";
 
-ProcessResult Xdotool(const std::vector<std::string>& Args) {
-  std::vector<std::string> argv{"/usr/bin/xdotool"};
-  argv.insert(argv.end(), Args.begin(), Args.end());
-  return RunProcess(argv);
-}
-
-void Settle(int Ms) {
-  WaitFor([] { return false; }, Ms);
-}
-
-void Screenshot(const std::string& Name) {
-  std::string dir = BuildDir() + "/screenshots";
-  RunProcess({"/bin/mkdir", "-p", dir});
-  RunProcess({"/usr/bin/import", "-window", "root", dir + "/" + Name + ".png"});
-}
-
-// How often Text occurs in S.
-size_t Count(const std::string& S, const std::string& Text) {
-  size_t n = 0;
-  for (size_t at = S.find(Text); at != std::string::npos; at = S.find(Text, at + Text.size())) ++n;
-  return n;
-}
-
-class DesktopClose : public ::testing::Test {
+class DesktopClose : public DesktopTest {
 protected:
   void SetUp() override {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
-    Root = MakeTempDir("close");
-    ProgDir = Root + "/Lumorra";
-    CopyProgramDir(ProgDir);
-    Trace = Root + "/trace.log";
-    Env = {{"LUMORRA_PREFIX", Root + "/prefix"}, {"LUMORRA_TRACE", Trace}};
+    DesktopTest::SetUp();
+    if (IsSkipped()) return;
+    Prog = std::make_unique<LumorraProgram>("close");
   }
 
   // Options as given, the primary window with a button, and a second window
@@ -69,65 +39,37 @@ protected:
            "\"Width\"=\"40\"\r\n\"Height\"=\"36\"\r\n\"Command\"=\"\\\\NOTEPAD.EXE\"\r\n\r\n";
     reg += "[" + Base + "Windows\\Tools]\r\n\"Caption\"=\"Tools\"\r\n\"Left\"=\"600\"\r\n\"Top\"=\"500\"\r\n"
            "\"Width\"=\"300\"\r\n\"Height\"=\"150\"\r\n\"AutoOpen\"=\"Yes\"\r\n\r\n";
-    WriteFile(Root + "/start.reg", reg);
-    ProcessResult r = RunProcess({RegeditExe(), "/S", Root + "/start.reg"}, Env);
-    ASSERT_EQ(r.ExitCode, 0) << r.Output;
+    Prog->Import(reg);
   }
 
-  std::string Export(const std::string& Key) {
-    std::string out = Root + "/export-" + std::to_string(++Exports) + ".reg";
-    ProcessResult r = RunProcess({RegeditExe(), "/E", out, Key}, Env);
-    return r.ExitCode == 0 ? ReadFile(out) : "";
-  }
-
-  // The X window of the process's visible window with that exact title.
-  std::string XWindow(int Pid, const std::string& Title) {
-    ProcessResult r =
-        Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(Pid), "--name", "^" + Title + "$"});
-    std::istringstream in(r.Output);
-    std::string line;
-    while (std::getline(in, line))
-      if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) return line;
-    return "";
-  }
-
-  // The primary window's caption: the name, then its clock's date.
-  std::string PrimaryTitle(int Pid) {
-    std::string title;
-    WaitFor([&] {
-      ProcessResult r =
-          Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(Pid), "--name", "^Dravelin Lumorra"});
-      std::istringstream in(r.Output);
-      std::string id;
-      if (!std::getline(in, id) || id.empty()) return false;
-      title = Xdotool({"getwindowname", id}).Output;
-      while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
-      return !title.empty();
-    }, 15000);
-    return title;
+  // The X window of the program's visible window with that exact title (0: none).
+  XId XWindow(const std::string& Title) {
+    std::vector<XId> ids = Prog->Windows("^" + Title + "$");
+    return ids.empty() ? 0 : ids.front();
   }
 
   // Alt+F4 at the window: the window manager asks it to close.
-  void CloseByWindowManager(int Pid, const std::string& Title) {
-    std::string id = XWindow(Pid, Title);
-    ASSERT_FALSE(id.empty()) << Title;
-    Xdotool({"windowactivate", "--sync", id});
-    Settle(300);
-    ASSERT_EQ(Xdotool({"key", "alt+F4"}).ExitCode, 0);
+  void CloseByWindowManager(const std::string& Title) {
+    XId id = XWindow(Title);
+    ASSERT_NE(id, 0u) << Title;
+    Prog->CloseByWindowManager(id);
   }
 
-  // Waits for the Nth showing of the question, then answers it with Keys.
+  // Waits for the Nth showing of the question and its box on the screen,
+  // then answers it with Keys; waits until the box has gone.
   void Answer(const std::string& Question, size_t Nth, const std::string& Keys) {
-    ASSERT_TRUE(WaitFor([&] { return Count(ReadFile(Trace), Question) >= Nth; }, 10000)) << ReadFile(Trace);
-    Settle(700);
-    Screenshot("close-question-" + std::to_string(++Shots));
-    ASSERT_EQ(Xdotool({"key", Keys}).ExitCode, 0);
-    Settle(700);
+    ASSERT_TRUE(Prog->WaitTrace(Question, Nth)) << Prog->Trace();
+    XId box = Prog->WaitWindow("^Lumorra $", 10000);
+    ASSERT_NE(box, 0u) << x::Describe(Prog->Windows());
+    // The box takes the keyboard as it opens.
+    EXPECT_TRUE(WaitFor([&] { return x::Active() == box; }, 5000)) << x::Describe({x::Active()});
+    x::Screenshot("close-question-" + std::to_string(++Shots));
+    x::Key({Keys});
+    EXPECT_TRUE(WaitFor([&] { return !x::Viewable(box); }, 5000)) << "the box stayed";
   }
 
-  std::string Root, ProgDir, Trace;
-  std::map<std::string, std::string> Env;
-  int Exports = 0, Shots = 0;
+  std::unique_ptr<LumorraProgram> Prog;
+  int Shots = 0;
 };
 
 const char* const SavePrimary = "Do you wish to save settings before closing the Lumorra ?";
@@ -140,80 +82,78 @@ const char* const CloseOther = "Do you wish to close the Launch Window ?";
 // program without writing the settings.
 TEST_F(DesktopClose, SaveSettingsOffEachAnswerDoesWhatItSays) {
   Prepare(false);
-  Process p({ProgDir + "/Lumorra.EXE"}, Env);
-  std::string primary = PrimaryTitle(p.Pid());
-  ASSERT_FALSE(primary.empty()) << p.Output();
-  ASSERT_TRUE(WaitFor([&] { return !XWindow(p.Pid(), "Tools").empty(); }, 10000));
+  Prog->Start();
+  std::string primary = Prog->WaitPrimaryTitle();
+  ASSERT_FALSE(primary.empty()) << Prog->Output();
+  ASSERT_NE(Prog->WaitWindow("^Tools$", 10000), 0u);
   // The splash goes once the pointer leaves it.
-  Xdotool({"mousemove", "640", "990"});
-  Settle(1500);
-  Screenshot("close-start");
+  ASSERT_TRUE(Prog->EndSplash()) << x::Describe(Prog->Windows());
+  x::Screenshot("close-start");
 
-  CloseByWindowManager(p.Pid(), "Tools");
+  CloseByWindowManager("Tools");
   Answer(SaveOther, 1, "Escape");
-  EXPECT_FALSE(XWindow(p.Pid(), "Tools").empty());
+  EXPECT_FALSE(XWindow("Tools") == 0u);
 
-  CloseByWindowManager(p.Pid(), "Tools");
+  CloseByWindowManager("Tools");
   Answer(SaveOther, 2, "alt+y");
-  EXPECT_TRUE(WaitFor([&] { return XWindow(p.Pid(), "Tools").empty(); }, 5000));
-  EXPECT_TRUE(p.Running());
+  EXPECT_TRUE(WaitFor([&] { return XWindow("Tools") == 0u; }, 5000));
+  EXPECT_TRUE(Prog->Running());
 
-  CloseByWindowManager(p.Pid(), primary);
+  CloseByWindowManager(primary);
   Answer(SavePrimary, 1, "Escape");
-  EXPECT_TRUE(p.Running());
-  EXPECT_FALSE(XWindow(p.Pid(), primary).empty());
+  EXPECT_TRUE(Prog->Running());
+  EXPECT_FALSE(XWindow(primary) == 0u);
 
-  CloseByWindowManager(p.Pid(), primary);
+  CloseByWindowManager(primary);
   Answer(SavePrimary, 2, "alt+n");
-  EXPECT_EQ(p.Wait(10000), 0) << p.Output();
+  EXPECT_EQ(Prog->Wait(10000), 0) << Prog->Output();
 
-  std::string options = Export(Base + "Options");
+  std::string options = Prog->Export(Base + "Options");
   EXPECT_NE(options.find("\"SaveSettings\"=\"No\""), std::string::npos) << options;
   EXPECT_EQ(options.find("LW_Granularity"), std::string::npos) << options;
-  std::string windows = Export(Base + "Windows");
+  std::string windows = Prog->Export(Base + "Windows");
   std::string tools = windows.substr(windows.find("[" + Base + "Windows\\Tools]"));
   std::string primaryKey = windows.substr(0, windows.find("[" + Base + "Windows\\Tools]"));
   EXPECT_NE(tools.find("\"BorderStyle\""), std::string::npos) << windows;
   EXPECT_EQ(primaryKey.find("\"BorderStyle\""), std::string::npos) << windows;
   // The window that was closed is still listed, to open again.
   EXPECT_NE(tools.find("\"AutoOpen\"=\"Yes\""), std::string::npos) << windows;
-  std::string trace = ReadFile(Trace);
-  EXPECT_EQ(Count(trace, ClosePrimary), 0u);
-  EXPECT_EQ(Count(trace, CloseOther), 0u);
+  std::string trace = Prog->Trace();
+  EXPECT_EQ(CountOf(trace, ClosePrimary), 0u);
+  EXPECT_EQ(CountOf(trace, CloseOther), 0u);
 }
 
 // SaveSettings on: the plain question; No keeps the window, Yes closes it;
 // the settings are written at the end.
 TEST_F(DesktopClose, SaveSettingsOnTheQuestionAndTheSaveAtTheEnd) {
   Prepare(true);
-  Process p({ProgDir + "/Lumorra.EXE"}, Env);
-  std::string primary = PrimaryTitle(p.Pid());
-  ASSERT_FALSE(primary.empty()) << p.Output();
-  ASSERT_TRUE(WaitFor([&] { return !XWindow(p.Pid(), "Tools").empty(); }, 10000));
-  Xdotool({"mousemove", "640", "990"});
-  Settle(1500);
+  Prog->Start();
+  std::string primary = Prog->WaitPrimaryTitle();
+  ASSERT_FALSE(primary.empty()) << Prog->Output();
+  ASSERT_NE(Prog->WaitWindow("^Tools$", 10000), 0u);
+  ASSERT_TRUE(Prog->EndSplash()) << x::Describe(Prog->Windows());
 
-  CloseByWindowManager(p.Pid(), "Tools");
+  CloseByWindowManager("Tools");
   Answer(CloseOther, 1, "alt+n");
-  EXPECT_FALSE(XWindow(p.Pid(), "Tools").empty());
-  CloseByWindowManager(p.Pid(), "Tools");
+  EXPECT_FALSE(XWindow("Tools") == 0u);
+  CloseByWindowManager("Tools");
   Answer(CloseOther, 2, "alt+y");
-  EXPECT_TRUE(WaitFor([&] { return XWindow(p.Pid(), "Tools").empty(); }, 5000));
-  Screenshot("close-tools-gone");
+  EXPECT_TRUE(WaitFor([&] { return XWindow("Tools") == 0u; }, 5000));
+  x::Screenshot("close-tools-gone");
 
-  CloseByWindowManager(p.Pid(), primary);
+  CloseByWindowManager(primary);
   Answer(ClosePrimary, 1, "alt+n");
-  EXPECT_TRUE(p.Running());
-  CloseByWindowManager(p.Pid(), primary);
+  EXPECT_TRUE(Prog->Running());
+  CloseByWindowManager(primary);
   Answer(ClosePrimary, 2, "alt+y");
-  EXPECT_EQ(p.Wait(10000), 0) << p.Output();
+  EXPECT_EQ(Prog->Wait(10000), 0) << Prog->Output();
 
-  std::string options = Export(Base + "Options");
+  std::string options = Prog->Export(Base + "Options");
   EXPECT_NE(options.find("\"LW_Granularity\""), std::string::npos) << options;
-  std::string windows = Export(Base + "Windows");
-  EXPECT_EQ(Count(windows, "\"BorderStyle\""), 2u) << windows;
-  std::string trace = ReadFile(Trace);
-  EXPECT_EQ(Count(trace, SavePrimary) + Count(trace, SaveOther), 0u) << trace;
+  std::string windows = Prog->Export(Base + "Windows");
+  EXPECT_EQ(CountOf(windows, "\"BorderStyle\""), 2u) << windows;
+  std::string trace = Prog->Trace();
+  EXPECT_EQ(CountOf(trace, SavePrimary) + CountOf(trace, SaveOther), 0u) << trace;
 }
 
 // SIGTERM while the close question is open: the program ends at once with
@@ -225,23 +165,23 @@ TEST_F(DesktopClose, SigtermWhileTheQuestionIsOpen) {
   };
   for (const Row& r : {Row{true, ClosePrimary}, Row{false, SavePrimary}}) {
     SCOPED_TRACE(r.Save ? "save on" : "save off");
-    if (!r.Save) SetUp();  // a fresh prefix
+    if (!r.Save) Prog = std::make_unique<LumorraProgram>("close");  // a fresh prefix
     Prepare(r.Save);
-    Process p({ProgDir + "/Lumorra.EXE"}, Env);
-    std::string primary = PrimaryTitle(p.Pid());
-    ASSERT_FALSE(primary.empty()) << p.Output();
-    Xdotool({"mousemove", "640", "990"});
-    Settle(1500);
-    CloseByWindowManager(p.Pid(), primary);
-    ASSERT_TRUE(WaitFor([&] { return Count(ReadFile(Trace), r.Question) == 1; }, 10000)) << ReadFile(Trace);
-    Settle(500);
-    EXPECT_EQ(p.Stop(SIGTERM), 0) << p.Output();
-    std::string trace = ReadFile(Trace);
-    EXPECT_EQ(Count(trace, "MessageBox"), 1u) << trace;
-    std::string options = Export(Base + "Options");
+    Prog->Start();
+    std::string primary = Prog->WaitPrimaryTitle();
+    ASSERT_FALSE(primary.empty()) << Prog->Output();
+    ASSERT_TRUE(Prog->EndSplash()) << x::Describe(Prog->Windows());
+    CloseByWindowManager(primary);
+    ASSERT_TRUE(WaitFor([&] { return Prog->TraceCount(r.Question) == 1; }, 10000)) << Prog->Trace();
+    // The box is on the screen when the signal comes.
+    ASSERT_NE(Prog->WaitWindow("^Lumorra $", 10000), 0u);
+    EXPECT_EQ(Prog->Stop(SIGTERM), 0) << Prog->Output();
+    std::string trace = Prog->Trace();
+    EXPECT_EQ(CountOf(trace, "MessageBox"), 1u) << trace;
+    std::string options = Prog->Export(Base + "Options");
     EXPECT_EQ(options.find("\"LW_Granularity\"") != std::string::npos, r.Save) << options;
-    std::string windows = Export(Base + "Windows");
-    EXPECT_EQ(Count(windows, "\"BorderStyle\""), r.Save ? 2u : 0u) << windows;
+    std::string windows = Prog->Export(Base + "Windows");
+    EXPECT_EQ(CountOf(windows, "\"BorderStyle\""), r.Save ? 2u : 0u) << windows;
   }
 }
 
