@@ -301,10 +301,10 @@ std::string LumorraProgram::WaitPrimaryTitle(const std::string& Start, int Timeo
   return title;
 }
 
-bool LumorraProgram::EndSplash(int TimeoutMs) const {
+bool LumorraProgram::EndSplash(const std::string& ThenActive, int TimeoutMs) const {
   // The pointer over the splash and away again: it goes when the pointer leaves.
   int round = 0;
-  return WaitFor([&] {
+  bool gone = WaitFor([&] {
     std::vector<XId> splash = Windows("^Lumorra$");
     if (splash.empty()) return true;
     // Moves inside it (the pointer may already stand where the program put it).
@@ -316,6 +316,16 @@ bool LumorraProgram::EndSplash(int TimeoutMs) const {
     x::MoveMouseSync(1200, 1000);
     return WaitFor([&] { return Windows("^Lumorra$").empty(); }, 1000);
   }, TimeoutMs);
+  // Its end gives a window of the program the focus (ThenActive, when the
+  // test knows which): waited for, so that it does not take the focus from
+  // one activated next.
+  if (gone)
+    WaitFor([&] {
+      if (!ThenActive.empty()) return x::Name(x::Active()) == ThenActive;
+      std::vector<XId> mine = Windows();
+      return std::find(mine.begin(), mine.end(), x::Active()) != mine.end();
+    }, 5000);
+  return gone;
 }
 
 void LumorraProgram::CloseByWindowManager(XId W) {

@@ -137,8 +137,9 @@ public:
   bool WaitGone(const std::string& Title, int TimeoutMs = 10000) const;
   // The primary window once mapped, its title read ("" when none came).
   std::string WaitPrimaryTitle(const std::string& Start = "^Dravelin Lumorra", int TimeoutMs = 15000) const;
-  // The splash goes when the pointer leaves it; waits until it has gone.
-  bool EndSplash(int TimeoutMs = 10000) const;
+  // The splash goes when the pointer leaves it; waits until it has gone and
+  // the program has given the focus on (to the window titled ThenActive).
+  bool EndSplash(const std::string& ThenActive = "", int TimeoutMs = 10000) const;
   // Alt+F4 with the window active: the window manager asks it to close.
   void CloseByWindowManager(XId W);
 

@@ -87,7 +87,7 @@ TEST_F(DesktopClose, SaveSettingsOffEachAnswerDoesWhatItSays) {
   ASSERT_FALSE(primary.empty()) << Prog->Output();
   ASSERT_NE(Prog->WaitWindow("^Tools$", 10000), 0u);
   // The splash goes once the pointer leaves it.
-  ASSERT_TRUE(Prog->EndSplash()) << x::Describe(Prog->Windows());
+  ASSERT_TRUE(Prog->EndSplash(primary)) << x::Describe(Prog->Windows());
   x::Screenshot("close-start");
 
   CloseByWindowManager("Tools");
@@ -131,7 +131,7 @@ TEST_F(DesktopClose, SaveSettingsOnTheQuestionAndTheSaveAtTheEnd) {
   std::string primary = Prog->WaitPrimaryTitle();
   ASSERT_FALSE(primary.empty()) << Prog->Output();
   ASSERT_NE(Prog->WaitWindow("^Tools$", 10000), 0u);
-  ASSERT_TRUE(Prog->EndSplash()) << x::Describe(Prog->Windows());
+  ASSERT_TRUE(Prog->EndSplash(primary)) << x::Describe(Prog->Windows());
 
   CloseByWindowManager("Tools");
   Answer(CloseOther, 1, "alt+n");
@@ -170,7 +170,7 @@ TEST_F(DesktopClose, SigtermWhileTheQuestionIsOpen) {
     Prog->Start();
     std::string primary = Prog->WaitPrimaryTitle();
     ASSERT_FALSE(primary.empty()) << Prog->Output();
-    ASSERT_TRUE(Prog->EndSplash()) << x::Describe(Prog->Windows());
+    ASSERT_TRUE(Prog->EndSplash(primary)) << x::Describe(Prog->Windows());
     CloseByWindowManager(primary);
     ASSERT_TRUE(WaitFor([&] { return Prog->TraceCount(r.Question) == 1; }, 10000)) << Prog->Trace();
     // The box is on the screen when the signal comes.
