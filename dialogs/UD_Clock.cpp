@@ -410,7 +410,9 @@ TDateTime TUD_Clock::EditedDateTime() {
       } catch (const EAbort&) {
       }
     }
-    if (month) cmMonth->SetItemIndex(month - 1);
+    // Not while the user types in the box: "1" would become "January" before
+    // the "0" of "10" comes. Leaving the box selects it.
+    if (month && !cmMonth->Focused()) cmMonth->SetItemIndex(month - 1);
   }
   if (month)
     MarkFieldValid(cmMonth);

@@ -650,6 +650,8 @@ void TUD_LaunchButton::UpLoadData(bool Restore) {
       if (!b->IconSpecialFile.empty()) items->Insert(0, b->IconSpecialFile);
       cmIconSpecialFile->SetItemIndex(0);
     }
+    LoadedIconFileText = cmIconSpecialFile->Text();
+    LoadedIconSpecialFile = b->IconSpecialFile;
     ckDropLongNames->SetChecked(b->DropFlags & dfDropLongNames);
     ckDropShortNames->SetChecked(b->DropFlags & dfDropShortNames);
     ckDerefLinks->SetChecked(b->DropFlags & dfDerefLinks);
@@ -691,7 +693,12 @@ void TUD_LaunchButton::DownLoadData(bool Restore) {
   b->LaunchOnHotKey = ckLaunchOnHotKey->Checked();
   b->IconNormalIndex = NormalIconIndex;
   b->IconSpecialIndex = SpecialIconIndex;
-  b->IconSpecialFile = cmIconSpecialFile->Text();
+  // The list's first file shown for an empty value is no choice of the
+  // user's: unedited and unused, the stored value stays.
+  if (UsesSpecialIcon() || cmIconSpecialFile->Text() != LoadedIconFileText)
+    b->IconSpecialFile = cmIconSpecialFile->Text();
+  else
+    b->IconSpecialFile = LoadedIconSpecialFile;
   b->IconUseSpecial = UsesSpecialIcon();
   b->IconUseDefault = UsesDefaultIcon();
   // The button owns the list from here on; the page must not free it.

@@ -72,6 +72,9 @@ public:
   WORD NormalIconIndex = 0;
   WORD SpecialIconIndex = 0;
   int IconFileItemIndex = -1;
+  // The icon file as the load showed it, and the button's own value then.
+  std::string LoadedIconFileText;
+  std::string LoadedIconSpecialFile;
   bool CommandIsFolder = false;
   TColor ButtonColour = clBtnFace;
   // edCommand changed since the icons were last counted.

@@ -157,16 +157,15 @@ int FileMenuSide(const TRect& OwnerForm, int ScreenWidth, int ScreenHeight, bool
 // Y, which takes an edge marker when the frame is put against the form's edge.
 struct TFrameFit {
   int Side = 1;
-  TPoint Anchor;        // the anchor point, screen coordinates
+  TPoint Anchor;        // the anchor point: screen coordinates, the form's client ones on side 0
   TRect OwnerForm;      // the owner form's bounds
   TRect WorkArea;
   int Width = 0;        // the frame's size
   int Height = 0;
   bool Reset = false;
   bool Requested = false;
-  // Side 0 only: the owner form's client origin and size, and the bottom of
-  // its lowest visible child (Low(Integer) when none).
-  TPoint ClientOrigin;
+  // Side 0 only: the owner form's client size, and the bottom of its lowest
+  // visible child (Low(Integer) when none).
   int ClientWidth = 0;
   int ClientHeight = 0;
   int LowestChild = 0;

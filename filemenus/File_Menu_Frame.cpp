@@ -38,8 +38,6 @@ TPoint PlaceFileMenuFrame(const TFrameFit& Fit, int& RequestedY) {
   int fw = F.right - F.left, fh = F.bottom - F.top;
   switch (Fit.Side) {
     case 0:
-      p.x -= Fit.ClientOrigin.x;
-      p.y -= Fit.ClientOrigin.y;
       if (Fit.LowestChild != INT_MIN)
         p.y = Limit(p.y, Fit.LowestChild, Fit.ClientHeight - Fit.Height);
       else
@@ -205,6 +203,9 @@ TPoint TMenuOwner::GetAnchorPoint() {
       POINT c{0, 0};
       if (!GetCursorPos(&c)) c = POINT{0, 0};
       p = Point(c.x, c.y);
+      // Inside a maximised form the frame is a child: its coordinates are
+      // the form's client coordinates, the pointer's are the screen's.
+      if (InMaximisedForm) p = OwnerForm->ScreenToClient(p);
     }
   } else if (InMaximisedForm) {
     p = Point(FAnchorControl->Left(), FAnchorControl->Top());
@@ -306,7 +307,6 @@ void TMenuOwner::UpdatePosition(bool Reset) {
   fit.Height = Height();
   GetWorkArea(fit.WorkArea);
   fit.OwnerForm = OwnerForm->BoundsRect();
-  fit.ClientOrigin = OwnerForm->ClientOrigin();
   fit.ClientWidth = OwnerForm->ClientWidth();
   fit.ClientHeight = OwnerForm->ClientHeight();
   fit.LowestChild = LowestChildBottom(OwnerForm);
@@ -390,12 +390,9 @@ void TMenuOwner::CaptionMouseMove(TObject*, TShiftState Shift, int, int) {
     CaptionDrag.WithinThreshold = true;
     CaptionDrag.Start = pos;
     CaptionDrag.Last = pos;
+    // A child frame's Left and Top are already in the form's client coordinates.
     CaptionDrag.Left = Left();
     CaptionDrag.Top = Top();
-    if (InMaximisedForm) {
-      CaptionDrag.Left -= OwnerForm->ClientOrigin().x;
-      CaptionDrag.Top -= OwnerForm->ClientOrigin().y;
-    }
     return;
   }
   pnCurrentFolder->Tag = 1;
@@ -413,6 +410,10 @@ void TMenuOwner::pnCurrentFolderMouseUp(TObject*, TMouseButton Button, TShiftSta
   CaptionDrag = TCaptionDrag{};
   RequestedPos = Point(Left(), Top());
   UpdatePosition(false);
+  // A frame put against its window's edge keeps to that edge for the
+  // folders opened in it later.
+  int edge = RequestedPos.y;
   RequestedPos = Point(Left(), Top());
+  if (edge == INT_MIN || edge == INT_MAX) RequestedPos.y = edge;
   SetCursorPosIn(pnCurrentFolder, X, Y);
 }

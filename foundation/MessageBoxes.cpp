@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Forms.h"
 #include "Options.h"
@@ -328,7 +329,24 @@ bool EnsureDirectory(const std::string& Dir) {
   DWORD attr = GetFileAttributes(Dir.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) return true;
   if (!AskYesNo("The directory \"" + Dir + "\" does not exist.\rWould you like to create it ?")) return false;
-  return CreateDirectory(Dir.c_str(), nullptr) != 0;
+  // Every missing level is made: a Yes that leaves nothing made would look
+  // like success while the caller only stays where it was.
+  std::string dir = ExcludeTrailingBackslash(Dir);
+  std::vector<std::string> missing;
+  for (std::string d = dir; !d.empty();) {
+    DWORD a = GetFileAttributes(d.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES) break;
+    missing.push_back(d);
+    std::string up = ExtractFileDir(d);
+    if (up == d || up.empty() || up.back() == ':' || up.back() == '\\') break;
+    d = up;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+    if (!CreateDirectory(it->c_str(), nullptr)) break;
+  DWORD made = GetFileAttributes(Dir.c_str());
+  if (made != INVALID_FILE_ATTRIBUTES && (made & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  ShowError("The directory \"" + Dir + "\" could not be created.");
+  return false;
 }
 
 int WarnInvalidDirectory(const std::string& Dir) { return ShowWarning(Dir + " : Invalid Directory"); }

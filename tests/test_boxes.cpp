@@ -462,9 +462,17 @@ TEST_F(Boxes, WrappersAndHelpers) {
   answer = IDYES;
   EXPECT_TRUE(EnsureDirectory(LinuxToWin(base) + "\\New"));
   EXPECT_TRUE(FileExists(base + "/New"));
-  EXPECT_FALSE(EnsureDirectory(LinuxToWin(base) + "\\Missing\\Deeper"));
-  ASSERT_FALSE(seen.empty());
+  // Every missing level is made; a level that cannot be made is said.
+  seen.clear();
+  EXPECT_TRUE(EnsureDirectory(LinuxToWin(base) + "\\Missing\\Deeper"));
+  EXPECT_TRUE(QDir(QString::fromStdString(base + "/Missing/Deeper")).exists());
+  ASSERT_EQ(seen.size(), 1u);
   EXPECT_NE(seen[0].find("does not exist."), std::string::npos);
+  WriteFile(base + "/plain", "x");
+  seen.clear();
+  EXPECT_FALSE(EnsureDirectory(LinuxToWin(base) + "\\plain\\Sub"));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[1].find("could not be created."), std::string::npos) << seen[1];
   // The fatal error sets its flag and ends the loop.
   FatalErrorFlag = false;
   FatalError("broken");

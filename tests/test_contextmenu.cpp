@@ -179,7 +179,8 @@ TEST_F(ContextMenuTest, ItemsOfEachKindOfObject) {
   } cases[] = {
       {"text file", Win("note.txt"), with(textVerbs, {"Send To", "Quick View", "Properties", "-"})},
       {"unregistered file", Win("data.zzq"), {"Open with...", "Send To", "Quick View", "Properties", "-"}},
-      {"folder", Win("Sub"), {"Open with...", "Open", "Explore", "Find", "Send To", "Properties", "-"}},
+      // The folder class has verbs, so a folder is offered no "Open with...".
+      {"folder", Win("Sub"), {"Open", "Explore", "Find", "Send To", "Properties", "-"}},
       {"program", Win("TOOL.EXE"), {"Open", "Send To", "Quick View", "Properties", "-"}},
       {"shortcut", Win("note.txt.LNK"),
        with(textVerbs, {"Send To", "Quick View", "Properties", "Properties of Link", "-"})},
@@ -523,7 +524,7 @@ TEST_F(ContextMenuTest, QuickViewAndChannels) {
   fs::create_directories(Linux("News"));
   WriteFile(Linux("News/Desktop.Ini"), "[Channel]\r\nCDFURL=https://news.example/channel.cdf\r\n");
   InsertFor(Win("News"));
-  EXPECT_EQ(Added(), Captions({"Open with...", "Open Channel", "Send To", "Properties", "-"}));
+  EXPECT_EQ(Added(), Captions({"Open Channel", "Find", "Send To", "Properties", "-"}));
   Item("Open Channel")->Click();
   std::vector<FakeRun> runs = FakeRuns(Out);
   ASSERT_EQ(runs.size(), 1u);

@@ -213,6 +213,11 @@ TEST_F(LaunchButtonPage, DoneWritesCancelDrops) {
   Page->DownLoadData(true);
   for (const Edit& e : edits) EXPECT_FALSE(e.Written(Button)) << "after Cancel: " << e.Name;
   EXPECT_EQ(ExportButtons(), before);
+  // Done on a page opened and left alone changes nothing stored, though the
+  // icon-file box shows the list's first file.
+  Open();
+  Page->DownLoadData(false);
+  EXPECT_EQ(ExportButtons(), before);
 
   // Restore Page shows the button again.
   Open();

@@ -228,9 +228,19 @@ void RegisterStandInFileTypes() {
         {"cplfile\\shell\\cplopen", "Open with Control Panel"},
         {"cplfile\\shell\\cplopen\\command", cplCommand.c_str()}}},
   };
+  // The classes of folders and drives, as the shell had them: their verbs
+  // carry no command, so the stand-in's own folder handling runs them.
+  const std::vector<std::vector<KeyValue>> classes = {
+      {{"Directory", "File Folder"}, {"Directory\\shell", nullptr}, {"Directory\\shell\\find", nullptr}},
+      {{"Drive", "Drive"}, {"Drive\\shell", nullptr}, {"Drive\\shell\\find", nullptr}},
+      {{"Folder", "Folder"}, {"Folder\\shell", nullptr}, {"Folder\\shell\\open", nullptr},
+       {"Folder\\shell\\explore", nullptr}},
+  };
   bool ok = true;
   // One transaction for the lot, not one for each key and value.
   RegBeginBatch();
+  for (const std::vector<KeyValue>& c : classes)
+    if (!ClassesKeyExists(c.front().Key)) ok = WriteKeys(c) && ok;
   for (const Type& t : types) {
     // A type the user (or an earlier start) registered is kept as it is.
     if (ClassesKeyExists(t.Ext)) continue;
