@@ -49,7 +49,42 @@ void TRegistryEx::EndBatch(bool Raise) {
   TraceLine("Registry", message);
 }
 
+bool TRegistryEx::ReadSubKeysAtOnce() {
+  ForgetSubKeys();
+  if (!KeyOpen || CurrentKey() == 0) return false;
+  FHaveSubKeys = RegReadSubKeyValues(CurrentKey(), FSubKeys) == ERROR_SUCCESS;
+  if (!FHaveSubKeys) FSubKeys.Clear();
+  return FHaveSubKeys;
+}
+
+void TRegistryEx::ForgetSubKeys() {
+  FHaveSubKeys = false;
+  FInSubKey = -1;
+  FSubKeys.Clear();
+}
+
+bool TRegistryEx::SubKeyValue(const std::string& Name, DWORD& Type, const BYTE*& Data, size_t& Size) const {
+  return FSubKeys.Value(static_cast<size_t>(FInSubKey), Name, Type, Data, Size);
+}
+
 bool TRegistryEx::OpenKey(const std::string& Key, bool CanCreate) {
+  if (FHaveSubKeys && !CanCreate && FInSubKey < 0) {
+    long i = FSubKeys.Find(Key);
+    if (i >= 0) {
+      FInSubKey = i;
+      KeyOpen = true;
+      return true;
+    }
+  }
+  if (FInSubKey >= 0) {
+    // Below a subkey read at once: that subkey is made current for real first.
+    std::string sub = FSubKeys.Name(static_cast<size_t>(FInSubKey));
+    ForgetSubKeys();
+    TRegistry::OpenKey(sub, false);
+    KeyOpen = CurrentKey() != 0;
+  } else if (FHaveSubKeys) {
+    ForgetSubKeys();  // another key becomes current
+  }
   KeyOpen = TRegistry::OpenKey(Key, CanCreate);
   if (!KeyOpen && CanCreate) {
     if (FBatch) RegFlushKey(HKEY_CURRENT_USER);  // no box while the registry is held
@@ -64,11 +99,18 @@ bool TRegistryEx::OpenKey(const std::string& Key, bool CanCreate) {
 }
 
 void TRegistryEx::CloseKey() {
+  ForgetSubKeys();
   KeyOpen = false;
   TRegistry::CloseKey();
 }
 
 void TRegistryEx::OpenParentKey() {
+  if (FInSubKey >= 0) {  // back on the key whose subkeys were read
+    FInSubKey = -1;
+    KeyOpen = CurrentKey() != 0;
+    return;
+  }
+  if (FHaveSubKeys) ForgetSubKeys();
   if (KeyOpen) {
     std::string path = CurrentPath();
     size_t p = path.rfind('\\');
@@ -84,7 +126,16 @@ void TRegistryEx::OpenParentKey() {
 std::string TRegistryEx::ReadString(const std::string& Name, const std::string& Default) {
   std::string s;
   // A missing value reads as '': one look-up answers both whether it is there and what it holds.
-  if (KeyOpen) {
+  if (KeyOpen && FInSubKey >= 0) {
+    DWORD type = 0;
+    const BYTE* data = nullptr;
+    size_t size = 0;
+    // Another type reads as missing, as below.
+    if (SubKeyValue(Name, type, data, size) && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+      const char* p = reinterpret_cast<const char*>(data);
+      s.assign(p, strnlen(p, size));
+    }
+  } else if (KeyOpen) {
     try {
       s = TRegistry::ReadString(Name);
     } catch (const ERegistryException&) {
@@ -159,6 +210,16 @@ void TRegistryEx::WriteFont(const std::string& SubKey, TFont* Font) {
 int TRegistryEx::ReadBinary(const std::string& Name, void* Buffer, int Size) {
   // With no key open a read would see whatever key is still current (the parent
   // after a failed OpenKey): that is not the value asked for.
+  if (KeyOpen && FInSubKey >= 0) {
+    DWORD type = 0;
+    const BYTE* data = nullptr;
+    size_t size = 0;
+    if (!SubKeyValue(Name, type, data, size) || type != REG_BINARY) return 0;
+    if (!Buffer) return static_cast<int>(size);
+    if (Size < 0 || static_cast<size_t>(Size) < size) return 0;
+    if (size) std::memcpy(Buffer, data, size);
+    return static_cast<int>(size);
+  }
   if (!KeyOpen || CurrentKey() == 0) return 0;
   DWORD type = 0;
   DWORD size = Buffer ? static_cast<DWORD>(Size) : 0;

@@ -5,6 +5,7 @@
 
 #include "Graphics.h"
 #include "Registry.h"
+#include "WinReg.h"
 #include "WinTypes.h"
 
 class TRegistryEx : public TRegistry {
@@ -38,6 +39,17 @@ public:
 
   using TRegistry::WriteString;
 
+  // For a reader of many subkeys alike (a window's buttons): every subkey of
+  // the current key with its values, read in one pass. Until ForgetSubKeys,
+  // OpenKey of one of them for reading, the Read calls of this class under it
+  // and OpenParentKey come from what was read, with no key opened (write
+  // nothing there; a key opened below it is opened for real). False when it could not be
+  // read so (the subkeys are then read one by one as before).
+  bool ReadSubKeysAtOnce();
+  void ForgetSubKeys();
+  // The subkeys read at once, in creation order (null without them).
+  const RegSubKeyValues* SubKeysRead() const { return FHaveSubKeys ? &FSubKeys : nullptr; }
+
 private:
   // An object made by CreateKey for writing writes what lies below its own key in
   // one batch of the registry's, from the first subkey it opens until it is back
@@ -50,6 +62,11 @@ private:
   bool FWriter = false;
   bool FBatch = false;
   std::string FBase;
+  RegSubKeyValues FSubKeys;
+  bool FHaveSubKeys = false;
+  long FInSubKey = -1;  // the subkey read at once that OpenKey made current
+  // The value of the subkey read at once (false when it has none).
+  bool SubKeyValue(const std::string& Name, DWORD& Type, const BYTE*& Data, size_t& Size) const;
 };
 
 // The stored text of a colour (".Navy", "$00C8C8FF") and back.

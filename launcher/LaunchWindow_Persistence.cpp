@@ -202,11 +202,13 @@ static void ReadSettings(TLaunchWindow* W, TRegistryEx* Reg, std::string& Msg) {
 // The numbers of the button keys present ("00".."09", "10", ...), in order.
 static std::vector<int> StoredButtonNumbers(TRegistryEx* Reg) {
   std::vector<int> numbers;
-  TStringList names;
-  Reg->GetKeyNames(&names);
+  TStringList listed;
+  const RegSubKeyValues* read = Reg->SubKeysRead();
+  if (!read) Reg->GetKeyNames(&listed);
+  const int count = read ? static_cast<int>(read->Count()) : listed.Count();
   std::string canonical;
-  for (int i = 0; i < names.Count(); ++i) {
-    const std::string& name = names.Strings(i);
+  for (int i = 0; i < count; ++i) {
+    const std::string& name = read ? read->Name(static_cast<size_t>(i)) : listed.Strings(i);
     if (name.empty() || name.size() > 9 ||
         !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
       continue;
@@ -230,6 +232,8 @@ static void ReadButtons(TLaunchWindow* W, TRegistryEx* Reg) {
   }
   try {
     int count = Reg->ReadInteger("Count", -1);
+    // All the buttons' values in one pass, instead of a key opened for each.
+    Reg->ReadSubKeysAtOnce();
     std::string key;
     for (int n : StoredButtonNumbers(Reg)) {
       if (count >= 0 && n >= count) break;
@@ -237,9 +241,11 @@ static void ReadButtons(TLaunchWindow* W, TRegistryEx* Reg) {
       LoadButton(NewButton(W), Reg, key);
     }
   } catch (...) {
+    Reg->ForgetSubKeys();
     Reg->OpenParentKey();
     throw;
   }
+  Reg->ForgetSubKeys();
   Reg->OpenParentKey();
 }
 

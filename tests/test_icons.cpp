@@ -20,6 +20,7 @@
 #include "ShellLink.h"
 #include "ShlObj.h"
 #include "TestSupport.h"
+#include "WinFileFacts.h"
 #include "WinIcons.h"
 #include "WinReg.h"
 #include "WinUser.h"
@@ -770,3 +771,37 @@ TEST_F(Icons, ALoadedButtonMakesItsIconsOnce) {
 }
 
 }  // namespace
+
+// Inside a scope of file facts a path's icon is worked out once, and is the
+// one the namespace gives outside it: files, folders open and closed, drives,
+// and paths that name nothing.
+TEST_F(Icons, PathIconsInsideAScopeOfFileFactsAreTheNamespaces) {
+  std::filesystem::create_directories(Dir + "/Folder");
+  const std::string paths[] = {Make("a.txt", "x"), Make("b.html", "<html></html>"), LinuxToWin(Dir + "/Folder"),
+                               "C:\\", LinuxToWin(Dir + "/missing.txt"), "Q:\\nothing\\here"};
+  const UINT flags[] = {SHGFI_SMALLICON, SHGFI_SHELLICONSIZE, SHGFI_SMALLICON | SHGFI_OPENICON};
+  for (const std::string& p : paths)
+    for (UINT f : flags) {
+      const int size = (f & SHGFI_SMALLICON) ? 16 : 32;
+      SHFILEINFO outside{}, inside{}, again{};
+      std::uintptr_t r = SHGetFileInfo(p.c_str(), 0, &outside, sizeof outside, SHGFI_ICON | f);
+      std::uintptr_t r1, r2;
+      long asked;
+      {
+        TFileFactsScope facts;
+        r1 = SHGetFileInfo(p.c_str(), 0, &inside, sizeof inside, SHGFI_ICON | f);
+        asked = IconRequestCountForTest();
+        r2 = SHGetFileInfo(p.c_str(), 0, &again, sizeof again, SHGFI_ICON | f);
+      }
+      EXPECT_EQ(r1, r) << p << " " << f;
+      EXPECT_EQ(r2, r) << p << " " << f;
+      EXPECT_EQ(IconRequestCountForTest(), asked + 1) << p;
+      if (!r) continue;
+      ASSERT_NE(inside.hIcon, 0u) << p;
+      EXPECT_NE(inside.hIcon, again.hIcon) << "each answer is a handle of its own";
+      EXPECT_EQ(IconSizeForTest(inside.hIcon), size);
+      EXPECT_EQ(ImageOf(inside.hIcon, size), ImageOf(outside.hIcon, size)) << p << " " << f;
+      EXPECT_EQ(ImageOf(again.hIcon, size), ImageOf(outside.hIcon, size)) << p << " " << f;
+      for (HICON h : {outside.hIcon, inside.hIcon, again.hIcon}) DestroyIcon(h);
+    }
+}

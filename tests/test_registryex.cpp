@@ -235,3 +235,67 @@ TEST_F(RegistryExTest, OpenParentKey) {
 }
 
 }  // namespace
+
+// Subkeys read at once answer every read as the same keys opened one by one.
+TEST_F(RegistryExTest, SubKeysReadAtOnceReadAsKeysOpenedOneByOne) {
+  {
+    TRegistry raw;
+    ASSERT_TRUE(raw.OpenKey("\\RegExTest\\Many\\00", true));
+    raw.WriteString("Caption", "First");
+    raw.WriteString("Left", "12");
+    raw.WriteInteger("Dword", 7);  // not a string: reads as missing
+    const BYTE blob[] = {4, 0, 1, 2, 0, 0};
+    raw.WriteBinaryData("IDList", blob, sizeof blob);
+    raw.WriteExpandString("Path", "%WINDIR%");
+    ASSERT_TRUE(raw.OpenKey("\\RegExTest\\Many\\01", true));  // no values
+    ASSERT_TRUE(raw.OpenKey("\\RegExTest\\Many\\Mixed", true));
+    raw.WriteString("cAPTION", "Second");
+    raw.WriteString("Hint", std::string("cut\0off", 7));
+    ASSERT_TRUE(raw.OpenKey("\\RegExTest\\Many\\Mixed\\Font", true));
+    raw.WriteString("Name", "Arial");
+  }
+  const char* keys[] = {"00", "01", "MIXED", "mixed", "Gone"};
+  const char* names[] = {"Caption", "CAPTION", "Left", "Dword", "Path", "Hint", "Missing", ""};
+  auto readAll = [&](TRegistryEx& Reg, bool AtOnce) {
+    std::vector<std::string> out;
+    EXPECT_TRUE(Reg.OpenKey("\\RegExTest\\Many", false));
+    if (AtOnce) {
+      EXPECT_TRUE(Reg.ReadSubKeysAtOnce());
+      EXPECT_EQ(Reg.SubKeysRead()->Count(), 3u);
+      EXPECT_EQ(Reg.SubKeysRead()->Name(2), "Mixed");
+    }
+    for (const char* k : keys) {
+      out.push_back(std::string(k) + (Reg.OpenKey(k, false) ? " open" : " missing"));
+      for (const char* n : names) {
+        out.push_back(Reg.ReadString(n, "<default>"));
+        out.push_back(std::to_string(Reg.ReadInteger(n, -1)));
+      }
+      BYTE buf[16] = {};
+      out.push_back(std::to_string(Reg.ReadBinary("IDList", nullptr, 0)) + "/" +
+                    std::to_string(Reg.ReadBinary("IDList", buf, 2)) + "/" +
+                    std::to_string(Reg.ReadBinary("IDList", buf, sizeof buf)) + "/" + std::to_string(buf[2]));
+      PItemIDList list = Reg.ReadIDList("IDList");
+      out.push_back(list ? "list" : "no list");
+      FreePIDL(list);
+      Reg.OpenParentKey();
+      out.push_back(Reg.KeyOpen ? Reg.CurrentPath() : "closed");
+    }
+    // A key below one read at once is opened for real, and the way back is kept.
+    EXPECT_TRUE(Reg.OpenKey("Mixed", false));
+    TFont font;
+    Reg.ReadFont("Font", &font);
+    out.push_back(font.Name());
+    out.push_back(Reg.ReadString("Caption", "<default>"));
+    Reg.OpenParentKey();
+    out.push_back(Reg.CurrentPath());
+    return out;
+  };
+  TRegistryEx one, all;
+  std::vector<std::string> expected = readAll(one, false);
+  EXPECT_EQ(readAll(all, true), expected);
+  EXPECT_EQ(expected[1], "First");
+  EXPECT_EQ(expected[3], "First");  // "CAPTION"
+  EXPECT_EQ(expected[5], "12");
+  EXPECT_EQ(expected[6], "12");
+  EXPECT_EQ(expected[7], "<default>");  // "Dword"
+}

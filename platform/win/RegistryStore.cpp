@@ -413,6 +413,37 @@ bool ValueCursor::Next() {
   return true;
 }
 
+ChildValueCursor::ChildValueCursor(sqlite3* Db, std::int64_t Parent)
+    : FQ(Db,
+         "SELECT k.id, k.name, v.name, v.type, v.data FROM regkeys k LEFT JOIN regvalues v ON v.keyid = k.id"
+         " WHERE k.parent = ?1 ORDER BY k.id, v.id") {
+  FQ.Bind(1, Parent);
+}
+
+bool ChildValueCursor::Next() {
+  if (!FQ.Step()) return false;
+  KeyId = FQ.Int(0);
+  KeyName = FQ.Bytes(1, &KeyNameSize);
+  HasValue = !FQ.IsNull(2);
+  Name = nullptr;
+  NameSize = 0;
+  Type = REG_NONE;
+  Data = nullptr;
+  DataSize = 0;
+  if (!HasValue) return true;
+  Name = FQ.Bytes(2, &NameSize);
+  Type = static_cast<DWORD>(FQ.Int(3));
+  const char* data = FQ.Bytes(4, &DataSize);
+  Data = reinterpret_cast<const BYTE*>(data);
+  if ((Type == REG_SZ || Type == REG_EXPAND_SZ || Type == REG_MULTI_SZ) && (DataSize == 0 || data[DataSize - 1] != 0)) {
+    FCopy.assign(Data, Data + DataSize);
+    FCopy.push_back(0);
+    Data = FCopy.data();
+    DataSize = FCopy.size();
+  }
+  return true;
+}
+
 Tree ReadTree(sqlite3* Db, std::int64_t Id, const std::string& Name) {
   // Without recursion: no depth of tree can exhaust the stack.
   Tree t;

@@ -34,6 +34,7 @@ namespace {
 std::atomic<long> gObjects{0};
 shellns::PrinterSource gPrinterSource;
 shellns::IconProvider gIconProvider;
+shellns::PathIconProvider gPathIconProvider;
 
 // The spooler is asked when the Printers folder is listed; between listings
 // the names it gave stand.
@@ -627,6 +628,7 @@ void CopyName(const std::string& Text, char* Buffer, size_t Size) {
 namespace shellns {
 void SetPrinterSource(PrinterSource Source) { gPrinterSource = std::move(Source); }
 void SetIconProvider(IconProvider Provider) { gIconProvider = std::move(Provider); }
+void SetPathIconProvider(PathIconProvider Provider) { gPathIconProvider = std::move(Provider); }
 }  // namespace shellns
 
 HRESULT SHGetDesktopFolder(IShellFolder** Result) {
@@ -689,6 +691,13 @@ BOOL SHGetPathFromIDList(LPCITEMIDLIST List, char* Path) {
 
 std::uintptr_t SHGetFileInfo(const char* Path, DWORD, SHFILEINFO* Info, UINT InfoSize, UINT Flags) {
   if (!Info || InfoSize < sizeof(SHFILEINFO)) return 0;
+  if ((Flags & (SHGFI_PIDL | SHGFI_ATTRIBUTES | SHGFI_DISPLAYNAME | SHGFI_ICON)) == SHGFI_ICON && Path &&
+      gPathIconProvider) {
+    HICON icon = 0;
+    int known = gPathIconProvider(Path, Flags, icon);
+    if (known > 0) Info->hIcon = icon;
+    if (known >= 0) return static_cast<std::uintptr_t>(known);
+  }
   Items a;
   if (Flags & SHGFI_PIDL) {
     if (!DecodeAbsolute(reinterpret_cast<LPCITEMIDLIST>(Path), a)) return 0;

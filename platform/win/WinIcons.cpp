@@ -24,6 +24,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -932,6 +933,43 @@ HICON ShellIcon(LPCITEMIDLIST List, UINT Flags) {
   return winicons::NewIcon(ObjectIcon(a, size, (Flags & SHGFI_OPENICON) != 0), size);
 }
 
+// Inside a scope of file facts the files do not change: the icon of a path is
+// worked out once for each size and state, then handed out again in one look-up
+// (a window's buttons ask for the same few targets over and over).
+struct PathIcons {
+  std::uint64_t Serial = 0;
+  struct Known {
+    bool Found;
+    QIcon Icon;
+  };
+  std::unordered_map<std::string, Known> Paths;
+};
+
+int PathIcon(const char* Path, UINT Flags, HICON& Icon) {
+  if (!winpaths::FactsOpen()) return -1;
+  // Never destroyed: icons outlive no application.
+  thread_local PathIcons* memo = new PathIcons;
+  if (memo->Serial != winpaths::FactsSerial()) {
+    memo->Paths.clear();
+    memo->Serial = winpaths::FactsSerial();
+  }
+  ++gIconRequests;
+  const int size = (Flags & SHGFI_SMALLICON) ? winicons::SmallSize : winicons::ShellSize;
+  const bool open = (Flags & SHGFI_OPENICON) != 0;
+  std::string key = Path;
+  key += static_cast<char>(open ? '\1' : '\2');
+  key += static_cast<char>(size);
+  auto it = memo->Paths.find(key);
+  if (it == memo->Paths.end()) {
+    Items a;
+    PathIcons::Known k{shellids::ItemsOfPath(Path, a), QIcon()};
+    if (k.Found) k.Icon = ObjectIcon(a, size, open);
+    it = memo->Paths.emplace(std::move(key), std::move(k)).first;
+  }
+  Icon = it->second.Found ? winicons::NewIcon(it->second.Icon, size) : 0;
+  return it->second.Found ? 1 : 0;
+}
+
 }  // namespace
 
 namespace winicons {
@@ -939,6 +977,7 @@ namespace winicons {
 void InstallShellIcons() {
   // The theme is set at the first icon: the platform's own theme is not there yet.
   shellns::SetIconProvider(ShellIcon);
+  shellns::SetPathIconProvider(PathIcon);
 }
 
 }  // namespace winicons

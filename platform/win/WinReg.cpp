@@ -710,6 +710,102 @@ LONG RegReadTree(HKEY Key, RegTreeReader& Reader) {
   return rc;
 }
 
+namespace {
+
+// Fold into Out, without a string of its own for plain ASCII names.
+void AppendFold(std::string& Out, const char* Name, size_t Size) {
+  size_t at = Out.size();
+  Out.append(Name, Size);
+  for (size_t i = at; i < Out.size(); ++i) {
+    char& c = Out[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      Out.resize(at);
+      Out += Fold(std::string(Name, Size));
+      return;
+    }
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+}  // namespace
+
+long RegSubKeyValues::Find(const std::string& Name) const {
+  std::string fold = Fold(Name);
+  for (size_t i = 0; i < FKeys.size(); ++i)
+    if (FKeys[i].Fold == fold) return static_cast<long>(i);
+  return -1;
+}
+
+bool RegSubKeyValues::Value(size_t Key, const std::string& Name, DWORD& Type, const BYTE*& Data,
+                            size_t& Size) const {
+  if (Key >= FKeys.size()) return false;
+  char buf[64];
+  std::string long_;
+  const char* fold = buf;
+  size_t n = Name.size();
+  bool ascii = n <= sizeof buf;
+  for (size_t i = 0; ascii && i < n; ++i) {
+    char c = Name[i];
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    buf[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  if (!ascii) {
+    long_ = Fold(Name);
+    fold = long_.data();
+    n = long_.size();
+  }
+  const Sub& k = FKeys[Key];
+  for (size_t i = k.First; i < k.Last; ++i) {
+    const Val& v = FValues[i];
+    if (v.FoldSize != n || std::memcmp(FBytes.data() + v.Fold, fold, n) != 0) continue;
+    Type = v.Type;
+    Data = reinterpret_cast<const BYTE*>(FBytes.data() + v.Data);
+    Size = v.DataSize;
+    return true;
+  }
+  return false;
+}
+
+void RegSubKeyValues::Clear() {
+  FKeys.clear();
+  FValues.clear();
+  FBytes.clear();
+}
+
+LONG RegReadSubKeyValues(HKEY Key, RegSubKeyValues& Out) {
+  Out.Clear();
+  return Run(kRead, [&] {
+    Loc l;
+    LONG rc = Locate(Key, nullptr, false, l);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (HasMountsBelow(l)) return static_cast<LONG>(ERROR_NOT_SUPPORTED);
+    sqlite3* db = StoreDb(l.Store);
+    if (!db) return static_cast<LONG>(ERROR_KEY_DELETED);
+    ChildValueCursor c(db, l.Id);
+    std::int64_t last = 0;
+    while (c.Next()) {
+      if (Out.FKeys.empty() || c.KeyId != last) {
+        last = c.KeyId;
+        std::string name(c.KeyName, c.KeyNameSize);
+        std::string fold = Fold(name);
+        Out.FKeys.push_back({std::move(name), std::move(fold), Out.FValues.size(), Out.FValues.size()});
+      }
+      if (!c.HasValue) continue;
+      RegSubKeyValues::Val v;
+      v.Fold = Out.FBytes.size();
+      AppendFold(Out.FBytes, c.Name, c.NameSize);
+      v.FoldSize = Out.FBytes.size() - v.Fold;
+      v.Data = Out.FBytes.size();
+      Out.FBytes.append(reinterpret_cast<const char*>(c.Data), c.DataSize);
+      v.DataSize = c.DataSize;
+      v.Type = c.Type;
+      Out.FValues.push_back(v);
+      Out.FKeys.back().Last = Out.FValues.size();
+    }
+    return static_cast<LONG>(ERROR_SUCCESS);
+  });
+}
+
 LONG RegOpenKeyEx(HKEY Key, const char* SubKey, DWORD, DWORD Desired, HKEY* Result) {
   if (!Result) return ERROR_INVALID_PARAMETER;
   *Result = 0;

@@ -5,6 +5,7 @@
 // Key and value names are compared without case and keep the case they were made with.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "WinTypes.h"
 
@@ -75,6 +76,39 @@ public:
 // all instead of a call for each key and value. Reader runs under the
 // registry's lock and must not call it.
 LONG RegReadTree(HKEY Key, RegTreeReader& Reader);
+
+// Every direct subkey of a key with all its values, read in one pass (one
+// statement for all of them): for a loader of many small keys alike, such as a
+// window's buttons. Names compare without case, as everywhere in the registry;
+// data is as RegQueryValueEx gives it.
+class RegSubKeyValues {
+public:
+  size_t Count() const { return FKeys.size(); }
+  const std::string& Name(size_t Key) const { return FKeys[Key].Name; }
+  // The subkey called Name, or -1.
+  long Find(const std::string& Name) const;
+  // The value Name of subkey Key: its type and bytes (valid while this lives),
+  // false when the subkey has no such value.
+  bool Value(size_t Key, const std::string& Name, DWORD& Type, const BYTE*& Data, size_t& Size) const;
+  void Clear();
+
+private:
+  friend LONG RegReadSubKeyValues(HKEY Key, RegSubKeyValues& Out);
+  struct Val {
+    size_t Fold, FoldSize, Data, DataSize;
+    DWORD Type;
+  };
+  struct Sub {
+    std::string Name, Fold;
+    size_t First, Last;  // its values, FValues[First, Last)
+  };
+  std::vector<Sub> FKeys;
+  std::vector<Val> FValues;
+  std::string FBytes;  // the folded value names and the data, side by side
+};
+// Fills Out with Key's subkeys; ERROR_NOT_SUPPORTED where hives are mounted
+// below Key (read those key by key).
+LONG RegReadSubKeyValues(HKEY Key, RegSubKeyValues& Out);
 
 // The name of HKEY_CURRENT_USER's key below HKEY_USERS.
 std::string RegCurrentUserName();

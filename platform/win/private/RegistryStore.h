@@ -145,6 +145,28 @@ private:
   std::vector<BYTE> FCopy;  // a string without its #0, with it
 };
 
+// The direct subkeys of Parent in creation order, each with its values in
+// creation order, from one statement: a row per value, or one without a value
+// for a subkey that has none. Data as ValueCursor gives it.
+class ChildValueCursor {
+public:
+  ChildValueCursor(sqlite3* Db, std::int64_t Parent);
+  bool Next();
+  std::int64_t KeyId = 0;
+  const char* KeyName = nullptr;
+  size_t KeyNameSize = 0;
+  bool HasValue = false;
+  const char* Name = nullptr;
+  size_t NameSize = 0;
+  DWORD Type = REG_NONE;
+  const BYTE* Data = nullptr;
+  size_t DataSize = 0;
+
+private:
+  Statement FQ;
+  std::vector<BYTE> FCopy;
+};
+
 // Writes Tree as a hive file: a temporary file beside Target, synced, renamed over it.
 LONG WriteHiveFile(const Tree& Root, const std::string& Target);
 // Copies Source into TempDir, checks the copy and opens it read-only.

@@ -18,5 +18,10 @@ void SetPrinterSource(PrinterSource Source);
 // new handle the caller destroys, or 0. Without a provider there are no icons.
 using IconProvider = std::function<HICON(LPCITEMIDLIST Absolute, UINT Flags)>;
 void SetIconProvider(IconProvider Provider);
+// SHGetFileInfo's answer for an icon alone of a Windows path, where the icons
+// know it without the namespace (1, or 0 when the path names nothing, with
+// Icon set), or -1 for the namespace to work it out.
+using PathIconProvider = std::function<int(const char* Path, UINT Flags, HICON& Icon)>;
+void SetPathIconProvider(PathIconProvider Provider);
 
 }  // namespace shellns
