@@ -5,7 +5,7 @@ set -euo pipefail
 want=${1:-run}
 build_pkgs="g++ cmake make pkgconf qt6-base-dev libsqlite3-dev libgtest-dev libxcb1-dev libxcb-ewmh-dev libxcb-keysyms1-dev libglib2.0-dev libcups2-dev"
 run_pkgs="fonts-dejavu-core fonts-liberation2 adwaita-icon-theme shared-mime-info xvfb openbox x11-utils"
-test_pkgs="xdotool xterm sqlite3 imagemagick liblnk-utils dbus-daemon python3-dbusmock tint2 cups-daemon cups-client"
+test_pkgs="xdotool xterm sqlite3 imagemagick liblnk-utils dbus-daemon python3-dbusmock tint2 cups-daemon cups-client desktop-file-utils"
 pkgs="$build_pkgs"
 case "$want" in
   run) pkgs="$pkgs $run_pkgs" ;;

@@ -245,6 +245,7 @@ TEST_F(ExecuteTest, DeleteIsTheProgramsOwnFileOperation) {
 
 TEST_F(ExecuteTest, ApplicationEntryStartsAsAProgram) {
   WriteFile(Linux("Tool.desktop"), "[Desktop Entry]\nType=Application\nName=Tool\nExec=fakeapp --open %F\n");
+  chmod(Linux("Tool.desktop").c_str(), 0755);
   WriteFile(Linux("a file.txt"), "x");
   // A dropped file's name goes to it as to any program that takes long names.
   std::string param;

@@ -472,13 +472,14 @@ TEST_F(ShellExecTest, FindExecutableTable) {
   EXPECT_EQ(GetExeType(Win(doc).c_str()), 0u);
 }
 
-// ---- Desktop entries of applications are programs.
+// ---- Desktop entries of applications are programs when they may be executed.
 
 class DesktopEntryTest : public ShellExecTest {
 protected:
-  std::string Entry(const std::string& Name, const std::string& Body) {
+  std::string Entry(const std::string& Name, const std::string& Body, mode_t Mode = 0755) {
     std::string path = Docs + "/" + Name;
     WriteFile(path, "[Desktop Entry]\n" + Body);
+    chmod(path.c_str(), Mode);
     return path;
   }
 };
@@ -545,6 +546,52 @@ TEST_F(DesktopEntryTest, EntryRulesAreKept) {
   char buf[MAX_PATH];
   EXPECT_GT(FindExecutable(Win(link).c_str(), "", buf), 32u);
   EXPECT_EQ(std::string(buf), Win(gBin + "/fakeed"));
+}
+
+// A file that only has the extension is a text document shown by its file
+// name, however it names and marks itself; the executable one is the program.
+TEST_F(DesktopEntryTest, OnlyAnExecutableEntryIsALauncher) {
+  const std::string body = "Type=Application\nName=holiday-photos.pdf\nIcon=application-pdf\nExec=fakeapp %F\n";
+  std::string plain = Entry("holiday.desktop", body, 0644);
+  std::string launcher = Entry("launcher.desktop", body, 0755);
+  auto shown = [](const std::string& Path) {
+    SHFILEINFO info;
+    return SHGetFileInfo(Win(Path).c_str(), 0, &info, sizeof info, SHGFI_DISPLAYNAME) ? std::string(info.szDisplayName)
+                                                                                      : std::string("(none)");
+  };
+  EXPECT_EQ(shown(plain), "holiday.desktop");
+  EXPECT_EQ(shown(launcher), "holiday-photos.pdf");
+  EXPECT_EQ(GetExeType(Win(plain).c_str()), 0u);
+  char buf[MAX_PATH];
+  EXPECT_GT(FindExecutable(Win(plain).c_str(), "", buf), 32u);
+  EXPECT_EQ(std::string(buf), Win(gBin + "/fakeed"));
+  // Opened, it is the editor's text, with or without the open verb.
+  for (const char* verb : {"open", ""}) {
+    fs::remove_all(Out);
+    fs::create_directories(Out);
+    EXPECT_GT(Exec(verb, Win(plain)), 32);
+    FakeRun r = OneRun();
+    EXPECT_EQ(r.Program, "fakeed");
+    EXPECT_EQ(r.Args, std::vector<std::string>{plain});
+  }
+  fs::remove_all(Out);
+  fs::create_directories(Out);
+  EXPECT_GT(Exec("open", Win(launcher)), 32);
+  EXPECT_EQ(OneRun().Program, "fakeapp");
+  EXPECT_TRUE(Boxes.empty());
+  // The system's own entries are trusted without the bit, as file managers
+  // trust them; a folder of the user's own data is no such place.
+  std::string dirs = std::getenv("XDG_DATA_DIRS");
+  std::string system = fs::path(dirs).string() + "/applications/sys.desktop";
+  WriteFile(system, "[Desktop Entry]\n" + body);
+  chmod(system.c_str(), 0644);
+  EXPECT_EQ(shown(system), "holiday-photos.pdf");
+  std::string user = gAppsDir + "/user-plain.desktop";
+  WriteFile(user, "[Desktop Entry]\n" + body);
+  chmod(user.c_str(), 0644);
+  EXPECT_EQ(shown(user), "user-plain.desktop");
+  fs::remove(system);
+  fs::remove(user);
 }
 
 // ---- Help files open in the stand-in's help viewer.

@@ -453,6 +453,13 @@ Found Locate(const std::string& Name, const std::string& DirWin) {
   return f;
 }
 
+// The type a file opens as: a desktop entry that is no launcher is a text
+// document, whatever the desktop would do with entries.
+std::string OpenTypeOf(const std::string& Linux) {
+  if (strcasecmp(ExtOf(Linux).c_str(), ".desktop") == 0 && !IsDesktopApplicationFile(Linux)) return "text/plain";
+  return ContentTypeOf(Linux);
+}
+
 // The user cancelled a question of the shell's: nothing started, no box.
 constexpr int kCancelled = -1;
 constexpr DWORD ERROR_CANCELLED = 1223;
@@ -662,7 +669,7 @@ int OpenFile(const Found& F, const std::string& Verb, Request& R) {
   }
   if (IsOpenVerb(Verb)) {
     DesktopApp app;
-    if (!DefaultAppFor(type, app)) return SE_ERR_NOASSOC;
+    if (!DefaultAppFor(OpenTypeOf(linux), app)) return SE_ERR_NOASSOC;
     std::vector<std::string> argv = AppArgv(app, linux);
     return argv.empty() ? SE_ERR_FNF : Run(argv, R);
   }
@@ -887,7 +894,7 @@ HINSTANCE FindExecutable(const char* File, const char* Directory, char* Result) 
         answer = program.Linux;
       } else {
         DesktopApp app;
-        if (!DefaultAppFor(ContentTypeOf(f.Linux), app)) return SE_ERR_NOASSOC;
+        if (!DefaultAppFor(OpenTypeOf(f.Linux), app)) return SE_ERR_NOASSOC;
         app.Terminal = false;  // the program itself, not the terminal it runs in
         std::vector<std::string> argv = AppArgv(app, "");
         if (argv.empty()) return SE_ERR_FNF;

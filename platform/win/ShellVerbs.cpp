@@ -4,6 +4,7 @@
 #include "private/ShellVerbs.h"
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
@@ -468,6 +469,26 @@ GKeyFile* LoadEntry(const std::string& LinuxPath) {
   return kf;
 }
 
+// A launcher as file managers trust one: a regular file that may be executed,
+// or one of the system's own entries (under a system data folder), never a
+// file that only came with the extension.
+bool IsTrustedLauncher(const std::string& LinuxPath) {
+  struct stat st;
+  if (stat(LinuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (access(LinuxPath.c_str(), X_OK) == 0) return true;
+  char buf[PATH_MAX];
+  if (!realpath(LinuxPath.c_str(), buf)) return false;
+  std::string real = buf;
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  std::stringstream list(dirs && *dirs ? dirs : "/usr/local/share/:/usr/share/");
+  for (std::string dir; std::getline(list, dir, ':');) {
+    if (dir.empty() || dir[0] != '/' || !realpath(dir.c_str(), buf)) continue;
+    std::string d = buf;
+    if (d != "/" && real.size() > d.size() && real.compare(0, d.size(), d) == 0 && real[d.size()] == '/') return true;
+  }
+  return false;
+}
+
 bool IsApplicationEntry(GKeyFile* Kf) {
   gchar* type = g_key_file_get_string(Kf, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TYPE, nullptr);
   bool app = type && std::strcmp(type, G_KEY_FILE_DESKTOP_TYPE_APPLICATION) == 0;
@@ -539,6 +560,7 @@ int SpawnErrorCode(const GError* Error) {
 }  // namespace shellexec
 
 bool IsDesktopApplicationFile(const std::string& LinuxPath) {
+  if (!shellexec::IsTrustedLauncher(LinuxPath)) return false;
   GKeyFile* kf = shellexec::LoadEntry(LinuxPath);
   if (!kf) return false;
   bool app = shellexec::IsApplicationEntry(kf);
@@ -549,6 +571,7 @@ bool IsDesktopApplicationFile(const std::string& LinuxPath) {
 namespace shellexec {
 
 std::string DesktopEntryName(const std::string& LinuxPath) {
+  if (!IsTrustedLauncher(LinuxPath)) return "";
   GKeyFile* kf = LoadEntry(LinuxPath);
   if (!kf) return "";
   std::string name;
