@@ -46,6 +46,9 @@ static int InRange(int Value, int Low, int High, int Default) {
   return Value < Low || Value > High ? Default : Value;
 }
 
+// Button sizes are window sizes: 16-bit numbers on Windows 95.
+constexpr int kMaxSize = 32767;
+
 void TOptions::Load() {
   // Every field starts from its load default, so a failure part way leaves
   // defaults (not zeros) for what was not read.
@@ -63,11 +66,11 @@ void TOptions::Load() {
                                defaults.LW_WindowMoves);
     d.LW_Granularity = InRange(reg->ReadInteger("LW_Granularity", defaults.LW_Granularity), 1, 36,
                                defaults.LW_Granularity);
-    d.LB_DefaultWidth = InRange(reg->ReadInteger("LB_DefaultWidth", defaults.LB_DefaultWidth), 1, 0x7FFFFFFF,
+    d.LB_DefaultWidth = InRange(reg->ReadInteger("LB_DefaultWidth", defaults.LB_DefaultWidth), 1, kMaxSize,
                                 defaults.LB_DefaultWidth);
-    d.LB_DefaultHeight = InRange(reg->ReadInteger("LB_DefaultHeight", defaults.LB_DefaultHeight), 1, 0x7FFFFFFF,
+    d.LB_DefaultHeight = InRange(reg->ReadInteger("LB_DefaultHeight", defaults.LB_DefaultHeight), 1, kMaxSize,
                                  defaults.LB_DefaultHeight);
-    d.LB_FolderHeight = InRange(reg->ReadInteger("LB_FolderHeight", defaults.LB_FolderHeight), 1, 0x7FFFFFFF,
+    d.LB_FolderHeight = InRange(reg->ReadInteger("LB_FolderHeight", defaults.LB_FolderHeight), 1, kMaxSize,
                                 defaults.LB_FolderHeight);
     d.LB_HighlightButtons = reg->ReadBool("LB_HighlightButtons", defaults.LB_HighlightButtons);
     d.LB_DeleteEnabled = reg->ReadBool("LB_DeleteEnabled", defaults.LB_DeleteEnabled);

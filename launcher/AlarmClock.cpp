@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "Initialise.h"
 #include "MessageBoxes.h"
@@ -35,6 +36,25 @@ bool ValidDate(int Y, int M, int D) {
 
 const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "June",
                                      "July", "Aug", "Sept", "Oct", "Nov", "Dec"};
+
+// The numbers of the alarm keys present ("00".."09", "10", ...), in order.
+std::vector<int> StoredAlarmNumbers(TRegistryEx& Reg) {
+  std::vector<int> numbers;
+  TStringList names;
+  Reg.GetKeyNames(&names);
+  std::string canonical;
+  for (int i = 0; i < names.Count(); ++i) {
+    const std::string& name = names.Strings(i);
+    if (name.empty() || name.size() > 9 ||
+        !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    int n = std::stoi(name);
+    TwoDigitStr(n, canonical);
+    if (canonical == name) numbers.push_back(n);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
 
 std::string DaySuffix(int Day) {
   if ((Day >= 4 && Day <= 20) || (Day >= 24 && Day <= 30)) return "th";
@@ -239,21 +259,15 @@ void TAlarmTimer::ReadAlarms(HKEY Root, const std::string& Key) {
   reg.OpenKey(Key, false);
   DateFormat = reg.ReadString("DateFormat", "mn yyyy %");
   AlarmsEnabled = reg.ReadBool("Enabled", true);
-  int count = reg.ReadInteger("Count", 0);
+  int count = reg.ReadInteger("Count", -1);
   SetSecondsEnabled(SameText(reg.ReadString("Interval", "Minutes"), "Seconds"));
   if (!reg.KeyOpen) return;
-  // The count is believed only as far as the alarm subkeys that are there.
-  auto names = std::make_unique<TStringList>();
-  reg.GetKeyNames(names.get());
-  int present = 0;
-  for (int i = 0; i < names->Count(); ++i) {
-    int n;
-    if (TryStrToInt(names->Strings(i), n) && n >= 0 && n < count) present = std::max(present, n + 1);
-  }
-  for (int i = 0; i < present; ++i) {
+  // The count is believed only as far as the alarm keys present go; one that
+  // cannot be read reads them all, so the next save deletes none unread.
+  for (int n : StoredAlarmNumbers(reg)) {
+    if (count >= 0 && n >= count) break;
     std::string sub;
-    TwoDigitStr(i, sub);
-    if (!reg.KeyExists(sub)) continue;
+    TwoDigitStr(n, sub);
     reg.OpenKey(sub, false);
     auto item = std::make_unique<TAlarmItem>();
     item->HowOften = static_cast<unsigned char>(reg.ReadInteger("HowOften", 0) & 0xFF);

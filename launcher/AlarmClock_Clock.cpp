@@ -282,6 +282,13 @@ void SaveClock(TClock* Clock, TRegistryEx* Registry, const std::string& KeyName)
   Registry->OpenParentKey();
 }
 
+// Window coordinates are 16-bit numbers on Windows 95: a stored position or
+// size beyond them reads as its default, so that no sum of them overflows.
+static int ReadCoordinate(TRegistryEx* Registry, const std::string& Name, int Default) {
+  int v = Registry->ReadInteger(Name, Default);
+  return v >= -32768 && v <= 32767 ? v : Default;
+}
+
 bool LoadClock(TClock* Clock, TRegistryEx* Registry, const std::string& KeyName, bool CreateDefault) {
   if (!Clock) return false;
   // Below a key that is not there, the subkey is not there either: defaults.
@@ -297,10 +304,10 @@ bool LoadClock(TClock* Clock, TRegistryEx* Registry, const std::string& KeyName,
       Clock->SetShowSeconds(Registry->ReadBool("ShowSeconds", false));
       Clock->SetShowHint(Registry->ReadBool("ShowDateAsHint", true));
       Clock->SaveAtMidnight = Registry->ReadBool("SaveAtMidnight", NetworkServerMode);
-      Clock->SetWidth(Registry->ReadInteger("Width", 72));
-      Clock->SetHeight(Registry->ReadInteger("Height", 36));
-      Clock->SetTop(Registry->ReadInteger("Top", 0));
-      Clock->SetLeft(Registry->ReadInteger("Left", 0));
+      Clock->SetWidth(ReadCoordinate(Registry, "Width", 72));
+      Clock->SetHeight(ReadCoordinate(Registry, "Height", 36));
+      Clock->SetTop(ReadCoordinate(Registry, "Top", 0));
+      Clock->SetLeft(ReadCoordinate(Registry, "Left", 0));
       Clock->SetColor(Registry->ReadColor("Color", Clock->Color()));
       Clock->SetFontColor(Registry->ReadColor("FontColor", Clock->FontColor()));
     }

@@ -253,4 +253,107 @@ TEST_F(BadStoredValues, EveryButtonStaysAndEachBadValueBecomesItsDefault) {
   }
 }
 
+// The alarms, the options' button sizes and a window's clock. Alarms and options
+// are one of each per registry: a start for each of their rows, the clock rows
+// shared out among the starts.
+TEST_F(BadStoredValues, AlarmsStayAndSizesKeepToTheWindowRange) {
+  const std::string base = "HKEY_CURRENT_USER\\DravelinQZ\\";
+  const std::vector<std::string> alarmCounts = {
+      "\"Count\"=\"-1\"",       "\"Count\"=hex(4):03,00", "\"Count\"=\"three\"",
+      "\"Count\"=\"2147483647\"", "\"Count\"=\"\"",
+  };
+  // Options rows: the bad line, the value it is saved as, and the size of a
+  // button that stores none (its value name).
+  struct OptionRow {
+    std::string Bad, Saved, ButtonValue, ButtonSize;
+  };
+  const std::vector<OptionRow> options = {
+      {"\"LB_DefaultWidth\"=\"2147483647\"", "\"40\"", "\"Width\"", "\"40\""},
+      {"\"LB_DefaultHeight\"=\"2147483647\"", "\"36\"", "\"Height\"", "\"36\""},
+      {"\"LB_DefaultWidth\"=\"40000\"", "\"40\"", "\"Width\"", "\"40\""},
+      {"\"LB_FolderHeight\"=\"2147483647\"", "\"20\"", "", ""},
+  };
+  // Clock rows: saved as what the clock of a window without the bad value saves.
+  const std::vector<std::string> clocks = {
+      "\"Width\"=\"2147483647\"", "\"Height\"=\"2147483647\"", "\"Width\"=\"-40000\"",
+      "\"Height\"=\"40000\"",     "\"Left\"=\"2147483647\"",   "\"Top\"=\"-2147483648\"",
+  };
+  auto window = [&](const std::string& Name, const std::string& ClockBad) {
+    std::string w = "[" + Windows + Name + "]\r\n\"AutoArrange\"=\"No\"\r\n\r\n[" + Windows + Name +
+                    "\\Launch Buttons]\r\n\"Count\"=\"1\"\r\n\r\n[" + Windows + Name +
+                    "\\Launch Buttons\\00]\r\n\"Command\"=\"C:\\\\APPS\\\\B.EXE\"\r\n\"Caption\"=\"B\"\r\n\r\n[" +
+                    Windows + Name + "\\Clock]\r\n\"Create\"=\"Yes\"\r\n";
+    if (!ClockBad.empty()) w += ClockBad + "\r\n";
+    return w + "\r\n";
+  };
+  auto name = [](const std::string& Line) { return Line.substr(0, Line.find('=')); };
+
+  struct Start {
+    std::string Dir;
+    size_t Row;
+    std::vector<size_t> Clocks;
+    std::unique_ptr<Process> Program;
+  };
+  std::vector<Start> starts;
+  const size_t count = std::max(alarmCounts.size(), options.size());
+  for (size_t i = 0; i < count; ++i) {
+    Start s{MakeTempDir("sizes"), i, {}, nullptr};
+    std::string reg = "REGEDIT4\r\n\r\n" + window("Base", "");
+    if (i < alarmCounts.size()) {
+      reg += "[" + base + "Alarms]\r\n\"Enabled\"=\"Yes\"\r\n" + alarmCounts[i] + "\r\n\r\n";
+      for (int a = 0; a < 3; ++a)
+        reg += "[" + base + "Alarms\\" + Num(a) + "]\r\n\"HowOften\"=\"0\"\r\n\"Reminder\"=\"A" + Num(a) +
+               "\"\r\n\"When\"=\"01/01/2099 10:00:00\"\r\n\"DayOfMonth\"=\"1\"\r\n\r\n";
+    }
+    if (i < options.size()) reg += "[" + base + "Options]\r\n" + options[i].Bad + "\r\n\r\n";
+    for (size_t c = i; c < clocks.size(); c += count) {
+      s.Clocks.push_back(c);
+      reg += window("Clock" + std::to_string(c), clocks[c]);
+    }
+    WriteFile(s.Dir + "/bad.reg", reg);
+    ProcessResult imported = RunProcess({RegeditExe(), "/S", s.Dir + "/bad.reg"}, Env(s.Dir));
+    ASSERT_EQ(imported.ExitCode, 0) << imported.Output;
+    s.Program = std::make_unique<Process>(std::vector<std::string>{ProgDir + "/Lumorra.EXE"}, Env(s.Dir));
+    starts.push_back(std::move(s));
+  }
+
+  for (Start& s : starts) {
+    SCOPED_TRACE("start " + std::to_string(s.Row));
+    std::string trace = s.Dir + "/trace.log";
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(trace).find("standard Launch Buttons") != std::string::npos; }, 60000))
+        << ReadFile(trace) << s.Program->Output();
+    EXPECT_EQ(s.Program->Stop(SIGTERM, 20000), 0) << s.Program->Output();
+    std::string out = s.Dir + "/after.reg";
+    ProcessResult exported = RunProcess({RegeditExe(), "/E", out, "HKEY_CURRENT_USER\\DravelinQZ"}, Env(s.Dir));
+    ASSERT_EQ(exported.ExitCode, 0) << exported.Output;
+    TExport after = ParseExport(ReadFile(out));
+
+    if (s.Row < alarmCounts.size()) {
+      SCOPED_TRACE(alarmCounts[s.Row]);
+      EXPECT_EQ(after[base + "Alarms"]["\"Count\""], "\"3\"");
+      for (int a = 0; a < 3; ++a)
+        EXPECT_EQ(after[base + "Alarms\\" + Num(a)]["\"Reminder\""], "\"A" + Num(a) + "\"") << Num(a);
+    }
+    if (s.Row < options.size()) {
+      const OptionRow& o = options[s.Row];
+      SCOPED_TRACE(o.Bad);
+      EXPECT_EQ(after[base + "Options"][name(o.Bad)], o.Saved);
+      if (!o.ButtonValue.empty()) {
+        EXPECT_EQ(after[Windows + "Base\\Launch Buttons\\00"][o.ButtonValue], o.ButtonSize);
+      }
+    }
+    for (size_t c : s.Clocks) {
+      SCOPED_TRACE(clocks[c]);
+      const auto& saved = after[Windows + "Clock" + std::to_string(c) + "\\Clock"];
+      const auto& expected = after[Windows + "Base\\Clock"];
+      ASSERT_TRUE(expected.count(name(clocks[c]))) << ReadFile(out);
+      auto found = saved.find(name(clocks[c]));
+      if (found == saved.end())
+        ADD_FAILURE() << "not written";
+      else
+        EXPECT_EQ(found->second, expected.at(name(clocks[c])));
+    }
+  }
+}
+
 }  // namespace
