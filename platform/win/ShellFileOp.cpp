@@ -5,11 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <csignal>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -109,6 +113,101 @@ std::string EncodePath(const std::string& Path) {
 
 std::string TrashDir() { return shelltrash::HomeTrash(); }
 
+bool LExistsPath(const std::string& Linux) {
+  struct stat s;
+  return lstat(Linux.c_str(), &s) == 0;
+}
+
+dev_t DeviceOf(const std::string& Linux) {
+  struct stat s;
+  return stat(Linux.c_str(), &s) == 0 ? s.st_dev : static_cast<dev_t>(-1);
+}
+
+constexpr char kTempPrefix[] = ".~copy-";
+constexpr size_t kTempPrefixSize = sizeof kTempPrefix - 1;
+
+// A temporary beside a target: made with O_EXCL under a free name and locked
+// while its work runs, so that a later sweep tells a live one from debris.
+int MakeTempFile(const std::string& Dir, std::string& Path) {
+  std::string tmp = Dir + "/" + kTempPrefix + "XXXXXX";
+  std::vector<char> name(tmp.begin(), tmp.end());
+  name.push_back(0);
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  Path = name.data();
+  flock(fd, LOCK_EX | LOCK_NB);
+  return fd;
+}
+
+// A temporary folder, locked the same way; the lock's handle is the result.
+int MakeTempDir(const std::string& Dir, std::string& Path) {
+  std::string tmp = Dir + "/" + kTempPrefix + "XXXXXX";
+  std::vector<char> name(tmp.begin(), tmp.end());
+  name.push_back(0);
+  if (!mkdtemp(name.data())) return -1;
+  Path = name.data();
+  int fd = open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    int err = errno;
+    rmdir(Path.c_str());
+    errno = err;
+    return -1;
+  }
+  flock(fd, LOCK_EX | LOCK_NB);
+  return fd;
+}
+
+// The temporary name of a link: links cannot be locked, so the name carries
+// the process that made it.
+std::string LinkTempName(const std::string& Dir) {
+  static unsigned serial = 0;
+  return Dir + "/" + kTempPrefix + std::to_string(getpid()) + "-" + std::to_string(++serial);
+}
+
+int RemoveTree(const std::string& Linux, bool& Removed);
+
+// An operation killed part way leaves its temporaries behind: each one of the
+// user's that no live operation holds goes. Where Infos is given (a trash's
+// files folder), a name with an info file is an entry of the trash and stays.
+void SweepDebris(const std::string& Dir, const std::string& Infos = "") {
+  DIR* d = opendir(Dir.c_str());
+  if (!d) return;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d))
+    if (std::strncmp(e->d_name, kTempPrefix, kTempPrefixSize) == 0) names.emplace_back(e->d_name);
+  closedir(d);
+  for (const std::string& n : names) {
+    std::string path = Dir + "/" + n;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || st.st_uid != geteuid()) continue;
+    if (!Infos.empty() && LExistsPath(Infos + "/" + n + ".trashinfo")) continue;
+    std::string rest = n.substr(kTempPrefixSize);
+    if (S_ISLNK(st.st_mode)) {
+      size_t dash = rest.find('-');
+      if (dash == std::string::npos || dash == 0 ||
+          rest.find_first_not_of("0123456789") != dash)
+        continue;
+      pid_t pid = static_cast<pid_t>(std::strtol(rest.c_str(), nullptr, 10));
+      if (pid > 0 && pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH) unlink(path.c_str());
+      continue;
+    }
+    if (rest.size() != 6 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) continue;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0));
+    if (fd < 0) continue;
+    struct stat held;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && held.st_dev == st.st_dev &&
+        held.st_ino == st.st_ino) {
+      if (S_ISDIR(st.st_mode)) {
+        bool removed = false;
+        RemoveTree(path, removed);
+      } else {
+        unlink(path.c_str());
+      }
+    }
+    close(fd);
+  }
+}
+
 // Removes a file or a folder with its contents, stopping at the first entry
 // that cannot go; Removed tells whether anything went before that. 0 or the errno.
 int RemoveTree(const std::string& Linux, bool& Removed) {
@@ -147,64 +246,227 @@ void DropCopiesOfWhatStayed(const std::string& Source, const std::string& Copy) 
   }
 }
 
-// Moves one file or folder into the trash: its info file is claimed first
-// (O_EXCL picks a free name), then the entry goes in; across file systems it
-// is copied whole, and only then is the original removed. Should that removal
-// stop part way, the Trash keeps (with its info file) what was removed.
+// Copies the bytes of one open file to another; 0 or the errno.
+int CopyBytes(int In, int Out) {
+  std::vector<char> buf(1 << 20);
+  for (;;) {
+    ssize_t n = read(In, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return 0;
+    for (ssize_t put = 0; put < n;) {
+      ssize_t m = write(Out, buf.data() + put, static_cast<size_t>(n - put));
+      if (m < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      put += m;
+    }
+  }
+}
+
+// Opens a regular file for reading without ever waiting on it: a pipe or a
+// device put in its place since it was looked at is refused.
+int OpenRegular(const std::string& Linux, struct stat& St) {
+  int fd = open(Linux.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return -1;
+  if (fstat(fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+    close(fd);
+    errno = ENOTSUP;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// A whole copy of a file, a folder or a link at Target (which must not exist),
+// on disk before it returns; anything else is refused (ENOTSUP). 0 or the errno.
+int CopyTree(const std::string& Source, const std::string& Target, int TargetFd = -1) {
+  struct stat s;
+  if (lstat(Source.c_str(), &s) != 0) return errno;
+  if (S_ISLNK(s.st_mode)) {
+    std::error_code ec;
+    fs::path to = fs::read_symlink(Source, ec);
+    if (!ec) fs::create_symlink(to, Target, ec);
+    return ec.value();
+  }
+  if (S_ISDIR(s.st_mode)) {
+    if (TargetFd < 0 && mkdir(Target.c_str(), 0700) != 0) return errno;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(Source, ec), end; !ec && it != end; it.increment(ec))
+      names.push_back(it->path().filename().string());
+    if (ec) return ec.value();
+    for (const std::string& n : names)
+      if (int err = CopyTree(Source + "/" + n, Target + "/" + n)) return err;
+    chmod(Target.c_str(), s.st_mode & 07777);
+    return 0;
+  }
+  if (!S_ISREG(s.st_mode)) return ENOTSUP;
+  int in = OpenRegular(Source, s);
+  if (in < 0) return errno;
+  int out = TargetFd >= 0 ? TargetFd : open(Target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (out < 0) {
+    int err = errno;
+    close(in);
+    return err;
+  }
+  int err = CopyBytes(in, out);
+  if (!err) {
+    fchmod(out, s.st_mode & 07777);
+    struct timespec times[2] = {s.st_atim, s.st_mtim};
+    futimens(out, times);
+    if (fsync(out) != 0) err = errno;
+  }
+  if (TargetFd < 0 && close(out) != 0 && !err) err = errno;
+  close(in);
+  return err;
+}
+
+// Makes a folder of the Trash when it is not there: private to the user.
+void MakeTrashDir(const std::string& Dir) {
+  std::error_code ec;
+  fs::create_directories(fs::path(Dir).parent_path(), ec);
+  mkdir(Dir.c_str(), 0700);
+}
+
+// Claims the info file of a trash entry under the first free name and writes
+// it whole (aside first, so that no info file is ever half written); the name
+// is the result, "" on failure (errno set).
+std::string WriteTrashInfo(const std::string& Info, const std::string& Base, const std::string& Abs) {
+  char when[32];
+  time_t now = time(nullptr);
+  struct tm tm;
+  localtime_r(&now, &tm);
+  strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &tm);
+  std::string text = "[Trash Info]\nPath=" + EncodePath(Abs) + "\nDeletionDate=" + when + "\n";
+  std::string tmp;
+  int fd = MakeTempFile(Info, tmp);
+  if (fd < 0) return "";
+  bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
+  int err = errno;
+  if (close(fd) != 0 && written) {
+    written = false;
+    err = errno;
+  }
+  std::string claimed;
+  for (int n = 1; written && n < 10000; ++n) {
+    std::string name = n == 1 ? Base : Base + "." + std::to_string(n);
+    if (link(tmp.c_str(), (Info + "/" + name + ".trashinfo").c_str()) == 0) {
+      claimed = name;
+      break;
+    }
+    if (errno != EEXIST) {
+      err = errno;
+      break;
+    }
+  }
+  unlink(tmp.c_str());
+  if (claimed.empty()) errno = written ? (err ? err : EEXIST) : (err ? err : EIO);
+  return claimed;
+}
+
+// Moves one file or folder into the trash. Across file systems it is first
+// copied whole under a temporary name inside the trash; its info file is
+// written, then the entry is put in place under that name, and only then is
+// the original removed. An operation stopped at any point leaves the original
+// and no damaged entry. Should the removal stop part way, the Trash keeps
+// (with its info file) what was removed.
 bool MoveToTrash(const std::string& Linux) {
   std::error_code ec;
-  fs::path trash = TrashDir();
-  fs::create_directories(trash / "files", ec);
-  fs::create_directories(trash / "info", ec);
+  std::string trash = TrashDir();
+  std::string files = trash + "/files", info = trash + "/info";
+  MakeTrashDir(trash);
+  MakeTrashDir(files);
+  MakeTrashDir(info);
+  SweepDebris(files, info);
+  SweepDebris(info);
   std::string base = fs::path(Linux).filename().string();
   std::string abs = fs::absolute(Linux, ec).lexically_normal().string();
-  for (int n = 1; n < 10000; ++n) {
-    std::string name = n == 1 ? base : base + "." + std::to_string(n);
-    std::string info = (trash / "info" / (name + ".trashinfo")).string();
-    int fd = open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
+  struct stat s;
+  if (lstat(Linux.c_str(), &s) != 0) return false;
+  bool sameDevice = DeviceOf(files) == s.st_dev;
+
+  // The copy, when the entry cannot simply be moved.
+  std::string tmp;
+  int lock = -1;
+  auto copy = [&]() -> bool {
+    int err = 0;
+    if (S_ISDIR(s.st_mode)) {
+      lock = MakeTempDir(files, tmp);
+      if (lock < 0) return false;
+      err = CopyTree(Linux, tmp, lock);
+    } else if (S_ISREG(s.st_mode)) {
+      lock = MakeTempFile(files, tmp);
+      if (lock < 0) return false;
+      err = CopyTree(Linux, tmp, lock);
+    } else {
+      tmp = LinkTempName(files);
+      err = CopyTree(Linux, tmp);
+    }
+    if (err) {
+      bool removed = false;
+      RemoveTree(tmp, removed);
+      if (lock >= 0) close(lock);
+      errno = err;
       return false;
     }
-    char when[32];
-    time_t now = time(nullptr);
-    struct tm tm;
-    localtime_r(&now, &tm);
-    strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &tm);
-    std::string text = "[Trash Info]\nPath=" + EncodePath(abs) + "\nDeletionDate=" + when + "\n";
-    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    fs::path dest = trash / "files" / name;
-    // The error of the step that failed is the one reported, not the clean-up's.
-    int err = written ? EEXIST : EIO;
-    if (written && !fs::exists(fs::symlink_status(dest, ec))) {
-      if (rename(Linux.c_str(), dest.c_str()) == 0) return true;
-      err = errno;
-      if (err == EXDEV) {
-        fs::copy(Linux, dest, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-        bool removed = false;
-        if (ec) {
-          err = ec.value();
-        } else {
-          err = RemoveTree(Linux, removed);
-          if (!err) return true;
-        }
-        if (removed) {
-          DropCopiesOfWhatStayed(Linux, dest.string());
-          errno = err;
-          return false;
-        }
-        std::error_code ignored;
-        fs::remove_all(dest, ignored);
-      }
+    return true;
+  };
+  if (!sameDevice && !copy()) return false;
+  auto dropCopy = [&] {
+    if (!tmp.empty()) {
+      bool removed = false;
+      RemoveTree(tmp, removed);
     }
-    unlink(info.c_str());
+    if (lock >= 0) close(lock);
+  };
+
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string name = WriteTrashInfo(info, base, abs);
+    if (name.empty()) {
+      int err = errno;
+      dropCopy();
+      errno = err;
+      return false;
+    }
+    std::string infoFile = info + "/" + name + ".trashinfo";
+    std::string dest = files + "/" + name;
+    // An entry left without its info file keeps its name: the next one is tried.
+    const std::string& from = sameDevice ? Linux : tmp;
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) != 0) {
+      int err = errno;
+      unlink(infoFile.c_str());
+      if (err == EEXIST) continue;
+      if (err == EXDEV && sameDevice) {
+        sameDevice = false;
+        if (!copy()) return false;
+        continue;
+      }
+      dropCopy();
+      errno = err;
+      return false;
+    }
+    if (sameDevice) return true;
+    if (lock >= 0) close(lock);
+    bool removed = false;
+    int err = RemoveTree(Linux, removed);
+    if (!err) return true;
+    if (removed) {
+      DropCopiesOfWhatStayed(Linux, dest);
+    } else {
+      RemoveTree(dest, removed);
+      unlink(infoFile.c_str());
+    }
     errno = err;
     return false;
   }
+  dropCopy();
+  errno = EEXIST;
   return false;
 }
-
 
 bool gRunning = false;
 
@@ -214,6 +476,7 @@ struct Engine {
   std::uint64_t Done = 0;
   bool Stopped = false;  // Cancel, or an error whose box was shown
   int Result = 0;
+  std::vector<std::string> NotCopied;  // neither files, folders nor links: left where they are
 
   int Fail(const std::string& Name, DWORD Code) {
     Stopped = true;
@@ -242,11 +505,6 @@ bool LExists(const std::string& Linux, struct stat* St = nullptr) {
 bool IsRealDir(const std::string& Linux) {
   struct stat s;
   return lstat(Linux.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
-}
-
-dev_t DeviceOf(const std::string& Linux) {
-  struct stat s;
-  return stat(Linux.c_str(), &s) == 0 ? s.st_dev : static_cast<dev_t>(-1);
 }
 
 std::string ParentOf(const std::string& Linux) {
@@ -291,9 +549,11 @@ int AskReplace(Engine& E, const std::string& Target, bool Folder) {
                                    "'.\r\rIf the files in the existing folder have the same name as files in the "
                                    "folder you are moving or copying, they will be replaced. Do you still wish to "
                                    "move or copy the folder?");
+  struct stat st;
+  bool readOnly = lstat(Target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
   return fileop::AskConflict(E.Op->hwnd, "Confirm File Replace",
-                             "This folder already contains a file called '" + name +
-                                 "'.\r\rWould you like to replace the existing file?");
+                             std::string("This folder already contains a ") + (readOnly ? "read-only " : "") +
+                                 "file called '" + name + "'.\r\rWould you like to replace the existing file?");
 }
 
 bool SameBytes(int A, int B) {
@@ -326,7 +586,7 @@ bool CopyOne(Engine& E, const std::string& Source, const std::string& Target, co
   if (S_ISLNK(s.st_mode)) {
     std::error_code ec;
     fs::path to = fs::read_symlink(Source, ec);
-    std::string tmp = ParentOf(Target) + "/.~copy-" + std::to_string(getpid()) + "-" + fs::path(Target).filename().string();
+    std::string tmp = LinkTempName(ParentOf(Target));
     if (!ec) fs::create_symlink(to, tmp, ec);
     if (!ec) fs::rename(tmp, Target, ec);
     if (ec) {
@@ -336,22 +596,19 @@ bool CopyOne(Engine& E, const std::string& Source, const std::string& Target, co
     }
     return true;
   }
-  int in = open(Source.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = OpenRegular(Source, s);
   if (in < 0) {
     E.Fail(Shown, winpaths::ErrnoToWin(errno));
     return false;
   }
-  std::string tmp = ParentOf(Target) + "/.~copy-XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back(0);
-  int out = mkostemp(name.data(), O_CLOEXEC);
+  std::string tmp;
+  int out = MakeTempFile(ParentOf(Target), tmp);
   if (out < 0) {
     int err = errno;
     close(in);
     E.Fail(Shown, winpaths::ErrnoToWin(err));
     return false;
   }
-  tmp = name.data();
   int err = 0;
   std::vector<char> buf(1 << 20);
   for (;;) {
@@ -382,9 +639,10 @@ bool CopyOne(Engine& E, const std::string& Source, const std::string& Target, co
     if (!err && (fstat(out, &t) != 0 || t.st_size != s.st_size)) err = EIO;
     if (!err && Check && !SameBytes(in, out)) err = EIO;
   }
-  if (close(out) != 0 && !err) err = errno;
   close(in);
+  // The lock on the temporary holds until it has its place.
   if (!err && !E.Stopped && rename(tmp.c_str(), Target.c_str()) != 0) err = errno;
+  if (close(out) != 0 && !err) err = errno;
   if (err || E.Stopped) {
     unlink(tmp.c_str());
     if (err) E.Fail(Shown, winpaths::ErrnoToWin(err));
@@ -399,6 +657,11 @@ bool Transfer(Engine& E, const std::string& Source, const std::string& Target, c
   struct stat s, t;
   if (lstat(Source.c_str(), &s) != 0) {
     E.Fail(Shown, winpaths::ErrnoToWin(errno));
+    return false;
+  }
+  if (!S_ISDIR(s.st_mode) && !S_ISREG(s.st_mode) && !S_ISLNK(s.st_mode)) {
+    // A pipe, a socket or a device: never opened, and left where it is.
+    E.NotCopied.push_back(Shown);
     return false;
   }
   bool targetExists = lstat(Target.c_str(), &t) == 0;
@@ -429,6 +692,7 @@ bool Transfer(Engine& E, const std::string& Source, const std::string& Target, c
       E.Fail(Shown, winpaths::ErrnoToWin(errno));
       return false;
     }
+    if (targetExists) SweepDebris(Target);
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(Source, ec), end; !ec && it != end; it.increment(ec))
@@ -592,10 +856,23 @@ int CopyOrMove(SHFILEOPSTRUCT* Op, const std::vector<std::string>& From, const s
       needed > static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize)
     return Failed(Op, To, ERROR_DISK_FULL);
 
+  SweepDebris(destDir);
   fileop::Progress prog(Op->hwnd, move ? "Moving..." : "Copying...", total);
-  Engine e{Op, &prog};
+  Engine e{Op, &prog, 0, false, 0, {}};
   for (size_t i = 0; i < work.size() && !e.Stopped; ++i)
     Transfer(e, work[i].first, work[i].second, From[i], move);
+  if (!e.NotCopied.empty()) {
+    if (!(Op->fFlags & FOF_NOERRORUI)) {
+      std::string text = std::string("These items were not ") + (move ? "moved" : "copied") +
+                         ", as they are not files, folders or links; they stay where they are:\r";
+      size_t shown = std::min<size_t>(e.NotCopied.size(), 12);
+      for (size_t i = 0; i < shown; ++i) text += "\r" + e.NotCopied[i];
+      if (shown < e.NotCopied.size()) text += "\r(and " + std::to_string(e.NotCopied.size() - shown) + " more)";
+      MessageBox(Op->hwnd, text.c_str(), move ? "Error Moving File or Folder" : "Error Copying File or Folder",
+                 MB_OK | MB_ICONERROR);
+    }
+    if (!e.Result) e.Result = ERROR_NOT_SUPPORTED;
+  }
   return e.Result;
 }
 
