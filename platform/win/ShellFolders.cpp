@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <glib.h>
+
 #include "Prefix.h"
 
 namespace shellfolders {
@@ -66,7 +68,7 @@ std::string Hex(std::uint64_t V) {
   return buf;
 }
 
-// One argument of a desktop entry's Exec key.
+// One argument of a desktop entry's Exec key, before the escapes of a value.
 std::string ExecArg(const std::string& S) {
   bool plain = !S.empty() && S.find_first_of(" \t\n\"'\\><~|&;$*?#()`%=") == std::string::npos;
   if (plain) return S;
@@ -90,6 +92,15 @@ std::string EntryValue(const std::string& S) {
     else r += c;
   }
   return r;
+}
+
+// A text a value can hold: UTF-8, with no control character but those the
+// escapes above spell.
+bool Writable(const std::string& S) {
+  if (!g_utf8_validate(S.data(), static_cast<gssize>(S.size()), nullptr)) return false;
+  for (unsigned char c : S)
+    if ((c < 0x20 && c != '\n' && c != '\t' && c != '\r') || c == 0x7f) return false;
+  return true;
 }
 
 bool IsShortcutName(const std::string& Name) {
@@ -148,8 +159,10 @@ bool FolderHasEntries(const std::string& Dir) {
 
 std::string StartExe(const Folders& F) { return F.Windows + "/START.EXE"; }
 
+// The Exec value, escaped as a value: its arguments' backslashes and line
+// breaks reach the command line as they are.
 std::string Exec(const Folders& F, const std::string& Arg) {
-  return "env " + ExecArg("LUMORRA_PREFIX=" + F.Prefix) + " " + ExecArg(StartExe(F)) + " " + ExecArg(Arg);
+  return EntryValue("env " + ExecArg("LUMORRA_PREFIX=" + F.Prefix) + " " + ExecArg(StartExe(F)) + " " + ExecArg(Arg));
 }
 
 // Puts Text at Path unless it is there already; an entry of ours only.
@@ -210,6 +223,8 @@ void Sync() {
   for (const std::string& link : links) {
     std::string file = link.substr(link.rfind('/') + 1);
     std::string name = file.substr(0, file.size() - 4);
+    // A name no entry can spell gets none rather than another command.
+    if (!Writable(link) || !Writable(LinuxToWin(link))) continue;
     wanted[apps + "/lumorra-" + Hex(Fnv(f.Prefix + "\n" + link)) + ".desktop"] =
         "[Desktop Entry]\nType=Application\nName=" + EntryValue(name) + "\nExec=" + Exec(f, link) +
         "\nIcon=application-x-executable\nX-Lumorra-Shortcut=" + EntryValue(LinuxToWin(link)) +
