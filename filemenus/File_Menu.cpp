@@ -121,7 +121,7 @@ void TFileMenu::FillLines() {
       delete item;
       continue;
     }
-    nameWidth = std::max(nameWidth, Canvas()->TextWidth(item->Name));
+    nameWidth = std::max(nameWidth, Canvas()->TextWidth(ShownName(item->Name)));
     if (!item->Extension.empty()) extWidth = std::max(extWidth, Canvas()->TextWidth(UpperCase(item->Extension)));
     Items->Add(item);
   }

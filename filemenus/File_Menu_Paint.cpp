@@ -6,6 +6,7 @@
 #include "QelControls.h"
 #include "QelLibrary.h"
 #include "SysUtils.h"
+#include "WinBase.h"
 
 TFileMenuItem* TFileMenu::ItemAtLine(int Line, TFileMenuItem* Start) {
   TFileMenuItem* i = Start ? Start : (Items ? Items->First : nullptr);
@@ -73,7 +74,7 @@ void TFileMenu::PaintItem(TFileMenuItem* Item, bool Repaint) {
   // The text stands on the filled rectangle, centred in the line.
   c->Brush()->SetStyle(bsClear);
   int ty = y + (LineHeight - c->TextHeight("Ay")) / 2;
-  c->TextOut(r.left, ty, Item->Name);
+  c->TextOut(r.left, ty, ShownName(Item->Name));
   if (!Item->Extension.empty()) c->TextOut(ExtensionX, ty, UpperCase(Item->Extension));
   c->Brush()->SetStyle(bsSolid);
   // Icons are made when their line is first painted.

@@ -101,7 +101,8 @@ void ExtractDir(const std::string& FileName, std::string& Dir) {
   std::string d, root;
   ExpandPath(ExtractFilePath(FileName), d);
   DriveRoot(d, root);
-  if (!d.empty() && !SameText(d, root)) d.pop_back();
+  // The folder without its closing backslash; one that ended in ".." has none.
+  if (!d.empty() && d.back() == '\\' && !SameText(d, root)) d.pop_back();
   Dir = d;
 }
 

@@ -703,7 +703,7 @@ bool Transfer(Engine& E, const std::string& Source, const std::string& Target, c
     }
     bool all = true;
     for (const std::string& n : names) {
-      if (!Transfer(E, Source + "/" + n, Target + "/" + n, Shown + "\\" + n, Move)) all = false;
+      if (!Transfer(E, Source + "/" + n, Target + "/" + n, Shown + "\\" + winpaths::LinuxNameToWin(n), Move)) all = false;
       if (E.Stopped) return false;
     }
     if (!targetExists) chmod(Target.c_str(), s.st_mode & 07777);
@@ -826,7 +826,7 @@ int CopyOrMove(SHFILEOPSTRUCT* Op, const std::vector<std::string>& From, const s
     std::string parent = To.substr(0, To.find_last_of('\\') == std::string::npos ? 0 : To.find_last_of('\\'));
     if (parent.size() == 2 && parent[1] == ':') parent += '\\';
     destDir = parent.empty() ? "" : LinuxOf(parent);
-    newName = LastElement(To);
+    newName = winpaths::WinNameToLinux(LastElement(To));
     if (destDir.empty() || !IsRealDir(destDir)) return Failed(Op, To, ERROR_PATH_NOT_FOUND);
     std::string existing = LinuxOf(To);
     if (!existing.empty()) newName = fs::path(existing).filename().string();
@@ -886,7 +886,7 @@ int Rename(SHFILEOPSTRUCT* Op, const std::string& From, const std::string& To) {
   std::string dir = parentWin.empty() ? ParentOf(source) : LinuxOf(parentWin);
   if (dir.empty()) return Failed(Op, From, ERROR_PATH_NOT_FOUND);
   std::string existing = LinuxOf(To.find('\\') == std::string::npos ? From.substr(0, From.find_last_of('\\') + 1) + To : To);
-  std::string target = dir + "/" + name;
+  std::string target = dir + "/" + winpaths::WinNameToLinux(name);
   // Only a change of case may land on the name that is there.
   if (!existing.empty() && !SameFile(existing, source)) return Failed(Op, From, ERROR_ALREADY_EXISTS);
   if (LExists(target) && !SameFile(target, source)) return Failed(Op, From, ERROR_ALREADY_EXISTS);

@@ -328,10 +328,11 @@ public:
         if (FBudget == 0) return true;
         --FBudget;
         std::string childLinux = JoinLinux(dirs.second, n);
-        std::string childWin = JoinWin(dirs.first, n);
+        const std::string wn = LinuxNameToWin(n);
+        std::string childWin = JoinWin(dirs.first, wn);
         struct stat lst, cst;
         if (lstat(childLinux.c_str(), &lst) != 0) continue;
-        if (SameName(n, Name) && stat(childLinux.c_str(), &cst) == 0) {
+        if (SameName(wn, Name) && stat(childLinux.c_str(), &cst) == 0) {
           bool dir = S_ISDIR(cst.st_mode);
           if (Kind == 0 || (Kind == 2) == dir) {
             if (!dir && SizeKnown && static_cast<DWORD>(cst.st_size) == Size) {
@@ -365,7 +366,7 @@ std::vector<std::pair<std::string, std::string>> ExistingAncestors(const std::st
   std::vector<std::pair<std::string, std::string>> chain{{win, linux}};
   for (size_t i = 0; i < w.Existing && i + 1 < w.Parts.Elements.size() && i < w.OnDisk.size(); ++i) {
     win = JoinWin(win, w.OnDisk[i]);
-    linux = JoinLinux(linux, w.OnDisk[i]);
+    linux = JoinLinux(linux, w.LinuxNames[i]);
     chain.push_back({win, linux});
   }
   out.assign(chain.rbegin(), chain.rend());

@@ -270,11 +270,11 @@ bool ListDirectory(const std::string& Linux, DWORD Flags, std::vector<std::strin
   if (!d) return false;
   while (dirent* e = readdir(d)) {
     std::string n = e->d_name;
-    if (n == "." || n == ".." || !IsGoodName(n)) continue;
+    if (n == "." || n == "..") continue;
     if (n[0] == '.' && !(Flags & SHCONTF_INCLUDEHIDDEN)) continue;
     bool folder = IsDir(Linux + "/" + n);
     if (folder ? !(Flags & SHCONTF_FOLDERS) : !(Flags & SHCONTF_NONFOLDERS)) continue;
-    Names.push_back(n);
+    Names.push_back(winpaths::LinuxNameToWin(n));
   }
   closedir(d);
   std::sort(Names.begin(), Names.end(), [](const std::string& a, const std::string& b) { return CompareNames(a, b) < 0; });
@@ -583,7 +583,7 @@ public:
       std::string from = LinuxOf(full);
       struct stat a, b;
       if (from.empty() || lstat(from.c_str(), &a) != 0) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-      std::string to = ParentLinux(from) + "/" + name;
+      std::string to = ParentLinux(from) + "/" + winpaths::WinNameToLinux(name);
       // Another entry of that name stays; the entry's own name in another case may change.
       if (lstat(to.c_str(), &b) == 0 && (a.st_ino != b.st_ino || a.st_dev != b.st_dev))
         return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);

@@ -33,6 +33,10 @@ DWORD GetCurrentDirectory(DWORD Size, char* Buffer);
 BOOL SetCurrentDirectory(const char* PathName);
 // The program file of this process as a Windows path.
 DWORD GetModuleFileName(HINSTANCE Module, char* Buffer, DWORD Size);
+// The text a user reads for a Windows name or path (or a text that holds
+// some): a name Windows could not spell shows as it is on disk, its control
+// characters as their pictures (U+2400 on) and bytes that are no UTF-8 as U+FFFD.
+std::string ShownName(const std::string& WinText);
 // Tests: the program file this process answers with (a Linux path; "" its own).
 void SetModuleFileNameForTest(const std::string& LinuxPath);
 

@@ -16,6 +16,7 @@
 #include "Prefix.h"
 #include "WinBase.h"
 #include "private/DosAttributes.h"
+#include "private/Paths.h"
 
 namespace {
 struct Search {
@@ -63,8 +64,10 @@ FILETIME ToFileTime(const timespec& T) {
 bool Fill(const Search& S, const std::string& Name, WIN32_FIND_DATA* Data) {
   const std::string& Dir = S.Dir;
   const int DirFd = S.DirFd;
-  // A name that does not fit is never handed out cut down to another name.
-  if (Name.size() >= MAX_PATH) return false;
+  // The name as Windows spells it; one that does not fit is never handed out
+  // cut down to another name.
+  const std::string win = winpaths::LinuxNameToWin(Name);
+  if (win.size() >= MAX_PATH) return false;
   *Data = WIN32_FIND_DATA();
   struct stat st;
   if (fstatat(DirFd, Name.c_str(), &st, 0) != 0 && fstatat(DirFd, Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -81,7 +84,7 @@ bool Fill(const Search& S, const std::string& Name, WIN32_FIND_DATA* Data) {
   unsigned long long size = S_ISDIR(st.st_mode) ? 0 : static_cast<unsigned long long>(st.st_size);
   Data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
   Data->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFF);
-  std::strncpy(Data->cFileName, Name.c_str(), MAX_PATH - 1);
+  std::strncpy(Data->cFileName, win.c_str(), MAX_PATH - 1);
   return true;
 }
 
@@ -123,7 +126,7 @@ HANDLE FindFirstFile(const char* FileName, WIN32_FIND_DATA* FindData) {
   bool all = mask == "*.*" || mask == "*";
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
-    if (all || fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) == 0) s.Names.push_back(name);
+    if (all || fnmatch(mask.c_str(), winpaths::LinuxNameToWin(name).c_str(), FNM_CASEFOLD) == 0) s.Names.push_back(name);
   }
   closedir(d);
   std::sort(s.Names.begin(), s.Names.end());

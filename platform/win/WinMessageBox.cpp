@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Trace.h"
+#include "WinBase.h"
 #include "WinReg.h"
 #include "WinUser.h"
 #include "private/WinInternal.h"
@@ -96,8 +97,9 @@ int MessageBoxEscapeAnswer(UINT Type) {
 }
 
 int MessageBox(HWND Owner, const char* Text, const char* Caption, UINT Type) {
-  std::string text = Text ? Text : "";
-  std::string caption = Caption ? Caption : "Error";
+  // Names in a box read as they are on disk.
+  std::string text = ShownName(Text ? Text : "");
+  std::string caption = ShownName(Caption ? Caption : "Error");
   TraceLine("MessageBox", caption + ": " + text);
   // Other processes must not wait on the registry while a person reads the box.
   RegFlushKey(HKEY_CURRENT_USER);

@@ -122,6 +122,104 @@ DWORD ErrnoToWin(int Err) {
   }
 }
 
+// Windows forbids some characters in a name that a Linux name may hold, and a
+// Linux name need not be UTF-8. Each such byte is carried in the Windows name
+// as U+F000 plus its value (Unicode's private use area, as Cygwin maps them):
+// `\ : * ? " < > |` and 1-31 as U+F001-U+F07C, bytes that are no UTF-8 as
+// U+F080-U+F0FF. A Linux name's own character U+F000 + such a byte is carried
+// byte by byte, so that every Linux name has one Windows name and maps back to
+// itself exactly. '/', NUL and '.' are never carried: no Windows name maps to
+// a name holding a separator, or to "." or "..".
+namespace {
+
+bool Carried(unsigned B) {
+  return (B >= 1 && B < 0x20) || B >= 0x80 || (B != 0 && std::strchr("\\:*?\"<>|", static_cast<int>(B)));
+}
+
+// The length of the UTF-8 sequence at P (at most N bytes) and its code; 0 when
+// it is none (overlong forms, surrogates and codes above U+10FFFF included).
+size_t Utf8At(const unsigned char* P, size_t N, unsigned& Code) {
+  unsigned c = P[0];
+  if (c < 0x80) {
+    Code = c;
+    return 1;
+  }
+  size_t len;
+  unsigned min;
+  if ((c & 0xE0) == 0xC0) {
+    len = 2, Code = c & 0x1F, min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3, Code = c & 0x0F, min = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4, Code = c & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (N < len) return 0;
+  for (size_t i = 1; i < len; ++i) {
+    if ((P[i] & 0xC0) != 0x80) return 0;
+    Code = (Code << 6) | (P[i] & 0x3F);
+  }
+  if (Code < min || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF)) return 0;
+  return len;
+}
+
+// A code from U+0800 to U+FFFF in UTF-8.
+void PutCode(std::string& Out, unsigned Code) {
+  Out += static_cast<char>(0xE0 | (Code >> 12));
+  Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+  Out += static_cast<char>(0x80 | (Code & 0x3F));
+}
+
+void PutCarried(std::string& Out, unsigned B) { PutCode(Out, 0xF000 + B); }
+
+// The byte a carried character at P stands for; -1 when P holds none.
+int CarriedAt(const unsigned char* P, size_t N) {
+  if (N < 3 || P[0] != 0xEF || (P[1] & 0xFC) != 0x80 || (P[2] & 0xC0) != 0x80) return -1;
+  unsigned b = ((P[1] & 0x03u) << 6) | (P[2] & 0x3Fu);
+  return Carried(b) ? static_cast<int>(b) : -1;
+}
+
+}  // namespace
+
+std::string LinuxNameToWin(const std::string& Name) {
+  std::string out;
+  out.reserve(Name.size());
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(Name.data());
+  size_t n = Name.size();
+  for (size_t i = 0; i < n;) {
+    unsigned code = 0;
+    size_t len = Utf8At(p + i, n - i, code);
+    if (len == 0 || (len == 1 && Carried(code)) || CarriedAt(p + i, n - i) >= 0) {
+      // the byte itself, or each byte of a character that would read back as a carried one
+      size_t k = len == 0 ? 1 : len;
+      for (size_t j = 0; j < k; ++j) PutCarried(out, p[i + j]);
+      i += k;
+      continue;
+    }
+    out.append(Name, i, len);
+    i += len;
+  }
+  return out;
+}
+
+std::string WinNameToLinux(const std::string& Name) {
+  std::string out;
+  out.reserve(Name.size());
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(Name.data());
+  size_t n = Name.size();
+  for (size_t i = 0; i < n;) {
+    int b = CarriedAt(p + i, n - i);
+    if (b >= 0) {
+      out += static_cast<char>(b);
+      i += 3;
+    } else {
+      out += Name[i++];
+    }
+  }
+  return out;
+}
+
 DWORD ToBuffer(const std::string& Text, char* Buffer, DWORD Size) {
   if (!Buffer || Text.size() + 1 > Size) return static_cast<DWORD>(Text.size() + 1);
   std::memcpy(Buffer, Text.c_str(), Text.size() + 1);
@@ -129,6 +227,47 @@ DWORD ToBuffer(const std::string& Text, char* Buffer, DWORD Size) {
 }
 
 }  // namespace winpaths
+
+std::string ShownName(const std::string& WinText) {
+  using namespace winpaths;
+  std::string out, bytes;  // bytes: carried bytes of 0x80 and above, read as UTF-8 together
+  auto flush = [&] {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t i = 0; i < bytes.size();) {
+      unsigned code = 0;
+      size_t len = Utf8At(p + i, bytes.size() - i, code);
+      if (len) {
+        out.append(bytes, i, len);
+        i += len;
+      } else {
+        out += "\xEF\xBF\xBD";
+        ++i;
+      }
+    }
+    bytes.clear();
+  };
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(WinText.data());
+  for (size_t i = 0; i < WinText.size();) {
+    int b = CarriedAt(p + i, WinText.size() - i);
+    if (b >= 0x80) {
+      bytes += static_cast<char>(b);
+      i += 3;
+      continue;
+    }
+    flush();
+    if (b < 0) {
+      out += WinText[i++];
+    } else if (b < 0x20) {
+      PutCode(out, 0x2400 + static_cast<unsigned>(b));
+      i += 3;
+    } else {
+      out += static_cast<char>(b);
+      i += 3;
+    }
+  }
+  flush();
+  return out;
+}
 
 using namespace winpaths;
 
@@ -511,13 +650,15 @@ static Walk WalkFull(const std::string& FullPath) {
   std::string cur = w.Base;
   bool missing = false;
   for (const std::string& el : w.Parts.Elements) {
-    std::string found = missing ? std::string() : FindEntry(cur, el);
+    const std::string name = WinNameToLinux(el);
+    std::string found = missing ? std::string() : FindEntry(cur, name);
     if (found.empty()) {
       missing = true;
-      cur = JoinLinux(cur, el);
+      cur = JoinLinux(cur, name);
       continue;
     }
-    w.OnDisk.push_back(found);
+    w.OnDisk.push_back(LinuxNameToWin(found));
+    w.LinuxNames.push_back(found);
     ++w.Existing;
     cur = JoinLinux(cur, found);
   }
@@ -569,7 +710,7 @@ std::string LexicalLinux(const std::string& Path) {
 }
 
 // The path with every link resolved; a missing tail is kept as written.
-std::string ResolvedLinux(const std::string& Lexical) {
+std::string ResolvedFolders(const std::string& Lexical) {
   std::string head = Lexical, tail;
   while (true) {
     std::string real = RealPath(head);
@@ -580,6 +721,14 @@ std::string ResolvedLinux(const std::string& Lexical) {
     tail = tail.empty() ? last : last + "/" + tail;
     head = slash == 0 ? "/" : head.substr(0, slash);
   }
+}
+
+// The links of the folders above the last element resolved, never the last
+// element itself: a link is an item of its own.
+std::string ResolvedLinux(const std::string& Lexical) {
+  size_t slash = Lexical.rfind('/');
+  if (Lexical == "/" || slash == std::string::npos) return Lexical;
+  return JoinLinux(ResolvedFolders(slash == 0 ? "/" : Lexical.substr(0, slash)), Lexical.substr(slash + 1));
 }
 
 struct Mapping {
@@ -616,10 +765,23 @@ const Mapping* Best(const std::vector<Mapping>& Maps, const std::string& Path) {
   return best;
 }
 
+// The Windows form of the elements of a Linux path below a folder.
+std::string WinElements(const std::string& Rest) {
+  std::string out;
+  size_t i = 0;
+  while (i <= Rest.size()) {
+    size_t e = Rest.find('/', i);
+    if (e == std::string::npos) e = Rest.size();
+    if (i) out += '\\';
+    out += LinuxNameToWin(Rest.substr(i, e - i));
+    i = e + 1;
+  }
+  return out;
+}
+
 std::string ToWin(const Mapping& M, const std::string& Path) {
   std::string rest = M.Target == "/" ? Path.substr(1) : Path.substr(std::min(Path.size(), M.Target.size() + 1));
-  std::replace(rest.begin(), rest.end(), '/', '\\');
-  return M.Root + "\\" + rest;
+  return M.Root + "\\" + WinElements(rest);
 }
 
 }  // namespace
@@ -640,9 +802,7 @@ std::string LinuxToWin(const std::string& LinuxPath) {
   std::string resolved = ResolvedLinux(lexical);
   const Mapping* r = Best(maps, resolved);
   if (r) return ToWin(*r, resolved);
-  std::string rest = resolved.substr(1);
-  std::replace(rest.begin(), rest.end(), '/', '\\');
-  return "Z:\\" + rest;
+  return "Z:\\" + WinElements(resolved.substr(1));
 }
 
 std::string ArgToLinux(const std::string& Arg) {
@@ -686,8 +846,8 @@ std::string ComposeWin(const Walk& W, bool Short) {
   std::string cur = W.Base;
   for (size_t i = 0; i < W.OnDisk.size(); ++i) {
     if (i) r += "\\";
-    r += Short ? ShortNameOf(cur, W.OnDisk[i]) : W.OnDisk[i];
-    cur = JoinLinux(cur, W.OnDisk[i]);
+    r += Short ? ShortNameOf(cur, W.LinuxNames[i]) : W.OnDisk[i];
+    cur = JoinLinux(cur, W.LinuxNames[i]);
   }
   if (W.Parts.TrailingSlash && !W.OnDisk.empty()) r += "\\";
   return r;

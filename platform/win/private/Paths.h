@@ -12,6 +12,12 @@
 
 namespace winpaths {
 
+// One name between its Linux and its Windows spelling: what Windows cannot
+// hold in a name (`\ : * ? " < > |`, 1-31, bytes that are no UTF-8) travels as
+// U+F000 plus the byte. LinuxNameToWin(Name) maps back to Name exactly.
+std::string LinuxNameToWin(const std::string& Name);
+std::string WinNameToLinux(const std::string& Name);
+
 // Case-insensitive comparison of names (Unicode-aware, as the file system's).
 bool SameName(const std::string& A, const std::string& B);
 
@@ -43,13 +49,14 @@ std::string ShortNameOf(const std::string& Dir, const std::string& Name);
 
 // Walks a Windows path on disk. Linux gets the Linux path; Existing says how
 // many elements were found (the rest keep their spelling); OnDisk holds the
-// found names as they are spelled on disk.
+// found names as they are spelled on disk (Windows form).
 struct Walk {
   bool Mapped = false;
   std::string Linux;
   std::string Base;   // the Linux folder of the root
   size_t Existing = 0;
-  std::vector<std::string> OnDisk;
+  std::vector<std::string> OnDisk;      // in Windows spelling
+  std::vector<std::string> LinuxNames;  // the same names as Linux spells them
   WinParts Parts;
 };
 Walk WalkWin(const std::string& WinPath);
