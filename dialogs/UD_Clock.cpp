@@ -601,7 +601,11 @@ void TUD_Clock::EnableAlarmControls(bool Enable) {
   bool some = Enable && AlarmsCopy && !AlarmsCopy->empty();
   for (int i = 0; i < AlarmGroup->ControlCount(); ++i) AlarmGroup->Controls(i)->SetEnabled(some);
   btNewAlarm->SetEnabled(Enable);
-  if (Enable && !some) SetFocusSafe(btNewAlarm);
+  if (Enable && !some) {
+    SetFocusSafe(btNewAlarm);
+    // A page not shown yet takes the focus when it shows: New then has it.
+    if (!btNewAlarm->Focused()) SetActiveControl(btNewAlarm);
+  }
 }
 
 // ---- Buttons and fields

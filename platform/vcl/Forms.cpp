@@ -237,7 +237,11 @@ void TForm::SetParent(TWinControl* AParent) {
 void TForm::SetFocus() {
   if (!Widget()) return;
   if (Parent()) {
-    TCustomControl::SetFocus();
+    // A form inside another gives the focus on to its active control.
+    if (FActiveControl && FActiveControl != this && FActiveControl->CanFocus())
+      FActiveControl->SetFocus();
+    else
+      TCustomControl::SetFocus();
     return;
   }
   Widget()->activateWindow();
