@@ -37,6 +37,9 @@ public:
   void Clear();
   // Links Item in at its sorted place; the list owns it from now on.
   void Add(TFileMenuItem* Item);
+  // Links in the items of a folder's listing, each where Add would have put
+  // it, with one sort for all of them; the list owns them from now on.
+  void AddAll(std::vector<TFileMenuItem*>& Items);
   void Renumber();
   void Select(TFileMenuItem* Item);
   void Deselect(TFileMenuItem* Item);
@@ -73,6 +76,7 @@ private:
 
   std::multiset<Key, Before> FIndex{Before{this}};
   bool FIndexed = false;
+  bool FIndexPending = false;  // the lines are in order, the index not made yet
   TSortFlags FIndexFlags = 0;
   int (*FIndexCompare)(const std::string&, const std::string&) = nullptr;
   TFileMenuItem* FLast = nullptr;

@@ -1,5 +1,6 @@
 // The lines of a file menu: sorted insertion, selection, the selected files,
 // and the reading of a folder into the lines.
+#include <algorithm>
 #include <memory>
 
 #include "File_Menu.h"
@@ -25,6 +26,7 @@ void TFileMenuList::Clear() {
   }
   FIndex.clear();
   FIndexed = false;
+  FIndexPending = false;
   First = Top = FLast = nullptr;
   Count = SelectedCount = 0;
 }
@@ -83,6 +85,13 @@ void TFileMenuList::Add(TFileMenuItem* Item) {
     FIndexFlags = SortFlags;
     FIndexCompare = FileNameCompare;
   }
+  if (FIndexPending && FIndexFlags == SortFlags && FIndexCompare == FileNameCompare) {
+    // The lines were sorted at once: their index is made at the first line added after.
+    FIndex.clear();
+    for (TFileMenuItem* p = First; p; p = p->next) FIndex.insert(FIndex.end(), Key{KeyOf(p), p});
+    FIndexed = true;
+  }
+  FIndexPending = false;
   if (FIndexed && FIndexFlags == SortFlags && FIndexCompare == FileNameCompare) {
     // The walk stops at the first line the new one does not sort after: the
     // first of its equals, or past them when reversed.
@@ -99,6 +108,58 @@ void TFileMenuList::Add(TFileMenuItem* Item) {
   TFileMenuItem* p = First;
   while (p && SortsAfter(Item, key, p, KeyOf(p))) p = p->next;
   LinkBefore(Item, p);
+}
+
+void TFileMenuList::AddAll(std::vector<TFileMenuItem*>& Items) {
+  if (Count != 0 || !(SortFlags & sfSorted)) {
+    for (TFileMenuItem* item : Items) Add(item);
+    Items.clear();
+    return;
+  }
+  // Add puts a line before its equals, or after them when reversed: a stable
+  // sort of the lines as listed (latest first for the ascending order) gives
+  // the same order.
+  const bool reverse = SortFlags & sfReverse;
+  // The plain comparison is CompareText: the same as comparing the keys'
+  // upper-case forms byte by byte, so they are folded once, not at every comparison.
+  const bool folded = FileNameCompare == CompareText;
+  struct SortKey {
+    int Kind;
+    unsigned char Drive;
+    std::string Text;
+    TFileMenuItem* Item;
+  };
+  std::vector<SortKey> keys;
+  keys.reserve(Items.size());
+  auto add = [&](TFileMenuItem* I) {
+    SortKey k{I->ItemKind, static_cast<unsigned char>(I->Drive), KeyOf(I), I};
+    if (folded)
+      for (char& c : k.Text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    keys.push_back(std::move(k));
+  };
+  if (reverse)
+    for (TFileMenuItem* item : Items) add(item);
+  else
+    for (auto it = Items.rbegin(); it != Items.rend(); ++it) add(*it);
+  Items.clear();
+  FIndex.clear();
+  FIndexed = false;
+  FIndexFlags = SortFlags;
+  FIndexCompare = FileNameCompare;
+  // As BaseAfter.
+  auto after = [folded](const SortKey& A, const SortKey& B) {
+    if (A.Kind != B.Kind) return A.Kind > B.Kind;
+    if (A.Kind == ikDrive || A.Kind == ikLinkToDrive) return A.Drive > B.Drive;
+    return (folded ? A.Text.compare(B.Text) : FileNameCompare(A.Text, B.Text)) > 0;
+  };
+  std::stable_sort(keys.begin(), keys.end(),
+                   [&](const SortKey& A, const SortKey& B) { return reverse ? after(A, B) : after(B, A); });
+  for (SortKey& k : keys) {
+    k.Item->prev = k.Item->next = nullptr;
+    LinkBefore(k.Item, nullptr);
+  }
+  FIndexPending = true;
 }
 
 void TFileMenuList::Renumber() {
@@ -181,44 +242,53 @@ bool FilterAccepts(TStringList* FilterList, const std::string& Extension) {
   return FilterList->Find("*", i) || FilterList->Find(UpperCase(Extension), i);
 }
 
+// As SplitExt, in place: the extension moves from Name to Ext.
+static void SplitOffExt(std::string& Name, std::string& Ext) {
+  size_t dot = Name.rfind('.');
+  size_t slash = Name.rfind('\\');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    Ext.clear();
+    return;
+  }
+  Ext.assign(Name, dot, std::string::npos);
+  Name.resize(dot);
+}
+
 void SplitItemName(TFileMenuItem* Item, bool HideShortcutExtensions) {
-  std::string name = Item->Name, base, ext;
+  std::string& name = Item->Name;
   Item->Extension.clear();
   Item->HiddenExtension.clear();
   const TItemKind k = Item->ItemKind;
   if (HideShortcutExtensions) {
     const bool shortcut = k == ikLinkToVirtualFolder || k == ikLinkToVirtualItem || k == ikLinkToDrive ||
                           k == ikLinkToFolder || k == ikBrokenLink;
-    if (shortcut || IsShortcutFile(name)) {
-      SplitExt(name, base, ext);
-      name = base;
-      Item->HiddenExtension = ext;
-    }
-    if (k == ikDrive || k == ikBrokenLink || k == ikFile) {
-      SplitExt(name, base, ext);
-      name = base;
-      Item->Extension = ext;
-    }
+    if (shortcut || IsShortcutFile(name)) SplitOffExt(name, Item->HiddenExtension);
+    if (k == ikDrive || k == ikBrokenLink || k == ikFile) SplitOffExt(name, Item->Extension);
   } else if (k != ikFolder) {
-    SplitExt(name, base, ext);
-    name = base;
-    Item->Extension = ext;
+    SplitOffExt(name, Item->Extension);
   }
-  Item->Name = name;
 }
 
 bool FillFileMenuList(TWinFolder* Folder, TFileMenuList* Items, TStringList* FilterList, bool FilterActive,
                       bool LargeIcons) {
   if (!Folder->FindFirst()) return false;
   const bool hide = FileMenuOptions && FileMenuOptions->HideShortcutExtensions;
-  for (;;) {
-    auto item = std::make_unique<TFileMenuItem>();
-    if (!Folder->FindNext(item.get(), LargeIcons)) break;
-    SplitItemName(item.get(), hide);
-    if (FilterActive && item->ItemKind == ikFile && FilterList && !FilterAccepts(FilterList, item->Extension))
-      continue;
-    Items->Add(item.release());
+  // Sorted once at the end, not line by line.
+  std::vector<TFileMenuItem*> found;
+  try {
+    for (;;) {
+      auto item = std::make_unique<TFileMenuItem>();
+      if (!Folder->FindNext(item.get(), LargeIcons)) break;
+      SplitItemName(item.get(), hide);
+      if (FilterActive && item->ItemKind == ikFile && FilterList && !FilterAccepts(FilterList, item->Extension))
+        continue;
+      found.push_back(item.release());
+    }
+  } catch (...) {
+    for (TFileMenuItem* item : found) delete item;
+    throw;
   }
+  Items->AddAll(found);
   Items->Renumber();
   return true;
 }

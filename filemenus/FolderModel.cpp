@@ -153,21 +153,20 @@ bool TFileFolder::FindNext(TFileItem* Item, bool LargeIcon) {
     while (More && (std::strcmp(FindData.cFileName, ".") == 0 || std::strcmp(FindData.cFileName, "..") == 0))
       More = FindNextFile(FindHandle, &FindData);
     if (!More) return false;
-    std::string name = FindData.cFileName;
-    if (FitsPathBuffer(PathSlash.size() + name.size())) {
-      Item->Name = name;
+    const size_t length = std::strlen(FindData.cFileName);
+    if (FitsPathBuffer(PathSlash.size() + length)) {
+      Item->Name.assign(FindData.cFileName, length);
       Item->Attributes = FindData.dwFileAttributes;
       break;
     }
     More = FindNextFile(FindHandle, &FindData);
   }
-  const std::string full = PathSlash + Item->Name;
   Item->IconLarge = LargeIcon;
   if (Item->Attributes & FILE_ATTRIBUTE_DIRECTORY) {
     Item->ItemKind = ikFolder;
   } else if (IsLinkFile(Item->Name)) {
     std::string target;
-    Item->ItemKind = LinkTarget(full, target);
+    Item->ItemKind = LinkTarget(PathSlash + Item->Name, target);
     if (Item->ItemKind == ikLinkToDrive) Item->Drive = target[0];
   } else {
     Item->ItemKind = ikFile;

@@ -263,16 +263,28 @@ TEST_F(FolderModelTest, TheListsOrderIsTheWalksOrderForEveryFlag) {
   for (TSortFlags flags = 0; flags < 8; ++flags) {
     for (bool ansi : {false, true}) {
       FileMenuOptions->SetAnsiCompare(ansi);
-      TFileMenuList list(flags);
+      auto copy = [](TFileMenuItem* I) {
+        auto* c = new TFileMenuItem;
+        c->Name = I->Name;
+        c->Extension = I->Extension;
+        c->ItemKind = I->ItemKind;
+        return c;
+      };
+      // Line by line, and a whole listing at once; then one line more to each.
+      TFileMenuList list(flags), all(flags);
+      std::vector<TFileMenuItem*> listing;
       for (TFileMenuItem* i : listed) {
-        auto copy = new TFileMenuItem;
-        copy->Name = i->Name;
-        copy->Extension = i->Extension;
-        copy->ItemKind = i->ItemKind;
-        list.Add(copy);
+        list.Add(copy(i));
+        listing.push_back(copy(i));
       }
+      all.AddAll(listing);
       EXPECT_EQ(Names(&list), WalkedOrder(listed, flags)) << "flags " << int(flags) << " ansi " << ansi;
+      EXPECT_EQ(Names(&all), Names(&list)) << "flags " << int(flags) << " ansi " << ansi;
       EXPECT_EQ(list.Count, static_cast<int>(listed.size()));
+      EXPECT_EQ(all.Count, list.Count);
+      list.Add(copy(listed[1]));
+      all.Add(copy(listed[1]));
+      EXPECT_EQ(Names(&all), Names(&list)) << "one more, flags " << int(flags) << " ansi " << ansi;
     }
   }
   FileMenuOptions->SetAnsiCompare(false);

@@ -76,9 +76,13 @@ bool ReadAt(int DirFd, const std::string& Dir, const std::string& Name, DWORD& B
   return Read(Dir + "/" + Name, Bits);
 }
 
-DWORD MergeAt(int DirFd, const std::string& Dir, const std::string& Name, DWORD Attributes) {
+DWORD MergeAt(int DirFd, const std::string& Dir, const std::string& Name, DWORD Attributes, bool* Unsupported) {
   DWORD bits = 0;
-  if (!ReadAt(DirFd, Dir, Name, bits)) return Attributes;
+  errno = 0;
+  if (!ReadAt(DirFd, Dir, Name, bits)) {
+    if (Unsupported && (errno == ENOTSUP || errno == EOPNOTSUPP)) *Unsupported = true;
+    return Attributes;
+  }
   DWORD a = (Attributes & ~(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL)) | bits;
   return a ? a : FILE_ATTRIBUTE_NORMAL;
 }

@@ -28,6 +28,9 @@ struct Search {
   uid_t Uid = 0;
   gid_t Gid = 0;
   std::vector<gid_t> Groups;
+  // The file system keeps no extended attributes: no entry has stored bits to ask for.
+  mutable bool NoStoredBits = false;
+  dev_t Dev = 0;  // the folder's file system
 };
 
 // Write permission as access() would tell it (short of access lists), from the
@@ -77,7 +80,15 @@ bool Fill(const Search& S, const std::string& Name, WIN32_FIND_DATA* Data) {
   if (!Name.empty() && Name[0] == '.' && Name != "." && Name != "..") attr |= FILE_ATTRIBUTE_HIDDEN;
   if (!S_ISDIR(st.st_mode) && !Writable(S, st)) attr |= FILE_ATTRIBUTE_READONLY;
   if (!S_ISDIR(st.st_mode)) attr |= FILE_ATTRIBUTE_ARCHIVE;
-  Data->dwFileAttributes = dosattr::MergeAt(DirFd, Dir, Name, attr ? attr : FILE_ATTRIBUTE_NORMAL);
+  if (!attr) attr = FILE_ATTRIBUTE_NORMAL;
+  if (S.NoStoredBits && st.st_dev == S.Dev) {
+    Data->dwFileAttributes = attr;
+  } else {
+    bool unsupported = false;
+    Data->dwFileAttributes = dosattr::MergeAt(DirFd, Dir, Name, attr, &unsupported);
+    // Known for the folder's own file system only: an entry may be a mount point.
+    if (unsupported && st.st_dev == S.Dev) S.NoStoredBits = true;
+  }
   Data->ftCreationTime = ToFileTime(st.st_ctim);
   Data->ftLastAccessTime = ToFileTime(st.st_atim);
   Data->ftLastWriteTime = ToFileTime(st.st_mtim);
@@ -118,6 +129,8 @@ HANDLE FindFirstFile(const char* FileName, WIN32_FIND_DATA* FindData) {
   s.Uid = geteuid();
   s.Gid = getegid();
   s.ReadOnlyMount = s.DirFd >= 0 && fstatvfs(s.DirFd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
+  struct stat dirSt;
+  if (s.DirFd >= 0 && fstat(s.DirFd, &dirSt) == 0) s.Dev = dirSt.st_dev;
   int groups = getgroups(0, nullptr);
   if (groups > 0) {
     s.Groups.resize(static_cast<size_t>(groups));

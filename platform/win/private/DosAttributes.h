@@ -16,7 +16,10 @@ bool Read(const std::string& Linux, DWORD& Bits);
 // The same for an entry of an open folder (read relative to it where the
 // kernel can, which saves walking the whole path for each entry).
 bool ReadAt(int DirFd, const std::string& Dir, const std::string& Name, DWORD& Bits);
-DWORD MergeAt(int DirFd, const std::string& Dir, const std::string& Name, DWORD Attributes);
+// Unsupported, when given, is set when the file system keeps no extended
+// attributes at all (a listing need not ask for its other entries).
+DWORD MergeAt(int DirFd, const std::string& Dir, const std::string& Name, DWORD Attributes,
+              bool* Unsupported = nullptr);
 // Stores the bits (StoredBits of Attributes); false when the file system
 // cannot keep them.
 bool Write(const std::string& Linux, DWORD Attributes);
