@@ -1,8 +1,11 @@
 // Files handed to a program as parameters (names dropped on a launch button, an
 // "open with" drop on a program in a file menu, Send To) reach it as exactly
 // one argument each, byte for byte, whatever their names hold; the quoting of
-// a parameter and the splitting of a command line are each other's inverse.
+// a parameter and the splitting of a command line are each other's inverse;
+// the lists of files other programs drop or copy name their files byte for byte.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -18,7 +21,9 @@
 #include "QelLibrary.h"
 #include "ShellAPI.h"
 #include "TestSupport.h"
+#include "WinClipboard.h"
 #include "WinUser.h"
+#include "private/DropLists.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
@@ -174,4 +179,54 @@ TEST_F(DroppedArgs, SendToHandsTheNameAsOneArgument) {
     EXPECT_EQ(Arguments(), std::vector<std::string>{f});
   }
   EXPECT_TRUE(Boxes.empty());
+}
+
+TEST(DropLists, AListNamesItsLocalFilesByteForByte) {
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  struct Row {
+    std::string Uri, Path;
+  } rows[] = {
+      {"file:///tmp/a%20b.txt", "/tmp/a b.txt"},
+      {"FILE://localhost/tmp/x%22y", "/tmp/x\"y"},
+      {"file://" + std::string(host) + "/tmp/mine", "/tmp/mine"},
+      {"file:/tmp/kde", "/tmp/kde"},
+      {"file:///tmp/%FF%FEbytes%0A%09", "/tmp/\xff\xfe" "bytes\n\t"},
+      {"file:///tmp/raw \xc3\xa9", "/tmp/raw \xc3\xa9"},
+      {"file:///tmp/frag.txt#part", "/tmp/frag.txt"},
+      {"file://elsewhere.example/tmp/x", ""},
+      {"file:///tmp/a%2Fb", ""},
+      {"file:///tmp/a%00b", ""},
+      {"file:///tmp/bad%G1", ""},
+      {"file:///tmp/q?x=1", ""},
+      {"https://example.org/a", ""},
+      {"file:relative", ""},
+  };
+  for (const Row& r : rows) EXPECT_EQ(droplists::PathOfUri(r.Uri), r.Path) << r.Uri;
+  std::vector<std::string> list = droplists::ReadUriList(
+      "# a comment\r\nfile:///tmp/one\r\n\r\n  file:///tmp/two%20  \nhttps://example.org/\nfile:///tmp/three");
+  EXPECT_EQ(list, (std::vector<std::string>{"/tmp/one", "/tmp/two ", "/tmp/three"}));
+  std::vector<std::string> names = {"/tmp/a\"b", "/tmp/new\nline", "/tmp/100%", "/tmp/#?&=+;", "/tmp/\xff\x01\r"};
+  EXPECT_EQ(droplists::ReadUriList(droplists::WriteUriList(names)), names);
+  std::vector<std::string> back;
+  bool cut = false;
+  EXPECT_TRUE(droplists::ReadGnomeCopied(droplists::WriteGnomeCopied(names, true), back, cut));
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(back, names);
+  EXPECT_FALSE(droplists::ReadGnomeCopied("move\nfile:///tmp/x", back, cut));
+}
+
+// What another program copies is read without a name going astray, and what
+// is cut here is written for it the same way.
+TEST_F(DroppedArgs, TheClipboardsFilesKeepTheirNames) {
+  ASSERT_TRUE(OpenClipboard(0));
+  EXPECT_TRUE(SetClipboardFiles(WinFiles(), DROPEFFECT_MOVE));
+  std::vector<std::string> got;
+  DWORD effect = DROPEFFECT_NONE;
+  EXPECT_TRUE(GetClipboardFiles(got, effect));
+  CloseClipboard();
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
+  std::vector<std::string> linux;
+  for (const std::string& w : got) linux.push_back(WinToLinux(w));
+  EXPECT_EQ(linux, Files);
 }

@@ -9,13 +9,13 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QTimer>
-#include <QUrl>
 #include <QWidget>
 
 #include <cstdlib>
 
 #include "Controls.h"
 #include "Prefix.h"
+#include "private/DropLists.h"
 #include "private/WidgetHost.h"
 #include "Forms.h"
 #include "private/WinInternal.h"
@@ -114,17 +114,19 @@ void HandOverToWindowSystem(unsigned Left) {
   TPoint client;
   QPoint at = QCursor::pos();
   if (ControlAtScreen(at.x(), at.y(), client)) return;
-  QList<QUrl> urls;
+  std::vector<std::string> paths;
   for (const std::string& f : Drag.Files) {
     std::string l = WinToLinux(f);
-    if (!l.empty()) urls.append(QUrl::fromLocalFile(QString::fromStdString(l)));
+    if (!l.empty()) paths.push_back(l);
   }
-  if (urls.isEmpty()) return;
+  if (paths.empty()) return;
   Leave();
   RestoreCursor();
   Drag.Outside = true;
   auto* data = new QMimeData;
-  data->setUrls(urls);
+  // Written byte for byte: a name need not be UTF-8.
+  std::string list = droplists::WriteUriList(paths);
+  data->setData(QStringLiteral("text/uri-list"), QByteArray(list.data(), static_cast<qsizetype>(list.size())));
   // Under the application, since the window the drag began in may go
   // meanwhile; Qt frees it once the other program has taken the data.
   auto* drag = new QDrag(qApp);

@@ -2,7 +2,6 @@
 // with a drop handle, on the windows that accept them.
 #include <QDropEvent>
 #include <QMimeData>
-#include <QUrl>
 
 #include <algorithm>
 #include <mutex>
@@ -11,6 +10,7 @@
 #include "Controls.h"
 #include "Prefix.h"
 #include "ShellAPI_Drop.h"
+#include "private/DropLists.h"
 #include "private/WidgetHost.h"
 
 namespace {
@@ -31,12 +31,13 @@ TDrop* Live(HDROP Drop) {
   return LiveDrops.count(d) ? d : nullptr;
 }
 
+// The list's local files byte for byte: a name need not be UTF-8.
 std::vector<std::string> DroppedFiles(const QMimeData* Data) {
   std::vector<std::string> files;
-  if (!Data || !Data->hasUrls()) return files;
-  for (const QUrl& url : Data->urls()) {
-    if (!url.isLocalFile()) continue;
-    std::string win = LinuxToWin(url.toLocalFile().toStdString());
+  if (!Data || !Data->hasFormat(QStringLiteral("text/uri-list"))) return files;
+  QByteArray list = Data->data(QStringLiteral("text/uri-list"));
+  for (const std::string& p : droplists::ReadUriList(std::string(list.constData(), static_cast<size_t>(list.size())))) {
+    std::string win = LinuxToWin(p);
     if (!win.empty()) files.push_back(win);
   }
   return files;

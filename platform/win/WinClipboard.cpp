@@ -5,46 +5,38 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QUrl>
 
 #include "Prefix.h"
+#include "private/DropLists.h"
 
 namespace {
 
 bool Opened = false;
 
+const char* const UriListFormat = "text/uri-list";
 const char* const GnomeFormat = "x-special/gnome-copied-files";
 const char* const KdeCutFormat = "application/x-kde-cutselection";
 
 QClipboard* Board() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr; }
 
-// Files named by URLs; only local files can be pasted.
-void LocalFiles(const QList<QUrl>& Urls, std::vector<std::string>& Files) {
-  for (const QUrl& url : Urls) {
-    if (!url.isLocalFile()) continue;
-    std::string win = LinuxToWin(url.toLocalFile().toStdString());
+// Files named by a list's local URLs, byte for byte; others cannot be pasted.
+void LocalFiles(const std::vector<std::string>& Paths, std::vector<std::string>& Files) {
+  for (const std::string& p : Paths) {
+    std::string win = LinuxToWin(p);
     if (!win.empty()) Files.push_back(win);
   }
 }
 
+std::string Bytes(const QByteArray& A) { return std::string(A.constData(), static_cast<size_t>(A.size())); }
+
 // "copy" or "cut", then one URL a line.
 bool ReadGnome(const QMimeData* Data, std::vector<std::string>& Files, DWORD& Effect) {
   if (!Data->hasFormat(GnomeFormat)) return false;
-  QList<QByteArray> lines = Data->data(GnomeFormat).split('\n');
-  if (lines.isEmpty()) return false;
-  QByteArray first = lines.takeFirst().trimmed();
-  if (first == "cut")
-    Effect = DROPEFFECT_MOVE;
-  else if (first == "copy")
-    Effect = DROPEFFECT_COPY;
-  else
-    return false;
-  if (Files.empty()) {
-    QList<QUrl> urls;
-    for (const QByteArray& l : lines)
-      if (!l.trimmed().isEmpty()) urls.append(QUrl::fromEncoded(l.trimmed()));
-    LocalFiles(urls, Files);
-  }
+  std::vector<std::string> paths;
+  bool cut = false;
+  if (!droplists::ReadGnomeCopied(Bytes(Data->data(GnomeFormat)), paths, cut)) return false;
+  Effect = cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+  if (Files.empty()) LocalFiles(paths, Files);
   return true;
 }
 
@@ -83,7 +75,7 @@ BOOL GetClipboardFiles(std::vector<std::string>& Files, DWORD& Effect) {
   if (!b) return FALSE;
   const QMimeData* data = b->mimeData();
   if (!data) return FALSE;
-  if (data->hasUrls()) LocalFiles(data->urls(), Files);
+  if (data->hasFormat(UriListFormat)) LocalFiles(droplists::ReadUriList(Bytes(data->data(UriListFormat))), Files);
   if (!ReadGnome(data, Files, Effect) && data->hasFormat(KdeCutFormat))
     Effect = data->data(KdeCutFormat).startsWith('1') ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
   return !Files.empty();
@@ -92,25 +84,23 @@ BOOL GetClipboardFiles(std::vector<std::string>& Files, DWORD& Effect) {
 BOOL SetClipboardFiles(const std::vector<std::string>& Files, DWORD Effect) {
   QClipboard* b = Board();
   if (!b) return FALSE;
-  QList<QUrl> urls;
+  std::vector<std::string> paths;
   for (const std::string& f : Files) {
     std::string linux = WinToLinux(f);
-    if (!linux.empty()) urls.append(QUrl::fromLocalFile(QString::fromStdString(linux)));
+    if (!linux.empty()) paths.push_back(linux);
   }
-  if (urls.isEmpty()) return FALSE;
+  if (paths.empty()) return FALSE;
   auto* data = new QMimeData;
-  data->setUrls(urls);
   const bool cut = Effect == DROPEFFECT_MOVE;
-  QByteArray gnome = cut ? "cut" : "copy";
-  QStringList paths;
-  for (const QUrl& u : urls) {
-    gnome += '\n';
-    gnome += u.toEncoded();
-    paths << u.toLocalFile();
-  }
-  data->setData(GnomeFormat, gnome);
+  auto put = [data](const char* Format, const std::string& Text) {
+    data->setData(Format, QByteArray(Text.data(), static_cast<qsizetype>(Text.size())));
+  };
+  put(UriListFormat, droplists::WriteUriList(paths));
+  put(GnomeFormat, droplists::WriteGnomeCopied(paths, cut));
   data->setData(KdeCutFormat, cut ? "1" : "0");
-  data->setText(paths.join('\n'));
+  QStringList shown;
+  for (const std::string& p : paths) shown << QString::fromLocal8Bit(p.data(), static_cast<qsizetype>(p.size()));
+  data->setText(shown.join('\n'));
   b->setMimeData(data);
   return TRUE;
 }
