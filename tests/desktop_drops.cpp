@@ -148,3 +148,51 @@ TEST_F(RealDrops, ADraggedShortcutIsCopiedIntoTheShortcutsFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file whose name a shell or a command line would split, dropped from
+// another program on a program's button: the program gets it as one argument.
+TEST_F(RealDrops, ANameDroppedOnAProgramsButtonIsOneArgument) {
+  namespace fs = std::filesystem;
+  fs::path dir = testsupport::MakeTempDir("drop argv");
+  fs::path out = dir / "argv.out";
+  fs::path program = dir / "argv writer";
+  std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\000' \"$a\"; done > \"" << out.string()
+                         << ".part\"\nmv \"" << out.string() << ".part\" \"" << out.string() << "\"\n";
+  fs::permissions(program, fs::perms::owner_all);
+  fs::path file = dir / "a\" -e \"sh $(id);`id`.txt";
+  std::ofstream(file) << "text";
+  TLaunchWindow* W = PrimaryWindow;
+  DragAcceptFiles(W->Handle(), true);
+  W->SetBounds(300, 300, 400, 200);
+  W->AutoArrange = false;
+  ASSERT_TRUE(WaitFor([&] { return W->Visible(); }, 3000));
+  W->NewButtonPos = Point(4, 4);
+  TLaunchButton* b = NewButton(W);
+  b->SetCommand(LinuxToWin(program.string()));
+  b->SetVisible(true);
+  Pump(500);
+  Process source({BuildDir() + "/tests/helper_dragsource", file.string(), "40", "40"});
+  ASSERT_TRUE(WaitFor([&] { return source.Output().find("ready") != std::string::npos; }, 5000));
+  int fx = 80, fy = 80;
+  std::sscanf(source.Output().substr(source.Output().find("ready")).c_str(), "ready %d %d", &fx, &fy);
+  TPoint to = b->ClientToScreen(Point(b->Width() / 2, b->Height() / 2));
+  Xdo({"mousemove", std::to_string(fx), std::to_string(fy)});
+  Pump(200);
+  Xdo({"mousedown", "1"});
+  ASSERT_TRUE(WaitFor([&] { return source.Output().find("pressed") != std::string::npos; }, 3000));
+  for (int i = 1; i <= 20; ++i) {
+    Xdo({"mousemove", std::to_string(fx + (to.x - fx) * i / 20), std::to_string(fy + (to.y - fy) * i / 20)});
+    Pump(50);
+  }
+  Pump(500);
+  Xdo({"mouseup", "1"});
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(out); }, 8000));
+  std::string argv = testsupport::ReadFile(out.string());
+  EXPECT_EQ(argv, file.string() + std::string(1, '\0'));
+  EXPECT_TRUE(Boxes.empty());
+  source.Stop(SIGTERM);
+}
+
+}  // namespace

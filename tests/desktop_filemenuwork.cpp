@@ -315,6 +315,44 @@ TEST_F(DesktopMenuWork, AFileFromAnotherProgramDroppedOnAFolderLineIsMovedThere)
   source.Stop(SIGTERM);
 }
 
+// Names Windows could not spell come from another program as they are.
+TEST_F(DesktopMenuWork, AFileWhoseNameHoldsAQuoteIsMovedLikeAnyOther) {
+  std::string other = testsupport::MakeTempDir("other");
+  for (const std::string name : {"say \"hi\".txt", "tab\tand\nline.txt"}) {
+    SCOPED_TRACE(name);
+    WriteFile(other + "/" + name, "g");
+    Process source({BuildDir() + "/tests/helper_dragsource", other + "/" + name, "800", "500"});
+    ASSERT_TRUE(WaitFor([&] { return source.Output().find("ready") != std::string::npos; }, 5000));
+    int fx = 840, fy = 540;
+    std::sscanf(source.Output().substr(source.Output().find("ready")).c_str(), "ready %d %d", &fx, &fy);
+    TPoint to = OnLine("folder2");
+    Xdo({"mousemove", std::to_string(fx), std::to_string(fy)});
+    Pump(200);
+    Xdo({"mousedown", "1"});
+    ASSERT_TRUE(WaitFor([&] { return source.Output().find("pressed") != std::string::npos; }, 3000));
+    Glide(fx, fy, to.x, to.y);
+    Pump(500);
+    // The choice's menu is answered from beside the test once it is up.
+    std::atomic<bool> answered{false};
+    std::thread answer([&] {
+      for (int i = 0; i < 100 && !fs::exists(LinuxDir + "/folder2/" + name); ++i) {
+        Xdo({"key", "m"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+      answered = true;
+    });
+    Xdo({"mouseup", "1"});
+    bool moved = WaitFor([&] { return fs::exists(LinuxDir + "/folder2/" + name); }, 10000);
+    WaitFor([&] { return answered.load(); }, 25000);
+    answer.join();
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(testsupport::ReadFile(LinuxDir + "/folder2/" + name), "g");
+    EXPECT_FALSE(fs::exists(other + "/" + name));
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+    source.Stop(SIGTERM);
+  }
+}
+
 // What the program cuts another program reads as a file manager would; what
 // another program copies as a file manager does is pasted into a folder.
 TEST_F(DesktopMenuWork, TheClipboardIsSharedWithOtherPrograms) {
