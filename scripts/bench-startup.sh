@@ -8,7 +8,9 @@
 # Qt window measured in the same runs, with the ratios.
 #   scripts/bench-startup.sh [FIXTURE ...]    FIXTURE: WINDOWSxBUTTONS, e.g. 5x40
 # BUILD_DIR (default build/) is where the program was built; NO_BUILD=1 runs
-# what is there without building it first.
+# what is there without building it first. COMPARE=DIR (another build's Lumorra/
+# folder) starts that program too, in turn with this one, in the same runs.
+# Figures are medians with [min-max]; the load average is printed beside them.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -86,11 +88,26 @@ sys.stdout.write("\r\n".join(out) + "\r\n")
 PY
 }
 
-median() { python3 -c 'import sys,statistics; v=[float(x) for x in sys.argv[1:] if float(x)>=0]; print("%.1f" % statistics.median(v) if v else "-")' "$@"; }
+# A column's figures as "median [min-max]".
+stats() { python3 -c '
+import sys, statistics
+v = [float(x) for x in sys.argv[1:] if x not in ("", "-") and float(x) >= 0]
+print("%.1f [%.1f-%.1f]" % (statistics.median(v), min(v), max(v)) if v else "-")' "$@"; }
+median() { python3 -c 'import sys,statistics; v=[float(x) for x in sys.argv[1:] if x not in ("", "-") and float(x)>=0]; print("%.1f" % statistics.median(v) if v else "-")' "$@"; }
 ratio() { python3 -c 'import sys; a,b=sys.argv[1:]; print("%.2f" % (float(a)/float(b)) if a!="-" and b!="-" and float(b)>0 else "-")' "$1" "$2"; }
 field() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p" <<<"$2"; }
+loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
 
-printf '%-8s %-22s %10s %10s %10s %10s %10s\n' fixture program splash_ms first_ms all_ms pss_kb private_kb
+# The programs started in turn in each run: the minimal Qt window, this build,
+# and COMPARE (another build's Lumorra/ folder, e.g. main's) when given.
+progs=(Lumorra)
+if [ -n "${COMPARE:-}" ]; then
+  cp -a "$COMPARE" "$work/Compare"
+  progs+=(Compare)
+fi
+
+w=26
+printf '%-8s %-18s %-'$w's %-'$w's %-'$w's %-'$w's\n' fixture program "splash_ms" "first_ms" "all_ms" "pss_kb"
 for fx in "${fixtures[@]}"; do
   nw=${fx%x*} nb=${fx#*x}
   pristine="$work/prefix-$fx"
@@ -100,24 +117,47 @@ for fx in "${fixtures[@]}"; do
   env $(run_env "$sb") LUMORRA_PREFIX="$pristine" "$regedit" /S "$work/fixture.reg"
   mkdir -p "$pristine/drive_c/bench"
   echo "notes" >"$pristine/drive_c/bench/notes.txt"
-  declare -a qs=() qf=() qp=() qu=() ls=() lf=() la=() lp=() lu=()
+  # A first start in the prefix, not timed: what a first start does once (the
+  # stand-in's file types) is then done, as at every later start.
+  for p in "${progs[@]}"; do
+    rm -rf "$work/prefix-$p"
+    cp -a "$pristine" "$work/prefix-$p"
+    # shellcheck disable=SC2046
+    env $(run_env "$sb") LUMORRA_PREFIX="$work/prefix-$p" "$watch" --title "Bench " --count "$nw" --settle 0 \
+      -- "$work/$p/Lumorra.EXE" >/dev/null 2>&1 || true
+  done
+  load_before=$(loadavg)
+  declare -A S=() F=() A=() P=()
   for r in $(seq 1 "$runs"); do
     out=$(env $(run_env "$sb") "$watch" --title "Bench Qt Window" --count 1 -- "$qtwin")
-    qs+=("$(field first_map_ms "$out")") qf+=("$(field first_ms "$out")") qp+=("$(field pss_kb "$out")") qu+=("$(field private_kb "$out")")
-    rm -rf "$work/prefix-run"
-    cp -a "$pristine" "$work/prefix-run"
-    out=$(env $(run_env "$sb") LUMORRA_PREFIX="$work/prefix-run" "$watch" --title "Bench " --count "$nw" \
-      -- "$work/Lumorra/Lumorra.EXE" || true)
-    [ "$(field mapped "$out")" = "$nw" ] || echo "run $r of $fx: $out" >&2
-    ls+=("$(field first_map_ms "$out")") lf+=("$(field first_ms "$out")") la+=("$(field all_ms "$out")")
-    lp+=("$(field pss_kb "$out")") lu+=("$(field private_kb "$out")")
+    S[qt]+=" $(field first_map_ms "$out")" F[qt]+=" $(field first_ms "$out")" P[qt]+=" $(field pss_kb "$out")"
+    for p in "${progs[@]}"; do
+      rm -rf "$work/prefix-run"
+      cp -a "$work/prefix-$p" "$work/prefix-run"
+      out=$(env $(run_env "$sb") LUMORRA_PREFIX="$work/prefix-run" "$watch" --title "Bench " --count "$nw" \
+        -- "$work/$p/Lumorra.EXE" || true)
+      [ "$(field mapped "$out")" = "$nw" ] || echo "run $r of $fx ($p): $out" >&2
+      S[$p]+=" $(field first_map_ms "$out")" F[$p]+=" $(field first_ms "$out")" A[$p]+=" $(field all_ms "$out")"
+      P[$p]+=" $(field pss_kb "$out")"
+    done
   done
-  mq_s=$(median "${qs[@]}") mq_f=$(median "${qf[@]}") mq_p=$(median "${qp[@]}") mq_u=$(median "${qu[@]}")
-  ml_s=$(median "${ls[@]}") ml_f=$(median "${lf[@]}") ml_a=$(median "${la[@]}") ml_p=$(median "${lp[@]}")
-  ml_u=$(median "${lu[@]}")
-  printf '%-8s %-22s %10s %10s %10s %10s %10s\n' "$fx" "minimal Qt window" "$mq_s" "$mq_f" "$mq_f" "$mq_p" "$mq_u"
-  printf '%-8s %-22s %10s %10s %10s %10s %10s\n' "$fx" "Lumorra" "$ml_s" "$ml_f" "$ml_a" "$ml_p" "$ml_u"
-  printf '%-8s %-22s %10s %10s %10s %10s %10s\n' "$fx" "ratio" "$(ratio "$ml_s" "$mq_f")" "$(ratio "$ml_f" "$mq_f")" \
-    "$(ratio "$ml_a" "$mq_f")" "$(ratio "$ml_p" "$mq_p")" "$(ratio "$ml_u" "$mq_u")"
-  rm -rf "$pristine" "$work/prefix-run"
+  # shellcheck disable=SC2086
+  {
+    q_f=$(median ${F[qt]}) q_p=$(median ${P[qt]})
+    printf '%-8s %-18s %-'$w's %-'$w's %-'$w's %-'$w's\n' "$fx" "minimal Qt window" "$(stats ${S[qt]})" \
+      "$(stats ${F[qt]})" "$(stats ${F[qt]})" "$(stats ${P[qt]})"
+    for p in "${progs[@]}"; do
+      name=$p
+      [ "$p" = Lumorra ] && name="Lumorra (this)"
+      [ "$p" = Compare ] && name="Lumorra (compare)"
+      printf '%-8s %-18s %-'$w's %-'$w's %-'$w's %-'$w's\n' "$fx" "$name" "$(stats ${S[$p]})" "$(stats ${F[$p]})" \
+        "$(stats ${A[$p]})" "$(stats ${P[$p]})"
+      printf '%-8s %-18s %-'$w's %-'$w's %-'$w's %-'$w's\n' "$fx" "  ratio" "$(ratio "$(median ${S[$p]})" "$q_f")" \
+        "$(ratio "$(median ${F[$p]})" "$q_f")" "$(ratio "$(median ${A[$p]})" "$q_f")" \
+        "$(ratio "$(median ${P[$p]})" "$q_p")"
+    done
+  }
+  echo "$fx: $runs runs each, medians [min-max], ratios of medians to the minimal Qt window's map; load average $load_before before, $(loadavg) after"
+  unset S F A P
+  rm -rf "$pristine" "$work/prefix-run" "$work"/prefix-Lumorra "$work"/prefix-Compare
 done
