@@ -237,6 +237,17 @@ void RegisterStandInFileTypes() {
       {{"Folder", "Folder"}, {"Folder\\shell", nullptr}, {"Folder\\shell\\open", nullptr},
        {"Folder\\shell\\explore", nullptr}},
   };
+  // At every later start in the prefix they are all there: one read snapshot
+  // finds so, without the write transaction (and its lock) of the batch below.
+  bool there = true;
+  RegBeginSnapshot();
+  for (const std::vector<KeyValue>& c : classes) there = there && ClassesKeyExists(c.front().Key);
+  for (const Type& t : types) there = there && ClassesKeyExists(t.Ext);
+  RegEndSnapshot();
+  if (there) {
+    gTypesPrefix = prefix;
+    return;
+  }
   bool ok = true;
   // One transaction for the lot, not one for each key and value.
   RegBeginBatch();
