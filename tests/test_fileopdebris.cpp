@@ -29,6 +29,7 @@
 #include "Prefix.h"
 #include "ShellAPI.h"
 #include "TestSupport.h"
+#include "WinBase.h"
 #include "WinUser.h"
 
 namespace fs = std::filesystem;
@@ -282,6 +283,26 @@ TEST_F(FileOpDebris, TheReplaceQuestionSaysTheFileIsReadOnly) {
   EXPECT_NE(Boxes[0].find("already contains a read-only file called 'r.txt'"), std::string::npos) << Boxes[0];
   EXPECT_NE(Boxes[1].find("already contains a file called 'w.txt'"), std::string::npos) << Boxes[1];
   EXPECT_EQ(ReadFile(Disk + "/to/r.txt"), "old");
+}
+
+// A temporary written beside a target is made new: a link planted under its
+// name is never written through, and the file it names stays as it was.
+TEST_F(FileOpDebris, TemporariesBesideATargetAreNeverReachedThroughALink) {
+  WriteFile(Disk + "/victim", "precious");
+  WriteFile(Disk + "/from.txt", "copied");
+  symlink((Disk + "/victim").c_str(), (Disk + "/to.txt.~cp" + std::to_string(getpid())).c_str());
+  EXPECT_TRUE(CopyFile(LinuxToWin(Disk + "/from.txt").c_str(), LinuxToWin(Disk + "/to.txt").c_str(), FALSE));
+  EXPECT_TRUE(Is(Disk + "/to.txt", S_IFREG));
+  EXPECT_EQ(ReadFile(Disk + "/to.txt"), "copied");
+  EXPECT_EQ(ReadFile(Disk + "/victim"), "precious");
+
+  WriteFile(Disk + "/app.ini", "[a]\r\nb=1\r\n");
+  symlink((Disk + "/victim").c_str(), (Disk + "/app.ini.~ini").c_str());
+  EXPECT_TRUE(WritePrivateProfileString("a", "b", "2", LinuxToWin(Disk + "/app.ini").c_str()));
+  EXPECT_TRUE(Is(Disk + "/app.ini", S_IFREG));
+  EXPECT_NE(ReadFile(Disk + "/app.ini").find("b=2"), std::string::npos);
+  EXPECT_EQ(ReadFile(Disk + "/victim"), "precious");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Disk + "/app.ini.~ini")));
 }
 
 // Runs the helper and kills it at a random moment of an operation that takes

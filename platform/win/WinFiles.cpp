@@ -100,8 +100,14 @@ bool CopyRegular(const std::string& From, const std::string& To, bool FailIfExis
       }
     }
     // The new file is written aside and put in place in one step.
-    tmp = To + ".~cp" + std::to_string(getpid());
-    out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode | S_IWUSR);
+    // Made new, never through a link or into a file that is there.
+    const std::string base = To + ".~cp" + std::to_string(getpid());
+    tmp = base;
+    out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode | S_IWUSR);
+    for (int n = 1; out < 0 && errno == EEXIST && n < 100; ++n) {
+      tmp = base + "-" + std::to_string(n);
+      out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode | S_IWUSR);
+    }
     if (out < 0) {
       int e = errno;
       close(in);

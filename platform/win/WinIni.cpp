@@ -139,14 +139,19 @@ DWORD TextToBuffer(const std::string& Text, char* Buffer, DWORD Size) {
   return static_cast<DWORD>(n);
 }
 
-bool Write(const std::string& Path, const IniFile& F) {
+// Locked: the caller holds the folder's lock, so a temporary already there is
+// one that a writer stopped part way left behind.
+bool Write(const std::string& Path, const IniFile& F, bool Locked) {
   std::string eol = F.Crlf ? "\r\n" : "\n";
   std::string text;
   for (const Line& l : F.Lines) text += l.Text + eol;
   struct stat st;
   mode_t mode = stat(Path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  std::string tmp = Path + ".~ini" + std::to_string(getpid());
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  // Made new, never through a link or into a file that is there.
+  std::string tmp = Path + ".~ini";
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0 && errno == EEXIST && Locked && unlink(tmp.c_str()) == 0)
+    fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) {
     SetLastError(ErrnoToWin(errno));
     return false;
@@ -175,16 +180,18 @@ public:
     size_t slash = File.rfind('/');
     std::string dir = slash == std::string::npos ? "." : File.substr(0, slash == 0 ? 1 : slash);
     FFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (FFd >= 0) flock(FFd, LOCK_EX);
+    FHeld = FFd >= 0 && flock(FFd, LOCK_EX) == 0;
   }
   ~FolderLock() {
     if (FFd >= 0) close(FFd);
   }
+  bool Held() const { return FHeld; }
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
 private:
   int FFd = -1;
+  bool FHeld = false;
 };
 
 }  // namespace
@@ -237,7 +244,7 @@ BOOL WritePrivateProfileString(const char* Section, const char* Key, const char*
     // The section goes, its header and its lines.
     if (first == std::string::npos) return TRUE;
     f.Lines.erase(f.Lines.begin() + static_cast<long>(first - 1), f.Lines.begin() + static_cast<long>(end));
-    return Write(path, f) ? TRUE : FALSE;
+    return Write(path, f, lock.Held()) ? TRUE : FALSE;
   }
   size_t at = std::string::npos;
   if (first != std::string::npos)
@@ -246,7 +253,7 @@ BOOL WritePrivateProfileString(const char* Section, const char* Key, const char*
   if (!Value) {
     if (at == std::string::npos) return TRUE;
     f.Lines.erase(f.Lines.begin() + static_cast<long>(at));
-    return Write(path, f) ? TRUE : FALSE;
+    return Write(path, f, lock.Held()) ? TRUE : FALSE;
   }
   if (at != std::string::npos) {
     f.Lines[at] = ParseLine(f.Lines[at].Name + "=" + Value);
@@ -259,5 +266,5 @@ BOOL WritePrivateProfileString(const char* Section, const char* Key, const char*
     f.Lines.push_back(ParseLine("[" + std::string(Section) + "]"));
     f.Lines.push_back(ParseLine(std::string(Key) + "=" + Value));
   }
-  return Write(path, f) ? TRUE : FALSE;
+  return Write(path, f, lock.Held()) ? TRUE : FALSE;
 }
