@@ -25,4 +25,12 @@ cmake -S "$top" -B "$asan" -DCMAKE_BUILD_TYPE=Debug -DLUMORRA_TEST_PROGRAMS=OFF 
 cmake --build "$asan" -j"$(nproc)" --target test_popupmenus
 (cd "$asan" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 QT_QPA_PLATFORM=offscreen \
   ./tests/test_popupmenus --gtest_filter='PopupMenus.DeleteButton*:PopupMenus.ButtonGone*') || rc=1
+# Bad stored values, under UndefinedBehaviorSanitizer: the program and the
+# registry editor built apart with it, and the one table that starts them.
+ubsan="$top/build-ubsan"
+cmake -S "$top" -B "$ubsan" -DCMAKE_BUILD_TYPE=Debug -DLUMORRA_TEST_PROGRAMS=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=undefined -fno-sanitize-recover=undefined" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=undefined" -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=undefined" >/dev/null
+cmake --build "$ubsan" -j"$(nproc)" --target Lumorra win_REGEDIT test_badstoredvalues
+(cd "$ubsan" && UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen ./tests/test_badstoredvalues) || rc=1
 exit $rc
