@@ -147,29 +147,75 @@ bool ProcessAlive(pid_t Pid) { return Pid > 0 && (kill(Pid, 0) == 0 || errno == 
 
 // ---- The runtime folder.
 
-std::string MakeRuntimeDir() {
+// A folder of the user's own, no link, kept private.
+bool OwnPrivateDir(const std::string& Dir, uid_t Uid) {
+  struct stat st;
+  if (lstat(Dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != Uid) return false;
+  return (st.st_mode & 077) == 0 || chmod(Dir.c_str(), 0700) == 0;
+}
+
+// Where the well-known folder is somebody else's: a private folder of the
+// user's own beside it, "lumorra-UID-XXXXXX" (mode 0700, made by mkdtemp, so
+// no one else can have made it). Every start takes the first such folder by
+// name, and makes one only when there is none, the folder above locked
+// meanwhile, so that starts at once agree on one folder.
+std::string PrivateRuntimeDir(const std::string& Top, uid_t Uid, std::string& Why) {
+  const std::string prefix = "lumorra-" + std::to_string(Uid) + "-";
+  int lock = open(Top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock >= 0) {
+    // Whoever else holds it is not waited for long.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (flock(lock, LOCK_EX | LOCK_NB) != 0 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::string found;
+  if (DIR* d = opendir(Top.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() != prefix.size() + 6 || n.compare(0, prefix.size(), prefix) != 0) continue;
+      struct stat st;
+      std::string path = Top + "/" + n;
+      if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != Uid || (st.st_mode & 0777) != 0700)
+        continue;
+      if (found.empty() || path < found) found = path;
+    }
+    closedir(d);
+  }
+  if (found.empty()) {
+    std::string templ = Top + "/" + prefix + "XXXXXX";
+    std::vector<char> name(templ.begin(), templ.end());
+    name.push_back(0);
+    if (mkdtemp(name.data()))
+      found = name.data();
+    else
+      Why = "A private folder cannot be made in " + Top + ": " + std::strerror(errno) + ".";
+  }
+  if (lock >= 0) close(lock);
+  return found;
+}
+
+std::string MakeRuntimeDir(std::string& Why) {
   uid_t uid = geteuid();
-  std::string dir;
+  std::string dir, top;
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   if (xdg && xdg[0] == '/') {
-    dir = std::string(xdg) + "/lumorra";
+    top = xdg;
+    dir = top + "/lumorra";
   } else {
     const char* tmp = std::getenv("TMPDIR");
-    std::string t = tmp && tmp[0] == '/' ? tmp : "/tmp";
-    dir = t + "/lumorra-" + std::to_string(uid);
+    top = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    dir = top + "/lumorra-" + std::to_string(uid);
   }
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "lumorra: cannot create the runtime folder %s: %s\n", dir.c_str(), std::strerror(errno));
+    Why = "The folder " + dir + " cannot be made: " + std::strerror(errno) + ".";
     return std::string();
   }
-  struct stat st;
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) {
-    // Somebody else's folder (or a link) must not carry our sockets and tables.
-    std::fprintf(stderr, "lumorra: the runtime folder %s is not the user's own; not used\n", dir.c_str());
-    return std::string();
-  }
-  if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0) return std::string();
-  return dir;
+  if (OwnPrivateDir(dir, uid)) return dir;
+  // Somebody else's folder (or a link) must not carry our sockets and tables.
+  std::fprintf(stderr, "lumorra: the runtime folder %s is not the user's own; a private one is used\n", dir.c_str());
+  std::string own = PrivateRuntimeDir(top, uid, Why);
+  if (own.empty()) Why = "The folder " + dir + " belongs to another user. " + Why;
+  return own;
 }
 
 std::string TablePath(pid_t Pid) { return winpriv::RuntimeDir() + "/" + std::to_string(Pid) + ".windows"; }
@@ -584,7 +630,19 @@ namespace winpriv {
 
 const std::string& RuntimeDir() {
   // Never freed: the clean-up at exit still needs it.
-  static const std::string* dir = new std::string(MakeRuntimeDir());
+  static const std::string* dir = [] {
+    std::string why;
+    auto* d = new std::string(MakeRuntimeDir(why));
+    if (d->empty()) {
+      // Without it, a second start would not find the first one running, and
+      // two programs would share one registry: no start at all is better.
+      std::string text = "The program cannot start: it has no private folder for talking to its other starts.\r\r" + why;
+      std::fprintf(stderr, "lumorra: %s\n", text.c_str());
+      MessageBox(0, text.c_str(), "Cannot Start", MB_OK | MB_ICONERROR);
+      _exit(1);
+    }
+    return d;
+  }();
   return *dir;
 }
 
