@@ -199,6 +199,27 @@ void BM_ReadButton(benchmark::State& State) {
 }
 BENCHMARK(BM_ReadButton)->Unit(benchmark::kMicrosecond);
 
+// The same values as a window's load reads them: all its buttons' keys in one
+// pass, then each button's values from it (the time is per button).
+void BM_ReadButtonsAtOnce(benchmark::State& State) {
+  TRegistryEx* r = TRegistryEx::CreateKey(WindowKey(3) + "\\Launch Buttons", false);
+  for (auto _ : State) {
+    r->ReadSubKeysAtOnce();
+    for (int b = 0; b < kButtons; ++b) {
+      r->OpenKey(ButtonKey(b), false);
+      benchmark::DoNotOptimize(ReadButton(r));
+      r->OpenParentKey();
+    }
+    r->ForgetSubKeys();
+  }
+  State.SetItemsProcessed(State.iterations() * kButtons);
+  State.counters["us_per_button"] =
+      benchmark::Counter(static_cast<double>(State.iterations() * kButtons), benchmark::Counter::kIsRate |
+                                                                              benchmark::Counter::kInvert);
+  delete r;
+}
+BENCHMARK(BM_ReadButtonsAtOnce)->Unit(benchmark::kMillisecond);
+
 void BM_WriteButtonUnchanged(benchmark::State& State) {
   TRegistryEx* r = TRegistryEx::CreateKey(WindowKey(4) + "\\Launch Buttons", true);
   int b = 0;
