@@ -54,7 +54,10 @@ void GetScreenSaverPath(std::string& Path) {
   std::string sys, saver;
   SystemDir(sys);
   ReadIniString("System.ini", "boot", "ScrnSave.exe", sys + "\\Blanks~1.Scr", saver);
-  GetLongPath(saver, Path);
+  // A saver that is named but gone is no saver: it is asked for at every
+  // start, where a box about it would come each time.
+  Path.clear();
+  if (!saver.empty() && FileOrFolderExists(saver)) GetLongPath(saver, Path);
 }
 
 const char* NextStr(const char*& P) {

@@ -299,8 +299,11 @@ void TLaunchButton::ShowFileMenu(bool CloseOthers) {
   frame->OnLeaveMenu = [this](TObject* S) { MenuLeft(S); };
   frame->OnDropFiles = OnMenuDropFiles;
   frame->OnContextMenu = OnMenuContextMenu;
-  if (auto* w = dynamic_cast<TLaunchWindow*>(Owner()))
+  if (auto* w = dynamic_cast<TLaunchWindow*>(Owner())) {
     frame->OnDragStatus = [w](TObject* S, bool Dragging) { w->FileMenuDragStatus(S, Dragging); };
+    // A virtual folder of the menu takes no files: the window says so.
+    frame->OnVirtualFolderDrop = [w](TObject* S) { w->DropRejected(S); };
+  }
 }
 
 void TLaunchButton::MenuLaunched(TObject*) {

@@ -130,8 +130,12 @@ void SaveButton(TLaunchButton* Button, TRegistryEx* Registry, const std::string&
 static void FixCommand(std::string& Command) {
   if (OwnExeFileName.empty()) OwnExeFileName = ExtractFileName(Application->ExeName());
   if (!Command.empty() && SameText(ExtractFileName(Command), OwnExeFileName)) Command = Application->ExeName();
-  if (!Command.empty() && !FileOrFolderExists(Command) && SameText(ExtractFileExt(Command), ".SCR"))
-    GetScreenSaverPath(Command);
+  if (!Command.empty() && !FileOrFolderExists(Command) && SameText(ExtractFileExt(Command), ".SCR")) {
+    // Without a current saver the stored one stays: it may come back.
+    std::string saver;
+    GetScreenSaverPath(saver);
+    if (!saver.empty()) Command = saver;
+  }
 }
 
 // A stored number that does not fit its field (a Word, a byte) is its default,

@@ -156,8 +156,11 @@ void TLaunchWindow::SetUserNameInCaption(bool Value) {
 
 void TLaunchWindow::SetHotKey(WORD ShortCut) {
   HotKey = ShortCut;
+  // The key held so far goes first: a registration beside it would keep it
+  // taken from every other program, and no key at all must answer nothing.
+  if (HandleAllocated()) UnregisterHotKey(Handle(), 0);
   // A refused key is ignored, as the window's own setting.
-  RegisterShortCutHotKey(this, ShortCut);
+  if (ShortCut & 0xFF) RegisterShortCutHotKey(this, ShortCut);
 }
 
 void TLaunchWindow::RegisterWindowHooks() {
@@ -322,7 +325,7 @@ TLaunchWindow* GetLaunchWindow(const std::string& Name) {
   return w;
 }
 
-TLaunchWindow* NewLaunchWindow() {
+TLaunchWindow* NewLaunchWindow(bool OpenDialog) {
   // "Window" and the count may be taken after a delete or a rename: the next
   // free number keeps new names from colliding.
   int n = LaunchWindows ? LaunchWindows->Count() : 0;
@@ -332,6 +335,7 @@ TLaunchWindow* NewLaunchWindow() {
   TLaunchWindow* w = CreateLaunchWindow(name);
   ShowLaunchWindow(w);
   if (LaunchWindows) LaunchWindows->AddObject(name, w);
+  if (OpenDialog) OpenWindowDialog(w);
   return w;
 }
 

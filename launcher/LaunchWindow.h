@@ -328,7 +328,10 @@ void ReadClock(TLaunchWindow* Window, TRegistryEx* Reg);
 
 void OpenLaunchWindows();
 TLaunchWindow* GetLaunchWindow(const std::string& Name);
-TLaunchWindow* NewLaunchWindow();
+// A new window "Window" + a free number, shown and listed; with OpenDialog
+// (the menu's "New Window...") the settings dialog then opens on its Launch
+// Window page, so that the user names it before its first save.
+TLaunchWindow* NewLaunchWindow(bool OpenDialog = false);
 void DeleteLaunchWindow(const std::string& Name);
 void SaveAllSettings(bool IncludeAlarms);
 using TLaunchButtonCallback = std::function<bool(TLaunchButton* Button, void* Arg)>;

@@ -206,6 +206,9 @@ void NewLaunchButtonFromMenu() {
 }
 
 void TfmPopups::CreateLaunchMenus() {
+  // F1 on any item of these menus opens the help topic named after its menu.
+  for (TPopupMenuEx* m : {ppFileMove, ppFile, ppLaunchWindow, ppLaunchButton, ppClock, ppButtons, ppShutDown})
+    if (m) m->Items()->HelpContext = -1;
   // The launch window's menu.
   TMenuItem* root = ppLaunchWindow->Items();
   auto lw = [this](TObject* Sender) { ppLaunchWindowClick(Sender); };
@@ -329,7 +332,7 @@ void TfmPopups::ppLaunchWindowPopup(TObject*) {
 
 void TfmPopups::WindowSubMenuClick(TObject* Sender) {
   if (Is(Sender, "mnNewWindow")) {
-    NewLaunchWindow();
+    NewLaunchWindow(true);
     return;
   }
   auto* item = dynamic_cast<TMenuItem*>(Sender);

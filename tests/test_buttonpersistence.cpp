@@ -381,8 +381,10 @@ TEST_F(ButtonPersistence, LoadRepairs) {
       {{}, "", 0, 0, 40, 36, cpHint, ""},
       {{{"Command", "Z:\\ELSEWHERE\\" + ExtractFileName(exe)}, {"Left", "-5"}, {"Width", "2"}, {"Height", "1"}},
        exe, 0, 0, 4, 4, cpHint, ExtractFileName(exe)},
+      // Without a current screen saver a gone one stays as it was stored.
       {{{"Command", "C:\\GONE\\SAVER.SCR"}, {"CaptionPos", "7"}, {"Top", "30"}, {"Left", "20"}},
-       saver, 20, 30, 40, 36, cpHint, ExtractFileName(saver)},
+       saver.empty() ? "C:\\GONE\\SAVER.SCR" : saver, 20, 30, 40, 36, cpHint,
+       saver.empty() ? "SAVER.SCR" : ExtractFileName(saver)},
       {{{"Command", realSaver}, {"CaptionPos", "2"}, {"Caption", "Mine"}}, realSaver, 0, 0, 40, 36, cpBottom, "Mine"},
       // Written by a server for its own folder: this machine's folder of that kind.
       {{{"Command", "S:\\SERVER\\DOCS"}, {"CSIDL", std::to_string(CSIDL_PERSONAL)}}, docs, 0, 0, 40, 36, cpHint,
@@ -421,6 +423,46 @@ TEST_F(ButtonPersistence, LoadRepairs) {
   EXPECT_EQ(missing->Height(), 36);
   EXPECT_TRUE(missing->Visible());
   EXPECT_EQ(reg.CurrentPath(), std::string(Base).substr(1) + "\\Windows\\Repair0\\Launch Buttons");
+}
+
+// A screen saver that has gone becomes the current one, and only when there is
+// one: none set, or one named but gone itself, keeps the stored command, without
+// a box at every start.
+TEST_F(ButtonPersistence, GoneScreenSaverAndTheCurrentOne) {
+  std::string ini = WinToLinux(Win + "\\System.ini");
+  std::string current = Win + "\\SYSTEM\\CURRENT.SCR";
+  WriteFile(WinToLinux(current), "");
+  struct Row {
+    const char* Named;  // ScrnSave.exe in System.ini
+    std::string Command;
+  } rows[] = {
+      {"", "C:\\GONE\\OLD.SCR"},
+      {"C:\\NOWHERE\\MISSING.SCR", "C:\\GONE\\OLD.SCR"},
+      {current.c_str(), current},
+  };
+  OpenLaunchWindows();
+  int i = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Named);
+    WriteFile(ini, std::string("[boot]\r\nScrnSave.exe=") + r.Named + "\r\n");
+    std::string saver;
+    GetScreenSaverPath(saver);
+    EXPECT_EQ(saver, r.Command == current ? current : "");
+    std::string name = "Saver" + std::to_string(i++);
+    StoreButton(name, "00", {{"Command", "C:\\GONE\\OLD.SCR"}}, 1);
+    Boxes.clear();
+    LaunchWindows->Add(name);
+    TLaunchWindow* w = GetLaunchWindow(name);
+    std::vector<TLaunchButton*> b = ButtonsOf(w);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0]->Command(), r.Command);
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+    SaveWindow(w, true);
+    TRegistry raw;
+    ASSERT_TRUE(raw.OpenKey(std::string(Base) + "\\Windows\\" + name + "\\Launch Buttons\\00", false));
+    // Inside the Windows folder a path is stored from it.
+    EXPECT_EQ(raw.ReadString("Command"), r.Command == current ? "\\SYSTEM\\CURRENT.SCR" : r.Command);
+  }
 }
 
 // A stored special-folder list that is not this machine's is replaced and counted;

@@ -12,6 +12,7 @@
 #include "Prefix.h"
 #include "Registry.h"
 #include "TestSupport.h"
+#include "WinDesktop.h"
 #include "WinUser.h"
 
 namespace {
@@ -70,6 +71,28 @@ TEST_F(LaunchWindows_, FirstStartListsOnlyThePrimaryWindow) {
   FormatToday("", today);
   EXPECT_EQ(PrimaryWindow->Caption(), "Dravelin Lumorra  " + today);
   EXPECT_EQ(CurrentWindow, PrimaryWindow);
+}
+
+// A window holds one hot key: a new key or none lets the old one go.
+TEST_F(LaunchWindows_, HotKeyChangedOrClearedReleasesTheOldOne) {
+  TRegistry raw;
+  ASSERT_TRUE(raw.OpenKey("\\LaunchWindowTest\\Windows\\Primary", true));
+  raw.WriteString("HotKey", "0");
+  OpenLaunchWindows();
+  EXPECT_EQ(PrimaryWindow->HotKey, 0);
+  EXPECT_FALSE(SimulateHotKeyForTest(VK_F12, 0));
+  PrimaryWindow->SetHotKey(0x7A);  // F11
+  EXPECT_TRUE(SimulateHotKeyForTest(0x7A, 0));
+  PrimaryWindow->SetHotKey(0x4000 | 'Q');  // Ctrl+Q
+  EXPECT_FALSE(SimulateHotKeyForTest(0x7A, 0));
+  EXPECT_TRUE(SimulateHotKeyForTest('Q', MOD_CONTROL));
+  // The key is free for another window now.
+  TLaunchWindow* other = NewLaunchWindow();
+  other->SetHotKey(0x7A);
+  EXPECT_TRUE(SimulateHotKeyForTest(0x7A, 0));
+  PrimaryWindow->SetHotKey(0);
+  EXPECT_FALSE(SimulateHotKeyForTest('Q', MOD_CONTROL));
+  EXPECT_TRUE(SimulateHotKeyForTest(0x7A, 0));
 }
 
 TEST_F(LaunchWindows_, StoredWindowsOpenByAutoOpen) {

@@ -227,7 +227,8 @@ TEST_F(PopupMenus, WindowSubMenuListsTheWindows) {
   ASSERT_NE(opened, nullptr);
   EXPECT_TRUE(opened->Visible());
   int before = LaunchWindows->Count();
-  Choose(ppLaunchWindow, Item("mnNewWindow"));
+  // The new window's settings open on its Launch Window page.
+  EXPECT_EQ(WhileModal([&] { Choose(ppLaunchWindow, Item("mnNewWindow")); }), "Launch window properties");
   EXPECT_EQ(LaunchWindows->Count(), before + 1);
 
   // With Delete held the window chosen is deleted instead.

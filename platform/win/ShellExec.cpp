@@ -160,6 +160,11 @@ std::vector<std::string> SettingsArgv(const std::string& Applet) {
   static const Program kDateTime[] = {{"gnome-control-center", "datetime"}, {"budgie-control-center", "datetime"},
                                       {"systemsettings", "kcm_clock"},     {"systemsettings5", "clock"},
                                       {"cinnamon-settings", "calendar"},   {"time-admin", nullptr}};
+  static const Program kDisplay[] = {{"gnome-control-center", "display"},  {"budgie-control-center", "display"},
+                                     {"systemsettings", "kcm_kscreen"},      {"systemsettings5", "kcm_kscreen"},
+                                     {"cinnamon-settings", "display"},       {"xfce4-display-settings", nullptr},
+                                     {"mate-display-properties", nullptr},   {"lxqt-config-monitor", nullptr},
+                                     {"arandr", nullptr},                    {"lxrandr", nullptr}};
   static const Program kPrinters[] = {{"system-config-printer", nullptr}};
   static const Program kWhole[] = {{"gnome-control-center", nullptr},  {"systemsettings", nullptr},
                                    {"systemsettings5", nullptr},       {"xfce4-settings-manager", nullptr},
@@ -171,12 +176,16 @@ std::vector<std::string> SettingsArgv(const std::string& Applet) {
   std::vector<const Program*> order;
   // The date and time have settings of their own or none: the settings as a
   // whole would not set the clock.
+  // So has the display: the settings as a whole may not hold it.
   bool dateTime = strcasecmp(name.c_str(), "TimeDate.cpl") == 0;
+  bool display = strcasecmp(name.c_str(), "Desk.cpl") == 0;
   if (dateTime)
     for (const Program& p : kDateTime) order.push_back(&p);
+  if (display)
+    for (const Program& p : kDisplay) order.push_back(&p);
   if (strcasecmp(name.c_str(), "PRINTERS") == 0)
     for (const Program& p : kPrinters) order.push_back(&p);
-  if (!dateTime)
+  if (!dateTime && !display)
     for (const Program& p : kWhole) order.push_back(&p);
   for (const Program* p : order) {
     std::string full = FindOnPath(p->Name);
@@ -184,6 +193,32 @@ std::vector<std::string> SettingsArgv(const std::string& Applet) {
     std::vector<std::string> argv = {full};
     if (p->Panel) argv.push_back(p->Panel);
     return argv;
+  }
+  return {};
+}
+
+std::string MissingSettings(const std::string& Applet) {
+  size_t slash = Applet.find_last_of("\\/");
+  std::string name = slash == std::string::npos ? Applet : Applet.substr(slash + 1);
+  if (strcasecmp(name.c_str(), "TimeDate.cpl") == 0) return "no date and time settings are installed";
+  if (strcasecmp(name.c_str(), "Desk.cpl") == 0) return "no display settings are installed";
+  if (strcasecmp(name.c_str(), "PRINTERS") == 0) return "no printer settings are installed";
+  return "no settings program is installed";
+}
+
+std::vector<std::string> SearchToolArgv(const std::string& Folder) {
+  struct Tool {
+    const char* Name;
+    const char* Option;  // the folder follows it, joined; "" for a word of its own
+  };
+  static const Tool kTools[] = {{"catfish", "--path="},          {"gnome-search-tool", "--path="},
+                                {"mate-search-tool", "--path="}, {"kfind", ""},
+                                {"searchmonkey", ""}};
+  for (const Tool& t : kTools) {
+    std::string full = FindOnPath(t.Name);
+    if (full.empty()) continue;
+    if (*t.Option) return {full, t.Option + Folder};
+    return {full, Folder};
   }
   return {};
 }
@@ -471,6 +506,8 @@ struct Request {
   HWND Owner = 0;
   int Pid = 0;
   int Depth = 0;  // shortcuts followed so far
+  // What this machine lacks for the request, in plain words, when that is why it failed.
+  std::string Missing;
 };
 
 int Run(std::vector<std::string> Argv, Request& R) {
@@ -537,12 +574,21 @@ int OpenChannel(const std::string& Linux, Request& R) {
   return rc;
 }
 
+// Find on a folder: the desktop's search tool looking in it.
+int FindInFolder(const std::string& Linux, Request& R) {
+  std::vector<std::string> argv = SearchToolArgv(Linux);
+  if (!argv.empty()) return Run(argv, R);
+  R.Missing = "no file search tool is installed";
+  return SE_ERR_NOASSOC;
+}
+
 int OpenFolder(const std::string& Linux, const std::string& Verb, Request& R) {
   std::string command;
   for (const char* key : {"Directory", "Folder"})
     if (VerbCommand(key, Verb, command)) return RunCommand(command, Linux, R);
   if (Verb == "openchannel") return OpenChannel(Linux, R);
   if (IsOpenVerb(Verb) || Verb == "explore") return Explore(Linux, Verb == "explore", R);
+  if (Verb == "find") return FindInFolder(Linux, R);
   return SE_ERR_NOASSOC;
 }
 
@@ -709,6 +755,8 @@ int OpenVirtual(const shellids::Items& Items, const std::string& Verb, Request& 
     return sysprops::ShowSystemProperties(R.Owner);
   if (Verb == "delete" && !Items.empty() && Items.back().K == Kind::RecycledItem)
     return EraseRecycled(Items.back().Text, R);
+  // Find in My Computer looks through every drive.
+  if (Verb == "find" && !Items.empty() && Items.back().K == Kind::MyComputer) return FindInFolder("/", R);
   if (!IsOpenVerb(Verb) && Verb != "explore") return SE_ERR_NOASSOC;
   bool explore = Verb == "explore";
   if (Items.empty()) {
@@ -775,7 +823,9 @@ int Execute(const SHELLEXECUTEINFO& Info, Request& R) {
   if (found.Error && (IsOpenVerb(verb) || verb == "cplopen") && file.find_first_of("\\/") == std::string::npos &&
       ExtOf(file).size() == 4 && strcasecmp(ExtOf(file).c_str(), ".cpl") == 0) {
     std::vector<std::string> argv = SettingsArgv(file);
-    return argv.empty() ? SE_ERR_FNF : StartProcess(argv, R.Start, &R.Pid);
+    if (!argv.empty()) return StartProcess(argv, R.Start, &R.Pid);
+    R.Missing = MissingSettings(file);
+    return SE_ERR_FNF;
   }
   if (verb == "properties" && !found.Error) {
     shellids::Items items;
@@ -800,12 +850,23 @@ DWORD LastErrorOf(int Code) {
 
 namespace {
 // The shell's own box for a start that failed, titled with the file's name.
-void ShowExecuteError(const SHELLEXECUTEINFO& Info, int Code) {
+void ShowExecuteError(const SHELLEXECUTEINFO& Info, int Code, const std::string& Missing) {
   std::string file = Info.lpFile ? Info.lpFile : "";
   std::string verb = Info.lpVerb ? Info.lpVerb : "";
   std::string title = file.empty() ? std::string("Shell") : file.substr(file.find_last_of("\\/") + 1);
+  if (file.empty() && !verb.empty()) {
+    title = verb;
+    title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+  }
   std::string text;
+  if (!Missing.empty()) {
+    // This machine has no program for it: that, not a Windows error, is what the user is told.
+    text = Missing + ".";
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    Code = 0;
+  }
   switch (Code) {
+    case 0: break;
     case SE_ERR_FNF:
     case SE_ERR_PNF:
       text = "Cannot find the file '" + file + "' (or one of its components).\rMake sure the path and filename are correct.";
@@ -848,7 +909,7 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* Info) {
   if (code != 0) {
     DWORD error = LastErrorOf(code);
     // The shell tells the user itself, as Windows does, unless the caller asked it not to.
-    if (!(Info->fMask & SEE_MASK_FLAG_NO_UI)) ShowExecuteError(*Info, code);
+    if (!(Info->fMask & SEE_MASK_FLAG_NO_UI)) ShowExecuteError(*Info, code, r.Missing);
     SetLastError(error);
     return FALSE;
   }

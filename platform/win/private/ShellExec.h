@@ -42,6 +42,12 @@ std::string FindOnPath(const std::string& Name);
 // (any other name): its argument vector, found on $PATH. Empty when none is
 // installed.
 std::vector<std::string> SettingsArgv(const std::string& Applet);
+// What is missing when SettingsArgv finds nothing, in plain words: "no date
+// and time settings are installed", "no display settings are installed", ...
+std::string MissingSettings(const std::string& Applet);
+// The desktop's file search tool looking in a folder (a Linux path), found on
+// $PATH. Empty when none is installed.
+std::vector<std::string> SearchToolArgv(const std::string& Folder);
 // An argument for a Linux program: an absolute Windows path becomes a Linux
 // path; anything else stays as it is.
 std::string ConvertArg(const std::string& Arg);
