@@ -1,0 +1,215 @@
+#!/usr/bin/env bash
+# Idle benchmark (its own command, not part of the tests): on a private Xvfb
+# display with openbox, the program with a registry of WINDOWSxBUTTONS (every
+# window open, the task menu bar and a clock without seconds on the first one)
+# and the smallest Qt window run side by side; once the splash has gone and
+# nothing changes, each one's context switches (all threads, from /proc), CPU
+# time and X traffic (requests, replies waited for, events delivered: counted
+# by the server's RECORD extension) are counted over SECONDS (60 unless set).
+# Medians of RUNS (5 unless set) with min and max, the load average beside them.
+#   scripts/bench-idle.sh [FIXTURE]    FIXTURE: WINDOWSxBUTTONS, 5x40 unless given
+# BUILD_DIR (default build/) is where the program was built; NO_BUILD=1 runs
+# what is there without building it first. VERBOSE=1 prints each run with the
+# context switches of each thread and the most frequent requests.
+# Installs libxcb-record0-dev when missing (as root).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$top/build}
+runs=${RUNS:-5}
+seconds=${SECONDS_IDLE:-60}
+fx=${1:-5x40}
+nw=${fx%x*} nb=${fx#*x}
+
+if ! dpkg-query -W -f='${Status}' libxcb-record0-dev 2>/dev/null | grep -q "install ok installed"; then
+  if [ "$(id -u)" -eq 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libxcb-record0-dev >/dev/null
+  else
+    echo "libxcb-record0-dev is missing. Run as root: apt-get install -y libxcb-record0-dev" >&2
+    exit 1
+  fi
+fi
+if [ -z "${NO_BUILD:-}" ]; then
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j3 --target Lumorra win_REGEDIT bench_qtwindow bench_xrecord >/dev/null
+fi
+
+work=$(mktemp -d)
+xvfb= wm= pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+unset QT_QPA_PLATFORM
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm=$!
+for _ in $(seq 1 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+# The pointer rests where no window is.
+xdotool mousemove 1279 1023
+
+cp -a "$build/Lumorra" "$work/Lumorra"
+qtwin="$build/bench/bench_qtwindow"
+record="$build/bench/bench_xrecord"
+regedit="$build/windows/REGEDIT.EXE"
+
+sandbox_env() {
+  local sb=$1
+  rm -rf "$sb"
+  mkdir -p "$sb/home" "$sb/data" "$sb/run"
+  chmod 700 "$sb/run"
+  echo "HOME=$sb/home XDG_DATA_HOME=$sb/data XDG_CONFIG_HOME=$sb/home/.config XDG_CACHE_HOME=$sb/home/.cache"
+  echo "XDG_RUNTIME_DIR=$sb/run DBUS_SESSION_BUS_ADDRESS=unix:path=$sb/nobus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$sb/nobus"
+}
+
+make_reg() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+w, b = int(sys.argv[1]), int(sys.argv[2])
+base = "HKEY_CURRENT_USER\\DravelinQZ"
+out = ["REGEDIT4", "", "[%s\\Options]" % base,
+       '"LW_OneVisibleWindow"="No"', '"ShowHintForToday"="No"', '"SaveSettings"="No"',
+       '"ShowInstallDialog"="No"', '"ShowDisplayWarning"="No"', ""]
+targets = [("\\\\NOTEPAD.EXE", "Notepad"), ("\\\\CALC.EXE", "Calculator"),
+           ("\\\\", "Windows"), ("C:\\\\bench\\\\notes.txt", "Notes")]
+cols = 5
+for i in range(w):
+    name = "Primary" if i == 0 else "Bench%02d" % i
+    key = "%s\\Windows\\%s" % (base, name)
+    width, height = 250, 200
+    left, top = 10 + (i % cols) * width, 10 + (i // cols) * height
+    out += ["[%s]" % key, '"Caption"="Bench %02d"' % i, '"Left"="%d"' % left, '"Top"="%d"' % top,
+            '"Width"="%d"' % width, '"Height"="%d"' % height, '"AutoOpen"="Yes"', ""]
+    if i == 0:
+        out += ['"ShowTaskMenu"="Yes"', ""]
+        out += ["[%s\\Clock]" % key, '"Create"="Yes"', '"ShowSeconds"="No"', ""]
+    out += ["[%s\\Launch Buttons]" % key, '"Count"="%d"' % b, ""]
+    for j in range(b):
+        cmd, cap = targets[j % len(targets)]
+        out += ["[%s\\Launch Buttons\\%s]" % (key, "%02d" % j if j < 10 else str(j)),
+                '"Left"="%d"' % ((j % 3) * 80), '"Top"="%d"' % (40 + (j // 3) * 36), '"Width"="80"',
+                '"Height"="36"', '"CaptionPos"="1"', '"Command"="%s"' % cmd, '"Caption"="%s %d"' % (cap, j), ""]
+sys.stdout.write("\r\n".join(out) + "\r\n")
+PY
+}
+
+# Voluntary and involuntary switches of every thread: "name=count ..." and the sum.
+switches() {
+  local pid=$1 sum=0 list="" t n v
+  for t in /proc/"$pid"/task/*; do
+    [ -r "$t/status" ] || continue
+    n=$(tr ' ' '_' <"$t/comm" 2>/dev/null || echo "?")
+    v=$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$t/status" 2>/dev/null || echo 0)
+    sum=$((sum + v))
+    list+="${t##*/}:$n=$v "
+  done
+  echo "$sum $list"
+}
+cpu_ms() { awk -v hz="$(getconf CLK_TCK)" '{print int(($14 + $15) * 1000 / hz)}' "/proc/$1/stat"; }
+field() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p" <<<"$2"; }
+# Per-thread differences between two lists of "tid:name=count" (threads that
+# ended meanwhile are marked).
+thread_diff() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+def parse(s):
+    d = {}
+    for it in s.split()[1:]:
+        k, v = it.rsplit("=", 1)
+        d[k] = int(v)
+    return d
+a, b = parse(sys.argv[1]), parse(sys.argv[2])
+out = []
+for k in sorted(set(a) | set(b), key=lambda k: -(b.get(k, 0) - a.get(k, 0))):
+    if k not in b:
+        out.append("%s(ended)" % k.split(":", 1)[1])
+    elif b[k] - a.get(k, 0):
+        out.append("%s=%d" % (k.split(":", 1)[1], b[k] - a.get(k, 0)))
+print(" ".join(out) or "none")
+PY
+}
+stats() { python3 -c '
+import sys, statistics
+v = [float(x) for x in sys.argv[1:]]
+print("%8.1f %8.1f %8.1f" % (statistics.median(v), min(v), max(v)) if v else "       -        -        -")' "$@"; }
+
+pristine="$work/prefix"
+make_reg "$nw" "$nb" >"$work/fixture.reg"
+# shellcheck disable=SC2046
+env $(sandbox_env "$work/sb") LUMORRA_PREFIX="$pristine" "$regedit" /S "$work/fixture.reg"
+mkdir -p "$pristine/drive_c/bench"
+echo "notes" >"$pristine/drive_c/bench/notes.txt"
+
+declare -a l_cs=() l_cpu=() l_req=() l_rep=() l_ev=() q_cs=() q_cpu=() q_req=() q_rep=() q_ev=()
+for r in $(seq 1 "$runs"); do
+  rm -rf "$work/prefix-run"
+  cp -a "$pristine" "$work/prefix-run"
+  # shellcheck disable=SC2046
+  env $(sandbox_env "$work/sbq") "$qtwin" >/dev/null 2>&1 &
+  qpid=$!
+  # shellcheck disable=SC2046
+  env $(sandbox_env "$work/sbl") LUMORRA_PREFIX="$work/prefix-run" "$work/Lumorra/Lumorra.EXE" >"$work/lumorra.log" 2>&1 &
+  lpid=$!
+  pids=("$qpid" "$lpid")
+  # Every launch window mapped, then the splash gone.
+  ok=
+  for _ in $(seq 1 600); do
+    nvis=$(xdotool search --all --onlyvisible --pid "$lpid" --name '^Bench ' 2>/dev/null | wc -l || true)
+    if [ "$nvis" -ge "$nw" ] && ! xdotool search --all --onlyvisible --pid "$lpid" --name '^Lumorra$' >/dev/null 2>&1 &&
+      xdotool search --all --onlyvisible --pid "$qpid" --name '^Bench Qt Window$' >/dev/null 2>&1; then
+      ok=1
+      break
+    fi
+    sleep 0.1
+  done
+  [ -n "$ok" ] || { echo "run $r: the windows did not come up: $(cat "$work/lumorra.log")" >&2; exit 1; }
+  # Whatever the start left queued is over.
+  sleep 2
+  "$record" --pid "$lpid" --seconds "$seconds" >"$work/rec-l" &
+  rl=$!
+  "$record" --pid "$qpid" --seconds "$seconds" >"$work/rec-q" &
+  rq=$!
+  l0=$(switches "$lpid") q0=$(switches "$qpid") lc0=$(cpu_ms "$lpid") qc0=$(cpu_ms "$qpid")
+  wait "$rl" "$rq"
+  l1=$(switches "$lpid") q1=$(switches "$qpid") lc1=$(cpu_ms "$lpid") qc1=$(cpu_ms "$qpid")
+  load=$(cut -d' ' -f1-3 /proc/loadavg)
+  kill "$lpid" "$qpid" 2>/dev/null || true
+  wait "$lpid" "$qpid" 2>/dev/null || true
+  pids=()
+  lr=$(cat "$work/rec-l") qr=$(cat "$work/rec-q")
+  l_cs+=($((${l1%% *} - ${l0%% *}))) q_cs+=($((${q1%% *} - ${q0%% *})))
+  l_cpu+=($((lc1 - lc0))) q_cpu+=($((qc1 - qc0)))
+  l_req+=("$(field requests "$lr")") l_rep+=("$(field replies "$lr")") l_ev+=("$(field events "$lr")")
+  q_req+=("$(field requests "$qr")") q_rep+=("$(field replies "$qr")") q_ev+=("$(field events "$qr")")
+  if [ -n "${VERBOSE:-}" ]; then
+    echo "run $r (load $load)"
+    echo "  Lumorra: switches ${l_cs[-1]} cpu ${l_cpu[-1]} ms; $lr"
+    echo "    threads: $(thread_diff "$l0" "$l1")"
+    echo "  minimal Qt window: switches ${q_cs[-1]} cpu ${q_cpu[-1]} ms; $qr"
+    echo "    threads: $(thread_diff "$q0" "$q1")"
+  fi
+done
+
+echo "idle ${seconds} s, $fx, $runs runs, load average now $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-20s %-18s %8s %8s %8s\n' program figure median min max
+printf '%-20s %-18s %s\n' "Lumorra" "context switches" "$(stats "${l_cs[@]}")"
+printf '%-20s %-18s %s\n' "Lumorra" "cpu ms" "$(stats "${l_cpu[@]}")"
+printf '%-20s %-18s %s\n' "Lumorra" "X requests" "$(stats "${l_req[@]}")"
+printf '%-20s %-18s %s\n' "Lumorra" "X round trips" "$(stats "${l_rep[@]}")"
+printf '%-20s %-18s %s\n' "Lumorra" "X events" "$(stats "${l_ev[@]}")"
+printf '%-20s %-18s %s\n' "minimal Qt window" "context switches" "$(stats "${q_cs[@]}")"
+printf '%-20s %-18s %s\n' "minimal Qt window" "cpu ms" "$(stats "${q_cpu[@]}")"
+printf '%-20s %-18s %s\n' "minimal Qt window" "X requests" "$(stats "${q_req[@]}")"
+printf '%-20s %-18s %s\n' "minimal Qt window" "X round trips" "$(stats "${q_rep[@]}")"
+printf '%-20s %-18s %s\n' "minimal Qt window" "X events" "$(stats "${q_ev[@]}")"
