@@ -202,6 +202,13 @@ struct Foreign {
   // window's handle goes (callers hold it without freeing it).
   std::map<int, HICON> Icons;
   std::vector<HICON> OldIcons;
+  // An X window's facts as last asked, kept until its events or the window
+  // manager's say they may have changed (-1: to be asked).
+  int Viewable = -1, Iconic = -1, Zoomed = -1;
+  bool PidKnown = false, OwnerKnown = false, RectKnown = false;
+  RECT Rect{};
+  DWORD Pid = 0;
+  xcb_window_t Owner = 0;
 };
 std::map<HWND, Foreign>& Foreigns() {
   static std::map<HWND, Foreign> m;
@@ -379,31 +386,78 @@ void XClientMessage(xcb_window_t W, xcb_atom_t Type, std::uint32_t D0, std::uint
 // The active window as the window manager last announced it: asked once, then
 // kept until the root window says that it changed (a splash asks every second).
 struct ActiveWindowState {
-  xcb_connection_t* Watched = nullptr;
-  bool HandlerAdded = false;
   bool Known = false;
   xcb_window_t Window = 0;
 };
 ActiveWindowState gActive;
 
+// The window manager's list of windows, the bottom one first, kept the same way;
+// and whether each window listed is part of the desktop, asked once per window.
+struct ClientListState {
+  bool Known = false;
+  std::vector<std::uint32_t> Windows;
+  std::map<xcb_window_t, bool> DesktopPart;
+};
+ClientListState gClients;
+
+// The connection whose root window's changes reach the two above.
+xcb_connection_t* gRootWatched = nullptr;
+bool gRootHandlerAdded = false;
+
+// What other programs' windows showed may have changed with the window
+// manager's lists (a window iconified, another desktop shown).
+void ForgetWindowStates() {
+  for (auto& [h, f] : Foreigns())
+    if (!f.Fake) {
+      f.Viewable = f.Iconic = f.Zoomed = -1;
+      f.RectKnown = false;
+    }
+}
+
+bool RootPropertyChanged(xcb_generic_event_t* E) {
+  if ((E->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+  auto* e = reinterpret_cast<xcb_property_notify_event_t*>(E);
+  const x11::Display* now = x11::Get();
+  if (!now || e->window != now->Root) return false;
+  if (e->atom == x11::Atom("_NET_ACTIVE_WINDOW")) {
+    gActive.Known = false;
+  } else if (e->atom == x11::Atom("_NET_CLIENT_LIST_STACKING") || e->atom == x11::Atom("_NET_CLIENT_LIST")) {
+    gClients.Known = false;
+  } else if (e->atom != x11::Atom("_NET_CURRENT_DESKTOP")) {
+    return false;
+  }
+  ForgetWindowStates();
+  return false;
+}
+
+// Other programs' windows tell their changes to the connection that asked for
+// them: a new connection asks again for those it knows.
+void SelectForeignEvents(xcb_window_t W) {
+  x11::SelectEvents(W, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+}
+
+void WatchRoot(const x11::Display* D) {
+  if (gRootWatched == D->Conn) return;
+  gRootWatched = D->Conn;
+  gActive.Known = false;
+  gClients = ClientListState{};
+  if (!gRootHandlerAdded) {
+    gRootHandlerAdded = true;
+    x11::AddEventHandler(RootPropertyChanged);
+  }
+  x11::SelectEvents(D->Root, XCB_EVENT_MASK_PROPERTY_CHANGE);
+  for (auto& [h, f] : Foreigns()) {
+    if (f.Fake) continue;
+    f.Viewable = f.Iconic = f.Zoomed = -1;
+    f.PidKnown = f.OwnerKnown = f.RectKnown = false;
+    SelectForeignEvents(f.Xid);
+  }
+}
+
 xcb_window_t XActive() {
   const x11::Display* d = x11::Get();
   if (!d) return 0;
-  if (gActive.Watched != d->Conn) {
-    gActive.Watched = d->Conn;
-    gActive.Known = false;
-    if (!gActive.HandlerAdded) {
-      gActive.HandlerAdded = true;
-      x11::AddEventHandler([](xcb_generic_event_t* E) {
-        if ((E->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
-        auto* e = reinterpret_cast<xcb_property_notify_event_t*>(E);
-        const x11::Display* now = x11::Get();
-        if (now && e->window == now->Root && e->atom == x11::Atom("_NET_ACTIVE_WINDOW")) gActive.Known = false;
-        return false;
-      });
-    }
-    x11::SelectEvents(d->Root, XCB_EVENT_MASK_PROPERTY_CHANGE);
-  }
+  WatchRoot(d);
   if (gActive.Known) return gActive.Window;
   auto r = Prop(d->Root, x11::Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
   std::vector<std::uint32_t> v = PropLongs(r.get());
@@ -638,6 +692,47 @@ DWORD XPid(xcb_window_t W) {
   return v.empty() ? 0 : v[0];
 }
 
+xcb_window_t XTransientFor(xcb_window_t W);
+
+// An X window's facts, asked only when its events (or the window manager's)
+// may have changed them since the last time.
+bool KnownViewable(Foreign& F) {
+  if (F.Viewable < 0) F.Viewable = XViewable(F.Xid) ? 1 : 0;
+  return F.Viewable != 0;
+}
+bool KnownIconic(Foreign& F) {
+  if (F.Iconic < 0) F.Iconic = XIconic(F.Xid) ? 1 : 0;
+  return F.Iconic != 0;
+}
+bool KnownZoomed(Foreign& F) {
+  if (F.Zoomed < 0) F.Zoomed = XZoomed(F.Xid) ? 1 : 0;
+  return F.Zoomed != 0;
+}
+DWORD KnownPid(Foreign& F) {
+  if (!F.PidKnown) {
+    F.Pid = XPid(F.Xid);
+    F.PidKnown = true;
+  }
+  return F.Pid;
+}
+// Window managers tell a window of every move of its frame (a synthetic
+// ConfigureNotify), as they must; sizes come as real ones.
+bool KnownRect(Foreign& F, RECT& Rect) {
+  if (!F.RectKnown) {
+    if (!XRect(F.Xid, F.Rect)) return false;
+    F.RectKnown = true;
+  }
+  Rect = F.Rect;
+  return true;
+}
+xcb_window_t KnownOwner(Foreign& F) {
+  if (!F.OwnerKnown) {
+    F.Owner = XTransientFor(F.Xid);
+    F.OwnerKnown = true;
+  }
+  return F.Owner;
+}
+
 BOOL ForeignShow(HWND Wnd, int Cmd);
 void ForeignClose(HWND Wnd);
 
@@ -689,13 +784,13 @@ HWND XHandle(xcb_window_t W) {
     gXHandlerAdded = true;
     x11::AddEventHandler(HandleXEvent);
   }
+  // Its new captions, states and its end reach us: asked before it is read.
+  SelectForeignEvents(W);
   HWND h = NewForeignHandle(XClass(W), XCaption(W));
   Foreign f;
   f.Xid = W;
   Foreigns()[h] = f;
   gByXid[W] = h;
-  // Its new captions and its end reach us.
-  x11::SelectEvents(W, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
   return h;
 }
 
@@ -712,12 +807,22 @@ std::vector<xcb_window_t> XClientList() {
   std::vector<xcb_window_t> out;
   const x11::Display* d = x11::Get();
   if (!d) return out;
-  auto r = Prop(d->Root, x11::Atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 4096);
-  if (!r) r = Prop(d->Root, x11::Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 4096);
-  std::vector<std::uint32_t> v = PropLongs(r.get());
+  WatchRoot(d);
+  if (!gClients.Known) {
+    auto r = Prop(d->Root, x11::Atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 4096);
+    if (!r) r = Prop(d->Root, x11::Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 4096);
+    gClients.Windows = PropLongs(r.get());
+    gClients.Known = true;
+    std::set<xcb_window_t> listed(gClients.Windows.begin(), gClients.Windows.end());
+    std::erase_if(gClients.DesktopPart, [&](const auto& E) { return !listed.count(E.first); });
+  }
   std::set<xcb_window_t> own = OwnXWindows();
-  for (auto it = v.rbegin(); it != v.rend(); ++it)
-    if (!own.count(*it) && !XDesktopPart(*it)) out.push_back(*it);
+  for (auto it = gClients.Windows.rbegin(); it != gClients.Windows.rend(); ++it) {
+    if (own.count(*it)) continue;
+    auto part = gClients.DesktopPart.find(*it);
+    if (part == gClients.DesktopPart.end()) part = gClients.DesktopPart.emplace(*it, XDesktopPart(*it)).first;
+    if (!part->second) out.push_back(*it);
+  }
   return out;
 }
 
@@ -737,23 +842,50 @@ void PruneX(const std::vector<xcb_window_t>& Listed) {
   for (HWND h : gone) DropForeign(h);
 }
 
+// The window a map, unmap or reparent is about.
+Foreign* ForeignOfXid(xcb_window_t W) {
+  auto it = gByXid.find(W);
+  return it == gByXid.end() ? nullptr : FindForeign(it->second);
+}
+
 bool HandleXEvent(xcb_generic_event_t* E) {
   std::uint8_t type = E->response_type & 0x7F;
   if (type == XCB_DESTROY_NOTIFY) {
     auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(E);
     auto it = gByXid.find(e->window);
     if (it != gByXid.end()) winpriv::Guarded([h = it->second] { DropForeign(h); });
+  } else if (type == XCB_CONFIGURE_NOTIFY) {
+    if (Foreign* f = ForeignOfXid(reinterpret_cast<xcb_configure_notify_event_t*>(E)->window)) f->RectKnown = false;
+  } else if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY || type == XCB_REPARENT_NOTIFY) {
+    xcb_window_t w = type == XCB_MAP_NOTIFY     ? reinterpret_cast<xcb_map_notify_event_t*>(E)->window
+                     : type == XCB_UNMAP_NOTIFY ? reinterpret_cast<xcb_unmap_notify_event_t*>(E)->window
+                                                : reinterpret_cast<xcb_reparent_notify_event_t*>(E)->window;
+    if (Foreign* f = ForeignOfXid(w)) {
+      f->Viewable = f->Iconic = -1;
+      f->RectKnown = false;
+    }
   } else if (type == XCB_PROPERTY_NOTIFY) {
     auto* e = reinterpret_cast<xcb_property_notify_event_t*>(E);
     auto it = gByXid.find(e->window);
     if (it == gByXid.end()) return false;
     HWND h = it->second;
+    Foreign* f = FindForeign(h);
+    if (!f) return false;
     if (e->atom == XCB_ATOM_WM_NAME || e->atom == x11::Atom("_NET_WM_NAME")) {
       winpriv::Guarded([h, w = e->window] { SetWindowText(h, XCaption(w).c_str()); });
     } else if (e->atom == XCB_ATOM_WM_HINTS || e->atom == x11::Atom("_NET_WM_ICON")) {
-      Foreign* f = FindForeign(h);
       for (auto& [k, icon] : f->Icons) f->OldIcons.push_back(icon);
       f->Icons.clear();
+    } else if (e->atom == x11::Atom("WM_STATE") || e->atom == x11::Atom("_NET_WM_STATE")) {
+      f->Viewable = f->Iconic = f->Zoomed = -1;
+    } else if (e->atom == x11::Atom("_NET_FRAME_EXTENTS")) {
+      f->RectKnown = false;
+    } else if (e->atom == x11::Atom("_NET_WM_PID")) {
+      f->PidKnown = false;
+    } else if (e->atom == XCB_ATOM_WM_TRANSIENT_FOR) {
+      f->OwnerKnown = false;
+    } else if (e->atom == x11::Atom("_NET_WM_WINDOW_TYPE")) {
+      gClients.DesktopPart.erase(e->window);
     }
   }
   return false;
@@ -778,7 +910,12 @@ void ForeignClose(HWND Wnd) {
 BOOL ForeignShow(HWND Wnd, int Cmd) {
   Foreign* f = FindForeign(Wnd);
   if (!f) return FALSE;
-  if (!f->Fake) return x11::Get() ? XShow(f->Xid, Cmd) : FALSE;
+  if (!f->Fake) {
+    // What it shows next comes from the window manager's answer.
+    f->RectKnown = false;
+    f->Viewable = f->Iconic = f->Zoomed = -1;
+    return x11::Get() ? XShow(f->Xid, Cmd) : FALSE;
+  }
   FakeLog(Wnd, "show " + std::to_string(Cmd));
   BOOL was = f->F.Visible ? TRUE : FALSE;
   switch (Cmd) {
@@ -849,7 +986,7 @@ DWORD ForeignProcessId(HWND Wnd) {
   Foreign* f = FindForeign(Wnd);
   if (!f) return 0;
   if (f->Fake) return f->F.ProcessId;
-  return x11::Get() ? XPid(f->Xid) : 0;
+  return x11::Get() ? KnownPid(*f) : 0;
 }
 
 QIcon DesktopIconFromHandle(HICON Icon) {
@@ -937,7 +1074,7 @@ HWND GetWindow(HWND Wnd, UINT Cmd) {
   if (!f) return 0;
   if (f->Fake) return f->F.Owner && FindForeign(f->F.Owner) ? f->F.Owner : 0;
   if (!x11::Get()) return 0;
-  xcb_window_t owner = XTransientFor(f->Xid);
+  xcb_window_t owner = KnownOwner(*f);
   if (owner == 0 || owner == f->Xid) return 0;
   auto it = gByXid.find(owner);
   if (it != gByXid.end()) return it->second;
@@ -987,19 +1124,19 @@ BOOL ShowWindow(HWND Wnd, int CmdShow) {
 }
 
 BOOL IsIconic(HWND Wnd) {
-  if (Foreign* f = FindForeign(Wnd)) return (f->Fake ? f->F.Iconic : x11::Get() && XIconic(f->Xid)) ? TRUE : FALSE;
+  if (Foreign* f = FindForeign(Wnd)) return (f->Fake ? f->F.Iconic : x11::Get() && KnownIconic(*f)) ? TRUE : FALSE;
   return (LocalState(Wnd) & winpriv::lsIconic) ? TRUE : FALSE;
 }
 
 BOOL IsZoomed(HWND Wnd) {
-  if (Foreign* f = FindForeign(Wnd)) return (f->Fake ? f->F.Zoomed : x11::Get() && XZoomed(f->Xid)) ? TRUE : FALSE;
+  if (Foreign* f = FindForeign(Wnd)) return (f->Fake ? f->F.Zoomed : x11::Get() && KnownZoomed(*f)) ? TRUE : FALSE;
   return (LocalState(Wnd) & winpriv::lsZoomed) ? TRUE : FALSE;
 }
 
 BOOL IsWindowVisible(HWND Wnd) {
   if (Foreign* f = FindForeign(Wnd)) {
     if (f->Fake) return f->F.Visible ? TRUE : FALSE;
-    return x11::Get() && (XViewable(f->Xid) || XIconic(f->Xid)) ? TRUE : FALSE;
+    return x11::Get() && (KnownViewable(*f) || KnownIconic(*f)) ? TRUE : FALSE;
   }
   return (LocalState(Wnd) & winpriv::lsVisible) ? TRUE : FALSE;
 }
@@ -1024,7 +1161,7 @@ BOOL GetWindowRect(HWND Wnd, RECT* Rect) {
       *Rect = f->F.Rect;
       return TRUE;
     }
-    return x11::Get() && XRect(f->Xid, *Rect) ? TRUE : FALSE;
+    return x11::Get() && KnownRect(*f, *Rect) ? TRUE : FALSE;
   }
   RECT r;
   if (Local().GetRect && Local().GetRect(Wnd, r)) {
@@ -1036,7 +1173,10 @@ BOOL GetWindowRect(HWND Wnd, RECT* Rect) {
 
 BOOL SetWindowPos(HWND Wnd, HWND InsertAfter, int X, int Y, int Cx, int Cy, UINT Flags) {
   if (Foreign* f = FindForeign(Wnd)) {
-    if (!f->Fake) return x11::Get() ? XSetPos(f->Xid, InsertAfter, X, Y, Cx, Cy, Flags) : FALSE;
+    if (!f->Fake) {
+      f->RectKnown = false;
+      return x11::Get() ? XSetPos(f->Xid, InsertAfter, X, Y, Cx, Cy, Flags) : FALSE;
+    }
     FakeLog(Wnd, "pos " + std::to_string(X) + " " + std::to_string(Y) + " " + std::to_string(Cx) + " " +
                      std::to_string(Cy) + " " + std::to_string(Flags));
     if (f->F.MoveDelayMs > 0) Sleep(static_cast<DWORD>(f->F.MoveDelayMs));

@@ -85,10 +85,23 @@ short GetKeyState(int VirtKey) {
   return StateOf(VirtKey, QGuiApplication::keyboardModifiers(), QGuiApplication::mouseButtons());
 }
 
-// The state now.
+static bool IsModifierKey(int VirtKey) {
+  switch (VirtKey) {
+    case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT:
+    case VK_CONTROL: case VK_LCONTROL: case VK_RCONTROL:
+    case VK_MENU: case VK_LMENU: case VK_RMENU:
+    case VK_LWIN: case VK_RWIN: return true;
+    default: return false;
+  }
+}
+
+// The state now. Only the modifiers are asked of the window system (a round
+// trip); the mouse buttons and the other keys are known from the input events.
 short GetAsyncKeyState(int VirtKey) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return 0;
-  return StateOf(VirtKey, QGuiApplication::queryKeyboardModifiers(), QGuiApplication::mouseButtons());
+  Qt::KeyboardModifiers mods =
+      IsModifierKey(VirtKey) ? QGuiApplication::queryKeyboardModifiers() : QGuiApplication::keyboardModifiers();
+  return StateOf(VirtKey, mods, QGuiApplication::mouseButtons());
 }
 
 BOOL GetCursorPos(POINT* Point) {
