@@ -313,6 +313,7 @@ void TColorIconButton::UpdateButton() {
 }
 
 void TColorIconButton::Paint() {
+  ++PaintsForTest;
   TCanvas* c = Canvas();
   const bool pressed = FDown || IsHot();
   const bool selected = IsSelected();

@@ -397,13 +397,15 @@ void TWidgetHost::FocusInput(bool In, Qt::FocusReason Reason) {
   });
 }
 
+// Qt repaints a widget whole when it gains or loses the focus; a form looks the
+// same either way (its caption follows the activation), its controls do not.
 void TWidgetHost::focusInEvent(QFocusEvent* E) {
-  QWidget::focusInEvent(E);
+  if (!isWindow()) QWidget::focusInEvent(E);
   FocusInput(true, E->reason());
 }
 
 void TWidgetHost::focusOutEvent(QFocusEvent* E) {
-  QWidget::focusOutEvent(E);
+  if (!isWindow()) QWidget::focusOutEvent(E);
   FocusInput(false, E->reason());
 }
 

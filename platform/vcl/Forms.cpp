@@ -278,7 +278,12 @@ void TForm::FocusFirst() {
 void TForm::SetActive(bool Value) {
   if (FActive == Value) return;
   FActive = Value;
-  if (Widget()) Widget()->update();
+  // Only the caption bar shows whether the form is active: the client area
+  // and its controls stay as they are.
+  if (Widget()) {
+    int caption = ClientOffset().y - MenuBarHeight();
+    if (caption > 0) Widget()->update(0, 0, FWidth, caption);
+  }
   if (Value) {
     if (Screen && !Parent()) Screen->FActiveForm = this;
     Activate();
