@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "../platform/vcl/private/FormsDesktop.h"
+#include "../platform/vcl/private/WidgetHost.h"
+#include "../platform/win/private/X11.h"
 #include "Forms.h"
 #include "Initialise.h"
 #include "LaunchWindow.h"
@@ -207,6 +209,42 @@ TEST_F(DesktopTaskMenu, TheSystemMenuMinimisesMaximisesAndClosesTheXterm) {
   answer = SC_CLOSE;
   ClickItem("Sys Term", "3");
   EXPECT_TRUE(WaitFor([&] { return !Terms[0]->Running(); }, 5000)) << "xterm ends when asked to close";
+  EXPECT_TRUE(WaitFor([&] { return ListsExactly({"Shutdown"}); }, 5000)) << testing::PrintToString(Items());
+}
+
+
+// While nothing changes, a tick of the bar asks the X server nothing: the
+// windows, their states, the active one and the mouse buttons are known from
+// the events already seen. With another program's window in front, and with
+// our own.
+TEST_F(DesktopTaskMenu, ATickOfAnUnchangedDesktopSendsNoRequest) {
+  const winpriv::x11::Display* d = winpriv::x11::Get();
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return PrimaryWindow->Visible() && ActiveXid() != 0; }, 5000));
+  StartTerm("Quiet Term");
+  ASSERT_TRUE(WaitFor([&] { return ListsExactly({"Shutdown", "Quiet Term"}); }, 10000))
+      << testing::PrintToString(Items());
+  unsigned long quiet = XidOf("Quiet Term");
+  ASSERT_NE(quiet, 0u);
+  // Requests counted by their sequence numbers: a no-op before and after.
+  auto requestsOfTicks = [&] {
+    Tick();  // what changed before is asked now
+    unsigned before = xcb_no_operation(d->Conn).sequence;
+    for (int i = 0; i < 4; ++i) Tick();
+    return xcb_no_operation(d->Conn).sequence - before - 1;
+  };
+  ASSERT_TRUE(WaitFor([&] { return ActiveXid() == quiet && GetForegroundWindow() == Item("Quiet Term")->Window; },
+                      5000));
+  EXPECT_EQ(requestsOfTicks(), 0u);
+  EXPECT_EQ(LastForegroundTask, Item("Quiet Term")->Window);
+
+  PrimaryWindow->SetFocus();
+  ASSERT_TRUE(WaitFor([&] { return IsAppForeground() && ActiveXid() == PrimaryWindow->Widget()->winId(); }, 5000));
+  EXPECT_EQ(requestsOfTicks(), 0u);
+  EXPECT_EQ(LastForegroundTask, 0u);
+
+  // A change is still seen: the xterm's end.
+  Terms[0]->Stop(SIGTERM);
   EXPECT_TRUE(WaitFor([&] { return ListsExactly({"Shutdown"}); }, 5000)) << testing::PrintToString(Items());
 }
 
