@@ -31,6 +31,7 @@
 #include "TestSupport.h"
 #include "WinBase.h"
 #include "WinUser.h"
+#include "private/ShellTrash.h"
 
 namespace fs = std::filesystem;
 using namespace testsupport;
@@ -266,6 +267,22 @@ TEST_F(FileOpDebris, TrashFoldersMadeAreForTheUserAlone) {
     EXPECT_EQ(st.st_mode & 07777, 0700u) << d;
   }
   EXPECT_EQ(ReadFile(data + "/Trash/files/gone.txt"), "x");
+}
+
+// The copy of a delete on its way into the Trash is no entry of the Recycle
+// Bin; an entry of that name with its info file is one.
+TEST_F(FileOpDebris, ACopyOnItsWayIntoTheTrashIsNoEntry) {
+  fs::create_directories(Trash + "/files/.~copy-Qw3rty");
+  fs::create_directories(Trash + "/info");
+  WriteFile(Trash + "/files/.~copy-Entry1", "thrown away");
+  WriteFile(Trash + "/info/.~copy-Entry1.trashinfo", "[Trash Info]\nPath=/x/.~copy-Entry1\nDeletionDate=2026-01-01T00:00:00\n");
+  std::vector<std::string> keys;
+  for (const shelltrash::Entry& e : shelltrash::List()) keys.push_back(e.Key);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), ".~copy-Qw3rty"), 0);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), ".~copy-Entry1"), 1);
+  fs::remove_all(Trash + "/files/.~copy-Qw3rty");
+  fs::remove(Trash + "/files/.~copy-Entry1");
+  fs::remove(Trash + "/info/.~copy-Entry1.trashinfo");
 }
 
 // Replacing a read-only file says so in the question.

@@ -158,7 +158,14 @@ void ListTrash(const std::string& Trash, bool Home, std::vector<Entry>& Out) {
   std::vector<std::string> names;
   while (dirent* e = readdir(d)) {
     std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
+    if (n == "." || n == "..") continue;
+    // A delete's copy on its way in, or one a stopped delete left, is no entry
+    // yet: it has no info file. (The next delete clears what was left.)
+    struct stat st;
+    if (n.size() == 13 && n.compare(0, 7, ".~copy-") == 0 &&
+        lstat((Trash + "/info/" + n + ".trashinfo").c_str(), &st) != 0)
+      continue;
+    names.push_back(n);
   }
   closedir(d);
   std::sort(names.begin(), names.end());
