@@ -104,19 +104,25 @@ sys.stdout.write("\r\n".join(out) + "\r\n")
 PY
 }
 
-# Voluntary and involuntary switches of every thread: "name=count ..." and the sum.
+# Voluntary and involuntary switches of every thread: the sum, the voluntary
+# ones (the thread slept and was woken), then "tid:name=count ...".
 switches() {
-  local pid=$1 sum=0 list="" t n v
+  local pid=$1 sum=0 vol=0 list="" t n v w
   for t in /proc/"$pid"/task/*; do
     [ -r "$t/status" ] || continue
     n=$(tr ' ' '_' <"$t/comm" 2>/dev/null || echo "?")
     v=$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$t/status" 2>/dev/null || echo 0)
+    w=$(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status" 2>/dev/null || echo 0)
     sum=$((sum + v))
+    vol=$((vol + ${w:-0}))
     list+="${t##*/}:$n=$v "
   done
-  echo "$sum $list"
+  echo "$sum $vol $list"
 }
-cpu_ms() { awk -v hz="$(getconf CLK_TCK)" '{print int(($14 + $15) * 1000 / hz)}' "/proc/$1/stat"; }
+second() { local a=($1); echo "${a[1]}"; }
+# Time on a processor of every thread, in microseconds (the scheduler's own
+# count, finer than the clock ticks of /proc/PID/stat).
+cpu_us() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print int(s / 1000)}'; }
 field() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p" <<<"$2"; }
 # Per-thread differences between two lists of "tid:name=count" (threads that
 # ended meanwhile are marked).
@@ -125,7 +131,7 @@ thread_diff() {
 import sys
 def parse(s):
     d = {}
-    for it in s.split()[1:]:
+    for it in s.split()[2:]:
         k, v = it.rsplit("=", 1)
         d[k] = int(v)
     return d
@@ -151,7 +157,7 @@ env $(sandbox_env "$work/sb") LUMORRA_PREFIX="$pristine" "$regedit" /S "$work/fi
 mkdir -p "$pristine/drive_c/bench"
 echo "notes" >"$pristine/drive_c/bench/notes.txt"
 
-declare -a l_cs=() l_cpu=() l_req=() l_rep=() l_ev=() q_cs=() q_cpu=() q_req=() q_rep=() q_ev=()
+declare -a l_cs=() l_vol=() l_cpu=() l_req=() l_rep=() l_ev=() q_cs=() q_vol=() q_cpu=() q_req=() q_rep=() q_ev=()
 for r in $(seq 1 "$runs"); do
   rm -rf "$work/prefix-run"
   cp -a "$pristine" "$work/prefix-run"
@@ -180,23 +186,24 @@ for r in $(seq 1 "$runs"); do
   rl=$!
   "$record" --pid "$qpid" --seconds "$seconds" >"$work/rec-q" &
   rq=$!
-  l0=$(switches "$lpid") q0=$(switches "$qpid") lc0=$(cpu_ms "$lpid") qc0=$(cpu_ms "$qpid")
+  l0=$(switches "$lpid") q0=$(switches "$qpid") lc0=$(cpu_us "$lpid") qc0=$(cpu_us "$qpid")
   wait "$rl" "$rq"
-  l1=$(switches "$lpid") q1=$(switches "$qpid") lc1=$(cpu_ms "$lpid") qc1=$(cpu_ms "$qpid")
+  l1=$(switches "$lpid") q1=$(switches "$qpid") lc1=$(cpu_us "$lpid") qc1=$(cpu_us "$qpid")
   load=$(cut -d' ' -f1-3 /proc/loadavg)
   kill "$lpid" "$qpid" 2>/dev/null || true
   wait "$lpid" "$qpid" 2>/dev/null || true
   pids=()
   lr=$(cat "$work/rec-l") qr=$(cat "$work/rec-q")
   l_cs+=($((${l1%% *} - ${l0%% *}))) q_cs+=($((${q1%% *} - ${q0%% *})))
-  l_cpu+=($((lc1 - lc0))) q_cpu+=($((qc1 - qc0)))
+  l_vol+=($(($(second "$l1") - $(second "$l0")))) q_vol+=($(($(second "$q1") - $(second "$q0"))))
+  l_cpu+=("$(python3 -c "print(($lc1 - $lc0) / 1000)")") q_cpu+=("$(python3 -c "print(($qc1 - $qc0) / 1000)")")
   l_req+=("$(field requests "$lr")") l_rep+=("$(field replies "$lr")") l_ev+=("$(field events "$lr")")
   q_req+=("$(field requests "$qr")") q_rep+=("$(field replies "$qr")") q_ev+=("$(field events "$qr")")
   if [ -n "${VERBOSE:-}" ]; then
     echo "run $r (load $load)"
-    echo "  Lumorra: switches ${l_cs[-1]} cpu ${l_cpu[-1]} ms; $lr"
+    echo "  Lumorra: switches ${l_cs[-1]} (voluntary ${l_vol[-1]}) cpu ${l_cpu[-1]} ms; $lr"
     echo "    threads: $(thread_diff "$l0" "$l1")"
-    echo "  minimal Qt window: switches ${q_cs[-1]} cpu ${q_cpu[-1]} ms; $qr"
+    echo "  minimal Qt window: switches ${q_cs[-1]} (voluntary ${q_vol[-1]}) cpu ${q_cpu[-1]} ms; $qr"
     echo "    threads: $(thread_diff "$q0" "$q1")"
   fi
 done
@@ -204,11 +211,13 @@ done
 echo "idle ${seconds} s, $fx, $runs runs, load average now $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-20s %-18s %8s %8s %8s\n' program figure median min max
 printf '%-20s %-18s %s\n' "Lumorra" "context switches" "$(stats "${l_cs[@]}")"
+printf '%-20s %-18s %s\n' "Lumorra" "  of them woken" "$(stats "${l_vol[@]}")"
 printf '%-20s %-18s %s\n' "Lumorra" "cpu ms" "$(stats "${l_cpu[@]}")"
 printf '%-20s %-18s %s\n' "Lumorra" "X requests" "$(stats "${l_req[@]}")"
 printf '%-20s %-18s %s\n' "Lumorra" "X round trips" "$(stats "${l_rep[@]}")"
 printf '%-20s %-18s %s\n' "Lumorra" "X events" "$(stats "${l_ev[@]}")"
 printf '%-20s %-18s %s\n' "minimal Qt window" "context switches" "$(stats "${q_cs[@]}")"
+printf '%-20s %-18s %s\n' "minimal Qt window" "  of them woken" "$(stats "${q_vol[@]}")"
 printf '%-20s %-18s %s\n' "minimal Qt window" "cpu ms" "$(stats "${q_cpu[@]}")"
 printf '%-20s %-18s %s\n' "minimal Qt window" "X requests" "$(stats "${q_req[@]}")"
 printf '%-20s %-18s %s\n' "minimal Qt window" "X round trips" "$(stats "${q_rep[@]}")"
