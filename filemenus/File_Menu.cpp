@@ -122,7 +122,7 @@ void TFileMenu::FillLines() {
       continue;
     }
     nameWidth = std::max(nameWidth, Canvas()->TextWidth(ShownName(item->Name)));
-    if (!item->Extension.empty()) extWidth = std::max(extWidth, Canvas()->TextWidth(UpperCase(item->Extension)));
+    if (!item->Extension.empty()) extWidth = std::max(extWidth, Canvas()->TextWidth(ShownName(UpperCase(item->Extension))));
     Items->Add(item);
   }
   if (IsMyComputer(Folder->IDList))

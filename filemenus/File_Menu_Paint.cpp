@@ -75,7 +75,7 @@ void TFileMenu::PaintItem(TFileMenuItem* Item, bool Repaint) {
   c->Brush()->SetStyle(bsClear);
   int ty = y + (LineHeight - c->TextHeight("Ay")) / 2;
   c->TextOut(r.left, ty, ShownName(Item->Name));
-  if (!Item->Extension.empty()) c->TextOut(ExtensionX, ty, UpperCase(Item->Extension));
+  if (!Item->Extension.empty()) c->TextOut(ExtensionX, ty, ShownName(UpperCase(Item->Extension)));
   c->Brush()->SetStyle(bsSolid);
   // Icons are made when their line is first painted.
   HICON icon = Folder ? Folder->ItemIcon(Item) : Item->Icon;

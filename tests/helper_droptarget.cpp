@@ -24,6 +24,8 @@ public:
 protected:
   void dragEnterEvent(QDragEnterEvent* E) override {
     if (E->mimeData()->hasFormat("text/uri-list")) E->acceptProposedAction();
+    std::printf("enter\n");
+    std::fflush(stdout);
   }
   void dragMoveEvent(QDragMoveEvent* E) override {
     if (E->mimeData()->hasFormat("text/uri-list")) E->acceptProposedAction();
