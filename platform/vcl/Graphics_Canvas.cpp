@@ -802,7 +802,8 @@ TSize TCanvas::TextExtent(const std::string& Text) {
 }
 
 int TCanvas::TextWidth(const std::string& Text) { return TextExtent(Text).cx; }
-int TCanvas::TextHeight(const std::string& Text) { return TextExtent(Text).cy; }
+// The height is the font's whatever the text: nothing is shaped for it.
+int TCanvas::TextHeight(const std::string&) { return QFontMetrics(vclpriv::ToQFont(*FFont)).height(); }
 
 TColor TCanvas::Pixels(int X, int Y) {
   vclpriv::DeviceTarget t = vclpriv::ResolveDC(Handle());
