@@ -43,6 +43,7 @@ const std::vector<std::string> kNames = {
     "semi;colon.txt",
     "back`tick`.txt",
     "ends in blanks  ",
+    "not UTF-8 \xff\xfe.txt",
     "plain.txt",
 };
 
