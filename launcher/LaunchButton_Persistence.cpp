@@ -130,7 +130,8 @@ void SaveButton(TLaunchButton* Button, TRegistryEx* Registry, const std::string&
 static void FixCommand(std::string& Command) {
   if (OwnExeFileName.empty()) OwnExeFileName = ExtractFileName(Application->ExeName());
   if (!Command.empty() && SameText(ExtractFileName(Command), OwnExeFileName)) Command = Application->ExeName();
-  if (!Command.empty() && !FileOrFolderExists(Command) && SameText(ExtractFileExt(Command), ".SCR")) {
+  // The extension first: only a screen saver's file is looked for on disk.
+  if (!Command.empty() && SameText(ExtractFileExt(Command), ".SCR") && !FileOrFolderExists(Command)) {
     // Without a current saver the stored one stays: it may come back.
     std::string saver;
     GetScreenSaverPath(saver);
