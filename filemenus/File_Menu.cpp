@@ -94,6 +94,7 @@ void TFileMenu::ApplyOptions() {
   f->pnCurrentFolder->Font()->SetColor(FilterActive ? TColor(0x0000FF) : TColor(0));
   std::string name;
   Folder->GetName(name);
+  name = ShownName(name);
   f->pnCurrentFolder->SetCaption(name);
   int w = f->Canvas()->TextWidth(name);
   int hc = f->Canvas()->TextHeight(name.empty() ? std::string("Ay") : name);

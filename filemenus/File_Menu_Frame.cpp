@@ -10,6 +10,7 @@
 #include "QelLibrary.h"
 #include "ShellAPI_Drop.h"
 #include "StdCtrls.h"
+#include "WinBase.h"
 #include "WinDesktop.h"
 
 namespace {
@@ -283,7 +284,7 @@ void TMenuOwner::FitCaption() {
       pos = slash;
     }
   }
-  pnCurrentFolder->SetCaption(caption);
+  pnCurrentFolder->SetCaption(ShownName(caption));
 }
 
 int TMenuOwner::ChooseSide() {
