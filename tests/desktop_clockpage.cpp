@@ -63,11 +63,10 @@ TEST_F(DesktopClockPage, NewHasTheKeyboardAndATwoDigitMonthIsTyped) {
   ASSERT_TRUE(WaitFor([&] { return x::Active() == page; }, 5000)) << x::Describe({x::Active()});
   x::Screenshot("clockpage-open");
 
-  // With no alarm, New has the keyboard: Space makes one. Then its month is
-  // typed into the month box.
+  // With no alarm, New has the keyboard: Space makes one, and the day has
+  // the keyboard then; Tab goes on to the month box.
   x::Key({"space"});
-  XGeometry d = x::Geometry(page);
-  x::Click(d.X + 259, d.Y + 145);
+  x::Key({"Tab"});
   x::Key({"ctrl+a"});
   x::Type("10");
   x::Screenshot("clockpage-typed");

@@ -718,3 +718,29 @@ TEST_F(VclControls, OpenDialogIsAnsweredThroughTheTestSeam) {
 }
 
 }  // namespace
+
+// Tab moves the focus one control on, in the order the controls were made:
+// the editor it leaves does not move it a second time.
+TEST_F(VclControls, TabReachesAnEditableComboInItsPlace) {
+  auto* group = new TGroupBox(Form);
+  group->SetParent(Form);
+  group->SetBounds(10, 10, 380, 200);
+  auto* day = new TEdit(Form);
+  day->SetParent(group);
+  day->SetBounds(8, 20, 40, 21);
+  auto* month = new TComboBox(Form);
+  month->SetParent(group);
+  month->SetStyle(csDropDown);
+  month->SetBounds(56, 20, 90, 21);
+  auto* year = new TEdit(Form);
+  year->SetParent(group);
+  year->SetBounds(150, 20, 40, 21);
+  ShowActive(Form);
+  day->SetFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(day->Focused());
+  Type(Form, Qt::Key_Tab);
+  EXPECT_TRUE(month->Focused());
+  Type(Form, Qt::Key_Tab);
+  EXPECT_TRUE(year->Focused());
+}

@@ -420,6 +420,7 @@ struct TEdit::Impl : public QObject {
   TEdit* Edit;
   QLineEdit* Line;
   bool Passed = false;       // the message reached the default handling
+  bool PassedKeyDown = false;  // its key-down did
   bool Syncing = false;      // the program's own change of the editor's text
   int PassedChar = 0;        // the character the default handling saw
   bool Delivering = false;   // the key is on its way to the editor
@@ -467,6 +468,7 @@ struct TEdit::Impl : public QObject {
         if (Delivering) return false;
         auto* k = static_cast<QKeyEvent*>(E);
         Passed = false;
+        PassedKeyDown = false;
         PassedChar = 0;
         host->KeyInput(k, E->type() == QEvent::KeyPress);
         if (!host->Control()) return true;
@@ -612,11 +614,15 @@ void TEdit::DefaultHandler(TMessage& Message) {
     case WM_SYSKEYDOWN:
       if (Message.WParam == VK_F1 || (Message.Msg == WM_SYSKEYDOWN && Message.WParam == VK_F1 + 3)) break;
       FImpl->Passed = true;
+      FImpl->PassedKeyDown = true;
       return;
     case WM_KEYUP:
     case WM_SYSKEYUP: FImpl->Passed = true; return;
     case WM_CHAR:
     case WM_SYSCHAR:
+      // A Tab the dialog keys took has moved the focus already: the editor
+      // must not get it to move the focus once more.
+      if ((Message.WParam & 0xFF) == '\t' && !FImpl->PassedKeyDown) return;
       FImpl->Passed = true;
       FImpl->PassedChar = static_cast<int>(Message.WParam & 0xFF);
       return;

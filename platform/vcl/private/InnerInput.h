@@ -51,11 +51,15 @@ public:
       case WM_SYSKEYDOWN:
         if (Message.WParam == VK_F1 || (Message.Msg == WM_SYSKEYDOWN && Message.WParam == VK_F1 + 3)) return false;
         FPassed = true;
+        FPassedKeyDown = true;
         return true;
       case WM_KEYUP:
       case WM_SYSKEYUP: FPassed = true; return true;
       case WM_CHAR:
       case WM_SYSCHAR:
+        // A Tab the dialog keys took has moved the focus already: the editor
+        // must not get it to move the focus once more.
+        if ((Message.WParam & 0xFF) == '\t' && !FPassedKeyDown) return true;
         FPassed = true;
         FPassedChar = static_cast<int>(Message.WParam & 0xFF);
         return true;
@@ -73,6 +77,7 @@ public:
         if (O != FInner || FDelivering) return false;
         auto* k = static_cast<QKeyEvent*>(E);
         FPassed = false;
+        FPassedKeyDown = false;
         FPassedChar = 0;
         host->KeyInput(k, E->type() == QEvent::KeyPress);
         if (!host->Control()) return true;
@@ -122,6 +127,7 @@ private:
   QWidget* FInner;
   QWidget* FEvents;
   bool FPassed = false;
+  bool FPassedKeyDown = false;
   bool FDelivering = false;
   int FPassedChar = 0;
 };
