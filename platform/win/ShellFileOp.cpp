@@ -436,7 +436,11 @@ bool MoveToTrash(const std::string& Linux) {
     std::string dest = files + "/" + name;
     // An entry left without its info file keeps its name: the next one is tried.
     const std::string& from = sameDevice ? Linux : tmp;
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) != 0) {
+    int moved = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE);
+    // A file system without the no-replace rename: the name is looked at first.
+    if (moved != 0 && errno == EINVAL)
+      moved = LExistsPath(dest) ? (errno = EEXIST, -1) : rename(from.c_str(), dest.c_str());
+    if (moved != 0) {
       int err = errno;
       unlink(infoFile.c_str());
       if (err == EEXIST) continue;
