@@ -168,7 +168,7 @@ void TFM_Uninstall::RemoveProgramFiles() {
       WritePrivateProfileString("Rename", "NUL", copy.c_str(), ini.c_str());
     }
     std::string param;
-    QuoteIfSpaced(ProgramDirectory, param);
+    QuoteParam(ProgramDirectory, param);
     if (ExecuteFile("Open", copy, param) < 32) failed = true;
   } else {
     ShowError("Failed to copy file : " + source + " to " + TempDirectory);

@@ -122,8 +122,9 @@ void TFileMenu::FillLines() {
       delete item;
       continue;
     }
-    nameWidth = std::max(nameWidth, Canvas()->TextWidth(ShownName(item->Name)));
-    if (!item->Extension.empty()) extWidth = std::max(extWidth, Canvas()->TextWidth(ShownName(UpperCase(item->Extension))));
+    nameWidth = std::max(nameWidth, Canvas()->TextWidth(ShownName(item->LineName())));
+    if (!item->LineExtension().empty())
+      extWidth = std::max(extWidth, Canvas()->TextWidth(ShownName(UpperCase(item->LineExtension()))));
     Items->Add(item);
   }
   if (IsMyComputer(Folder->IDList))

@@ -21,6 +21,9 @@ class TFileMenuItem : public TFileItem {
 public:
   // Name + Extension + HiddenExtension: the name as the folder listed it.
   void FullName(std::string& AName) override;
+  // The texts of the line's name and extension columns.
+  const std::string& LineName() const { return Caption.empty() ? Name : Caption; }
+  std::string LineExtension() const { return Caption.empty() ? Extension : std::string(); }
 
   std::string Extension;        // with its dot; '' when none
   std::string HiddenExtension;  // ".LNK" or ".PIF" taken out of the name and not shown

@@ -32,7 +32,7 @@ void TFileMenuList::Clear() {
 }
 
 std::string TFileMenuList::KeyOf(TFileMenuItem* Item) const {
-  return (SortFlags & sfByName) ? Item->Name + Item->Extension : Item->Extension + Item->Name;
+  return (SortFlags & sfByName) ? Item->LineName() + Item->LineExtension() : Item->LineExtension() + Item->LineName();
 }
 
 // A sorts after B, before any reversal.

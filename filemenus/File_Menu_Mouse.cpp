@@ -340,6 +340,7 @@ void TFileMenu::CommitRename() {
     item->Name = text;
   } else {
     SplitExt(text, item->Name, item->Extension);
+    item->Caption = LauncherCaption(to);
   }
 }
 

@@ -74,8 +74,8 @@ void TFileMenu::PaintItem(TFileMenuItem* Item, bool Repaint) {
   // The text stands on the filled rectangle, centred in the line.
   c->Brush()->SetStyle(bsClear);
   int ty = y + (LineHeight - c->TextHeight("Ay")) / 2;
-  c->TextOut(r.left, ty, ShownName(Item->Name));
-  if (!Item->Extension.empty()) c->TextOut(ExtensionX, ty, ShownName(UpperCase(Item->Extension)));
+  c->TextOut(r.left, ty, ShownName(Item->LineName()));
+  if (!Item->LineExtension().empty()) c->TextOut(ExtensionX, ty, ShownName(UpperCase(Item->LineExtension())));
   c->Brush()->SetStyle(bsSolid);
   // Icons are made when their line is first painted.
   HICON icon = Folder ? Folder->ItemIcon(Item) : Item->Icon;

@@ -73,6 +73,15 @@ TItemKind LinkTargetKind(const std::string& LinkFile) {
   return LinkTarget(LinkFile, target);
 }
 
+std::string LauncherCaption(const std::string& Path) {
+  const std::string name = LastPart(Path);
+  if (name.size() <= 8 || !SameText(name.substr(name.size() - 8), ".desktop")) return "";
+  SHFILEINFO info;
+  if (!SHGetFileInfo(Path.c_str(), 0, &info, sizeof info, SHGFI_DISPLAYNAME)) return "";
+  std::string shown(info.szDisplayName, strnlen(info.szDisplayName, sizeof info.szDisplayName));
+  return shown == name ? "" : shown;
+}
+
 // ---- TFileItem
 
 TFileItem::~TFileItem() {
@@ -162,6 +171,7 @@ bool TFileFolder::FindNext(TFileItem* Item, bool LargeIcon) {
     More = FindNextFile(FindHandle, &FindData);
   }
   Item->IconLarge = LargeIcon;
+  Item->Caption.clear();
   if (Item->Attributes & FILE_ATTRIBUTE_DIRECTORY) {
     Item->ItemKind = ikFolder;
   } else if (IsLinkFile(Item->Name)) {
@@ -170,6 +180,7 @@ bool TFileFolder::FindNext(TFileItem* Item, bool LargeIcon) {
     if (Item->ItemKind == ikLinkToDrive) Item->Drive = target[0];
   } else {
     Item->ItemKind = ikFile;
+    Item->Caption = LauncherCaption(PathSlash + Item->Name);
   }
   More = FindNextFile(FindHandle, &FindData);
   return true;

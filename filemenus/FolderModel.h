@@ -30,6 +30,8 @@ public:
   DWORD TestAttributes(DWORD Mask) const { return Attributes & Mask; }
 
   std::string Name;
+  // What the line shows in place of the file name ('' for the name itself): a launcher's own name.
+  std::string Caption;
   PItemIDList IDList = nullptr;  // relative to the folder; nil for entries of a TFileFolder
   DWORD Attributes = 0;          // file attributes, or SFGAO_ bits in a TVirtualFolder
   TItemKind ItemKind = ikFile;
@@ -136,3 +138,7 @@ private:
 // What a shortcut file points to: ikFile for a file, or a shortcut that cannot
 // be read; ikBrokenLink for a target that cannot be found.
 TItemKind LinkTargetKind(const std::string& LinkFile);
+// The name a desktop entry the shell takes for a launcher is shown by; '' for
+// any other file, shown by its file name. Only names ending in ".desktop" are
+// looked into, so a big folder costs no more.
+std::string LauncherCaption(const std::string& Path);

@@ -450,6 +450,13 @@ std::string QuotedIfBlank(const std::string& S) {
   return r;
 }
 
+// A path as one argument of a program, whatever it holds.
+std::string AsOneParam(const std::string& S) {
+  std::string r;
+  QuoteParam(S, r);
+  return r;
+}
+
 }  // namespace
 
 void TContextMenu::ExecuteVerbClick(TObject* Sender) {
@@ -484,7 +491,7 @@ void TContextMenu::SendToClick(TObject* Sender) {
 
 void TContextMenu::QuickViewClick(TObject*) {
   std::string viewer = Options ? Options->data.QuickViewCommand : std::string();
-  ExecuteFile("Open", viewer, QuotedIfBlank(TargetPath));
+  ExecuteFile("Open", viewer, AsOneParam(TargetPath));
 }
 
 void TContextMenu::PropertiesClick(TObject*) {

@@ -244,6 +244,40 @@ TEST_F(FolderModelTest, ShortcutExtensionsHideWhenTheOptionSaysSo) {
   EXPECT_EQ(l->HiddenExtension, ".lnk");
 }
 
+// A launcher's line reads its own name, in its place among the lines; any
+// other desktop entry reads its file name, whatever name it gives itself.
+TEST_F(FolderModelTest, ALauncherShowsItsNameAnyOtherEntryItsFileName) {
+  const std::string app = "[Desktop Entry]\nType=Application\nExec=touch never\nName=";
+  struct Row {
+    const char* File;
+    std::string Body;
+    mode_t Mode;
+    const char* Line;  // the name column, then the extension column
+    const char* Extension;
+  } rows[] = {
+      {"holiday.desktop", app + "holiday-photos.pdf\nIcon=application-pdf\n", 0644, "holiday", ".desktop"},
+      {"tool.desktop", app + "My Tool\n", 0755, "My Tool", ""},
+      {"aaa.DESKTOP", app + "Zed Tool\n", 0700, "Zed Tool", ""},
+      {"site.desktop", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://x.example/\n", 0755, "site", ".desktop"},
+      {"notes.txt", app + "Notes\n", 0755, "notes", ".txt"},
+  };
+  for (const Row& r : rows) {
+    WriteFile(LinuxDir + "/" + r.File, r.Body);
+    chmod((LinuxDir + "/" + r.File).c_str(), r.Mode);
+  }
+  std::unique_ptr<TFileFolder> folder(TFileFolder::CreateFromPath(WinDir));
+  auto list = Read(folder.get(), sfSorted | sfByName);
+  for (const Row& r : rows) {
+    TFileMenuItem* p = Find(list.get(), r.File);
+    ASSERT_NE(p, nullptr) << r.File;
+    EXPECT_EQ(p->LineName(), r.Line) << r.File;
+    EXPECT_EQ(p->LineExtension(), r.Extension) << r.File;
+  }
+  // Sorted by what the lines read; the files are still the files.
+  EXPECT_EQ(Names(list.get()),
+            (std::vector<std::string>{"holiday.desktop", "tool.desktop", "notes.txt", "site.desktop", "aaa.DESKTOP"}));
+}
+
 TEST_F(FolderModelTest, TheListsOrderIsTheWalksOrderForEveryFlag) {
   // Keys that compare equal (names in other cases), names without extensions,
   // and kinds mixed: the list must put each where a walk from the start would.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <sys/stat.h>
 
 #include "Forms.h"
 #include "LaunchButton.h"
@@ -273,6 +274,12 @@ protected:
     WriteFile(p, Bytes);
     return LinuxToWin(p);
   }
+  // A desktop entry the user may run: a launcher.
+  std::string MakeLauncher(const std::string& Name, const std::string& Bytes) {
+    std::string win = Make(Name, Bytes);
+    chmod((Dir + "/" + Name).c_str(), 0755);
+    return win;
+  }
   std::string Dir;
   long Live = 0;
 };
@@ -477,13 +484,14 @@ TEST_F(Icons, DesktopEntriesByTheirIconKey) {
   } rows[] = {
       {"[Desktop Entry]\nType=Application\nName=Trash\nIcon=user-trash\nExec=trash\n",
        [](HICON h) { return ImageOf(h, 32) == ThemeImage("user-trash", 32); }},
-      {"[Desktop Entry]\nName=Pic\nIcon=" + png + "\n", [](HICON h) { return Centre(h, 32) == Yellow; }},
-      {"[Other Group]\nIcon=folder\n[Desktop Entry]\nName[de]=X\nIcon=folder.png\n",
+      {"[Desktop Entry]\nType=Application\nName=Pic\nIcon=" + png + "\nExec=pic\n",
+       [](HICON h) { return Centre(h, 32) == Yellow; }},
+      {"[Other Group]\nIcon=folder\n[Desktop Entry]\nType=Application\nName[de]=X\nIcon=folder.png\nExec=x\n",
        [](HICON h) { return ImageOf(h, 32) == ThemeImage("folder", 32); }},
   };
   int n = 0;
   for (const Row& r : rows) {
-    std::string win = Make("entry" + std::to_string(n++) + ".desktop", r.Entry);
+    std::string win = MakeLauncher("entry" + std::to_string(n++) + ".desktop", r.Entry);
     HICON h = ExtractIcon(0, win.c_str(), 0);
     ASSERT_GT(h, 1u) << r.Entry;
     EXPECT_TRUE(r.Check(h)) << r.Entry;
@@ -492,8 +500,46 @@ TEST_F(Icons, DesktopEntriesByTheirIconKey) {
     EXPECT_TRUE(r.Check(shell)) << r.Entry;
     DestroyIcon(shell);
   }
-  std::string none = Make("none.desktop", "[Desktop Entry]\nName=Nothing\n");
+  std::string none = MakeLauncher("none.desktop", "[Desktop Entry]\nType=Application\nName=Nothing\nExec=n\n");
   EXPECT_EQ(ExtractIcon(0, none.c_str(), 0), 0u);
+}
+
+// Only a launcher looks as its entry says: any other entry is a text document,
+// whatever icon it names (a downloaded one looking like a PDF).
+TEST_F(Icons, OnlyALaunchersEntryNamesItsIcon) {
+  std::string png = Dir + "/yellow.png";
+  WriteFile(png, PngImage(32, Yellow));
+  const std::string body = "[Desktop Entry]\nType=Application\nName=holiday-photos.pdf\nIcon=" + png + "\nExec=x\n";
+  HICON txt = ShellIconOf(Make("notes.txt", "words"), SHGFI_SHELLICONSIZE);
+  const QImage text = ImageOf(txt, 32);
+  DestroyIcon(txt);
+  ASSERT_FALSE(text.isNull());
+  struct Row {
+    const char* File;
+    std::string Body;
+    mode_t Mode;
+    bool OwnIcon;
+  } rows[] = {
+      {"holiday.desktop", body, 0644, false},
+      {"runnable.desktop", body, 0755, true},
+      {"link.desktop", "[Desktop Entry]\nType=Link\nName=Site\nIcon=" + png + "\nURL=https://x.example/\n", 0755, false},
+  };
+  for (const Row& r : rows) {
+    std::string win = Make(r.File, r.Body);
+    chmod((Dir + "/" + r.File).c_str(), r.Mode);
+    HICON shell = ShellIconOf(win, SHGFI_SHELLICONSIZE);
+    if (r.OwnIcon)
+      EXPECT_EQ(Centre(shell, 32), Yellow) << r.File;
+    else
+      EXPECT_EQ(ImageOf(shell, 32), text) << r.File;
+    DestroyIcon(shell);
+    HICON small = GetFileIcon(win, ikSmall);
+    EXPECT_EQ(Centre(small, 16) == Yellow, r.OwnIcon) << r.File;
+    FreeIcon(small);
+    HICON held = ExtractIcon(0, win.c_str(), 0);
+    EXPECT_EQ(held > 1, r.OwnIcon) << r.File;
+    if (held > 1) DestroyIcon(held);
+  }
 }
 
 TEST_F(Icons, ProgramsShowTheIconOfTheirDesktopEntry) {
@@ -616,8 +662,8 @@ TEST_F(Icons, ProgramsShortcutsAndIconsAreFetchedFileByFile) {
 TEST_F(Icons, DesktopEntriesAndProgramsAreFetchedFileByFile) {
   std::string apps = std::string(getenv("XDG_DATA_HOME")) + "/applications";
   std::filesystem::create_directories(apps);
-  std::string trash = Make("trash.desktop", "[Desktop Entry]\nType=Application\nName=T\nIcon=user-trash\nExec=t\n");
-  std::string folder = Make("folder.desktop", "[Desktop Entry]\nType=Application\nName=F\nIcon=folder\nExec=f\n");
+  std::string trash = MakeLauncher("trash.desktop", "[Desktop Entry]\nType=Application\nName=T\nIcon=user-trash\nExec=t\n");
+  std::string folder = MakeLauncher("folder.desktop", "[Desktop Entry]\nType=Application\nName=F\nIcon=folder\nExec=f\n");
   std::filesystem::copy_file("/bin/true", Dir + "/one.run");
   std::filesystem::copy_file("/bin/true", Dir + "/two.run");
   WriteFile(apps + "/lumorra-one.desktop", "[Desktop Entry]\nType=Application\nName=One\nExec=one.run\nIcon=user-trash\n");

@@ -579,8 +579,9 @@ QIcon ObjectIcon(const Items& A, int Size, bool Open);
 int FileIcons(const std::string& LinuxPath, int Index, bool Count, int Size, QIcon& Out) {
   std::string ext = LowerExt(LinuxPath);
   if (ext == ".desktop") {
+    // Only a launcher's own icon: any other entry is a text document, whatever icon it names.
     DesktopEntry e;
-    if (!ReadDesktopEntry(LinuxPath, e)) return -1;
+    if (!IsDesktopApplicationFile(LinuxPath) || !ReadDesktopEntry(LinuxPath, e)) return -1;
     QIcon icon = winicons::IconByName(e.Icon);
     if (icon.isNull()) return 0;
     if (!Count && Index == 0) Out = icon;
@@ -743,7 +744,9 @@ QIcon FileShellIconOf(const std::string& LinuxPath, const struct stat& st, int S
       if (!icon.isNull()) return Fixed(icon, Size);
     }
   }
-  if (S_ISREG(st.st_mode)) {
+  // A desktop entry that is no launcher opens as text, and looks it.
+  const bool asText = ext == ".desktop" && !IsDesktopApplicationFile(LinuxPath);
+  if (S_ISREG(st.st_mode) && !asText) {
     if (ext == ".desktop" || ext == ".ico" || ext == ".cur") {
       if (FileIcons(LinuxPath, 0, false, Size, icon) > 0 && !icon.isNull()) return Fixed(icon, Size);
     }
@@ -770,7 +773,8 @@ QIcon FileShellIconOf(const std::string& LinuxPath, const struct stat& st, int S
     if (!icon.isNull()) return icon;
   }
   QMimeDatabase db;
-  QMimeType mime = db.mimeTypeForFile(QString::fromStdString(LinuxPath));
+  QMimeType mime = asText ? db.mimeTypeForName(QStringLiteral("text/plain"))
+                          : db.mimeTypeForFile(QString::fromStdString(LinuxPath));
   EnsureIconTheme();
   for (const QString& n : {mime.iconName(), mime.genericIconName()}) {
     if (n.isEmpty()) continue;
