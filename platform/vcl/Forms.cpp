@@ -456,7 +456,9 @@ int TForm::ShowModal() {
   if (Widget()) Widget()->setWindowModality(Qt::ApplicationModal);
   Show();
   for (;;) {
-    if (SessionEnding() || (Application && Application->Terminated())) {
+    // Only the end of the session cancels a modal form: after a close by the
+    // user the boxes of the shut-down still wait for their answer.
+    if (SessionEnding()) {
       FModalResult = mrCancel;
       break;
     }
@@ -664,10 +666,6 @@ void TApplication::Run() {
 void TApplication::Terminate() {
   FTerminated = true;
   PostQuitMessage(0);
-  // Modal forms see Terminated and return mrCancel.
-  if (Screen)
-    for (TForm* f : Screen->FForms)
-      if (f->FModalLoop) static_cast<QEventLoop*>(f->FModalLoop)->exit(kModalWake);
 }
 
 void TApplication::ProcessMessages() { PumpMessages(); }
