@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,13 +25,13 @@ const std::string Base = "HKEY_CURRENT_USER\\DravelinQZ\\";
 
 // Options, and a primary window with one button, so that no first-run
 // question comes.
-std::string Settings(const std::string& Options) {
+std::string Settings(const std::string& Options, const std::string& Command = "\\\\NOTEPAD.EXE") {
   std::string reg = "REGEDIT4\r\n\r\n[" + Base + "Options]\r\n\"ShowHintForToday\"=\"No\"\r\n" + Options + "\r\n";
   reg += "[" + Base + "Windows\\Primary]\r\n\"Left\"=\"100\"\r\n\"Top\"=\"200\"\r\n\"Width\"=\"400\"\r\n"
          "\"Height\"=\"120\"\r\n\"ShowTaskMenu\"=\"No\"\r\n\r\n";
   reg += "[" + Base + "Windows\\Primary\\Launch Buttons]\r\n\"Count\"=\"1\"\r\n\r\n";
   reg += "[" + Base + "Windows\\Primary\\Launch Buttons\\00]\r\n\"Left\"=\"0\"\r\n\"Top\"=\"0\"\r\n"
-         "\"Width\"=\"40\"\r\n\"Height\"=\"36\"\r\n\"Command\"=\"\\\\NOTEPAD.EXE\"\r\n\r\n";
+         "\"Width\"=\"40\"\r\n\"Height\"=\"36\"\r\n\"Command\"=\"" + Command + "\"\r\n\r\n";
   return reg;
 }
 
@@ -88,6 +89,86 @@ TEST_F(DesktopBoxes, AFailedSaveAtTheExitShowsItsBoxAndWaits) {
     return false;
   }, 30000)) << Prog->Trace();
   EXPECT_EQ(Prog->Wait(), 0) << Prog->Output();
+}
+
+// A missed alarm's box is system-modal: a click into another program's
+// window after it appeared does not put it behind that window.
+TEST_F(DesktopBoxes, AnAlarmBoxStaysAboveAnXtermClickedAfterIt) {
+  Others.push_back(std::make_unique<Process>(std::vector<std::string>{
+      "/usr/bin/xterm", "-T", "Boxes Term", "-geometry", "150x60+0+0", "-e", "sleep", "600"}));
+  XId term = x::WaitWindow("^Boxes Term$");
+  ASSERT_NE(term, 0u);
+  Prog = std::make_unique<LumorraProgram>("alarm");
+  std::string reg = Settings("\"MB_Special\"=\"Yes\"\r\n");
+  reg += "[" + Base + "Alarms]\r\n\"Count\"=\"1\"\r\n\r\n";
+  reg += "[" + Base + "Alarms\\00]\r\n\"HowOften\"=\"0\"\r\n\"Reminder\"=\"Tea time\"\r\n"
+         "\"When\"=\"01/01/2020 10:00:00\"\r\n\r\n";
+  Prog->Import(reg);
+  Prog->Start();
+  ASSERT_TRUE(Prog->WaitTrace("Tea time")) << Prog->Trace();
+  XId box = Prog->WaitWindow("^Lumorra $");
+  ASSERT_NE(box, 0u) << x::Describe(Prog->Windows());
+  XGeometry b = x::FrameGeometry(box), t = x::FrameGeometry(term);
+  // A point of the xterm away from the box.
+  int cx = t.X + 20, cy = t.Y + 40;
+  ASSERT_FALSE(cx >= b.X && cx < b.Right() && cy >= b.Y && cy < b.Bottom());
+  x::Click(cx, cy);
+  EXPECT_TRUE(WaitFor([&] { return x::Active() == term; }, 5000)) << x::Describe({x::Active()});
+  x::Screenshot("boxes-alarm-above-xterm");
+  std::vector<XId> stack = x::Stacking();
+  auto place = [&](XId W) { return std::find(stack.begin(), stack.end(), W) - stack.begin(); };
+  EXPECT_GT(place(box), place(term)) << "the box went behind the xterm";
+  EXPECT_TRUE(x::HasState(box, "_NET_WM_STATE_ABOVE")) << x::Property(box, "_NET_WM_STATE");
+  // Owned by the program: kept above its windows too.
+  EXPECT_NE(x::Property(box, "WM_TRANSIENT_FOR"), "");
+}
+
+// A long path in a box's text: the box is broken into lines and lies inside
+// the screen.
+TEST_F(DesktopBoxes, ABoxWithALongPathLiesInsideTheScreen) {
+  Prog = std::make_unique<LumorraProgram>("longpath");
+  std::string path = "C:";
+  while (path.size() < 238) path += "\\Folder" + std::to_string(path.size());
+  path += "\\missing.exe";
+  std::string escaped;
+  for (char c : path) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  Prog->Import(Settings("\"MB_Special\"=\"Yes\"\r\n", escaped));
+  Prog->Start();
+  std::string primary = Prog->WaitPrimaryTitle();
+  ASSERT_FALSE(primary.empty()) << Prog->Output();
+  ASSERT_TRUE(Prog->EndSplash(primary));
+  // The first arrow finds the button; Enter launches it.
+  x::Key({"Right"});
+  x::Key({"Return"});
+  ASSERT_TRUE(Prog->WaitTrace("MessageBox: missing.exe: Cannot find the file")) << Prog->Trace();
+  XId box = Prog->WaitWindow("^missing.exe$");
+  ASSERT_NE(box, 0u) << x::Describe(Prog->Windows());
+  XGeometry g;
+  // Once the window manager has placed it.
+  WaitFor([&] { return (g = x::FrameGeometry(box)).Valid && x::Viewable(box); }, 5000);
+  x::Screenshot("boxes-long-path");
+  EXPECT_TRUE(x::Inside(g, x::ScreenGeometry())) << g.X << "," << g.Y << " " << g.W << "x" << g.H;
+}
+
+// "Do you wish to close the Lumorra ?" in the platform's box does not go on
+// Escape: it waits for Yes or No.
+TEST_F(DesktopBoxes, AYesNoQuestionCannotBeEscaped) {
+  Prog = std::make_unique<LumorraProgram>("noescape");
+  Prog->Import(Settings("\"MB_Special\"=\"No\"\r\n\"SaveSettings\"=\"Yes\"\r\n\"WarnBeforeClosing\"=\"Yes\"\r\n"));
+  Prog->Start();
+  std::string primary = Prog->WaitPrimaryTitle();
+  ASSERT_FALSE(primary.empty()) << Prog->Output();
+  ASSERT_TRUE(Prog->EndSplash(primary));
+  Prog->CloseByWindowManager(Prog->WaitWindow("^" + primary + "$"));
+  ASSERT_TRUE(Prog->WaitTrace("Do you wish to close the Lumorra ?")) << Prog->Trace();
+  XId box = Prog->WaitWindow("^Lumorra $");
+  ASSERT_NE(box, 0u) << x::Describe(Prog->Windows());
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == box; }, 5000));
+  x::Screenshot("boxes-no-escape");
+  // Escape, then Enter: the box was still there for Enter, whose Yes ends the program.
+  x::Key({"Escape"});
+  x::Key({"Return"});
+  EXPECT_EQ(Prog->Wait(10000), 0) << "the box went on Escape\n" << Prog->Trace();
 }
 
 }  // namespace
