@@ -122,7 +122,9 @@ void TEnquiryBox::SetQuestion(const std::string& Value) {
   Question = Value;
   int r = std::max(Screen ? Screen->Width() / 2 : 0, 400);
   QuestionRect = Rect(0, 0, r, 0);
-  DrawTextEx(Canvas()->Handle(), Question.c_str(), -1, &QuestionRect, DT_CALCRECT | DT_WORDBREAK, nullptr);
+  // A word wider than the line (a long path) is broken, so the box stays on the screen.
+  DrawTextEx(Canvas()->Handle(), Question.c_str(), -1, &QuestionRect, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL,
+             nullptr);
   QuestionRect = Rect(QuestionRect.left + 64, QuestionRect.top + 16, QuestionRect.right + 64, QuestionRect.bottom + 16);
   SetClientWidth(QuestionRect.right + 16);
   SetClientHeight(std::max<int>(QuestionRect.bottom + 16, 56));
@@ -132,7 +134,7 @@ void TEnquiryBox::FormPaint(TObject*) {
   if (QuestionIcon) DrawIcon(Canvas()->Handle(), 16, 16, QuestionIcon);
   Canvas()->Brush()->SetStyle(bsClear);
   RECT r = QuestionRect;
-  DrawText(Canvas()->Handle(), Question.c_str(), -1, &r, DT_WORDBREAK);
+  DrawText(Canvas()->Handle(), Question.c_str(), -1, &r, DT_WORDBREAK | DT_EDITCONTROL);
 }
 
 TButton* TEnquiryBox::AddButton(const std::string& ACaption, int AModalResult) {
@@ -275,6 +277,8 @@ int ShowSpecialMessageBox(HWND Owner, const std::string& Text, const std::string
   if (SessionEnding()) return MessageBoxEscapeAnswer(static_cast<UINT>(Flags));
   auto* box = new TMessageBoxSpecial(Owner, Text, Title, Flags);
   ReleaseScope release{box};
+  // A system-modal or topmost box stays above every window, other programs' too.
+  if (Flags & (MB_SYSTEMMODAL | MB_TOPMOST)) box->SetFormStyle(fsStayOnTop);
   box->SetAnimated(Animate());
   if (!Silent) MessageBeep(static_cast<UINT>(Flags & 0xF0));
   return box->ShowModal();
@@ -284,12 +288,13 @@ int ShowMessageBox(const std::string& Text, const std::string& Caption, int Flag
   if (Application && !Application->Active()) SetForegroundWindow(Application->Handle());
   ModalBusyScope busy;
   std::string title = "Lumorra " + Caption;
+  int topmost = Options && Options->data.MB_AlwaysOnTop ? MB_TOPMOST : 0;
   if (Options && GetColourDepth() >= kMinSpecialColourDepth && Options->data.MB_Special) {
     HWND owner = Options->data.MB_AlwaysOnTop ? GetMainFormHandle() : Application ? Application->Handle() : 0;
-    return ShowSpecialMessageBox(owner, Text, title, Flags, Options->data.MB_Silent);
+    return ShowSpecialMessageBox(owner, Text, title, Flags | topmost, Options->data.MB_Silent);
   }
   HWND owner = Application ? Application->Handle() : 0;
-  return MessageBox(owner, Text.c_str(), title.c_str(), static_cast<UINT>(Flags) & 0xFFFF);
+  return MessageBox(owner, Text.c_str(), title.c_str(), (static_cast<UINT>(Flags) & 0xFFFF) | topmost);
 }
 
 // ---- Wrappers and helpers

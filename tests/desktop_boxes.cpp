@@ -123,25 +123,26 @@ TEST_F(DesktopBoxes, AnAlarmBoxStaysAboveAnXtermClickedAfterIt) {
   EXPECT_NE(x::Property(box, "WM_TRANSIENT_FOR"), "");
 }
 
-// A long path in a box's text: the box is broken into lines and lies inside
-// the screen.
+// A long path typed into the Run dialog that names nothing: the program's
+// box breaks it into lines and lies inside the screen.
 TEST_F(DesktopBoxes, ABoxWithALongPathLiesInsideTheScreen) {
   Prog = std::make_unique<LumorraProgram>("longpath");
   std::string path = "C:";
   while (path.size() < 238) path += "\\Folder" + std::to_string(path.size());
   path += "\\missing.exe";
-  std::string escaped;
-  for (char c : path) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  Prog->Import(Settings("\"MB_Special\"=\"Yes\"\r\n", escaped));
+  Prog->Import(Settings("\"MB_Special\"=\"Yes\"\r\n"));
   Prog->Start();
   std::string primary = Prog->WaitPrimaryTitle();
   ASSERT_FALSE(primary.empty()) << Prog->Output();
   ASSERT_TRUE(Prog->EndSplash(primary));
-  // The first arrow finds the button; Enter launches it.
-  x::Key({"Right"});
+  x::Key({"alt+r"});
+  XId run = Prog->WaitWindow("^Run$");
+  ASSERT_NE(run, 0u) << x::Describe(Prog->Windows());
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == run; }, 5000));
+  x::Type(path);
   x::Key({"Return"});
-  ASSERT_TRUE(Prog->WaitTrace("MessageBox: missing.exe: Cannot find the file")) << Prog->Trace();
-  XId box = Prog->WaitWindow("^missing.exe$");
+  ASSERT_TRUE(Prog->WaitTrace("Unable to locate C:")) << Prog->Trace();
+  XId box = Prog->WaitWindow("^Lumorra Error$");
   ASSERT_NE(box, 0u) << x::Describe(Prog->Windows());
   XGeometry g;
   // Once the window manager has placed it.

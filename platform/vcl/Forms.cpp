@@ -455,6 +455,16 @@ int TForm::ShowModal() {
   } cleanup{this, modal};
   if (Widget()) Widget()->setWindowModality(Qt::ApplicationModal);
   Show();
+  // An owned modal form (a box) stays above its owner, as the platform kept it.
+  if (!Parent() && Widget() && Widget()->windowHandle()) {
+    TCreateParams params;
+    CreateParams(params);
+    if (params.WndParent) {
+      auto* owner = dynamic_cast<TForm*>(FindControl(params.WndParent));
+      QWindow* o = owner && owner != this && owner->Widget() && owner->Visible() ? owner->Widget()->windowHandle() : nullptr;
+      winpriv::KeepAboveOwner(Widget()->windowHandle(), o);
+    }
+  }
   for (;;) {
     // Only the end of the session cancels a modal form: after a close by the
     // user the boxes of the shut-down still wait for their answer.

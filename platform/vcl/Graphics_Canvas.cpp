@@ -522,6 +522,12 @@ std::vector<TextLine> LayoutText(const TextMetrics& Fm, const std::string& Text,
         i = wordEnd + 1;
       }
       lineEnd = best;
+      // DT_EDITCONTROL: a word wider than the line is broken where it overflows.
+      if ((Format & DT_EDITCONTROL) && Fm.Advance(p.mid(start, lineEnd - start)) > Width) {
+        qsizetype fits = 1;
+        while (start + fits < lineEnd && Fm.Advance(p.mid(start, fits + 1)) <= Width) ++fits;
+        lineEnd = start + fits;
+      }
       QString line = p.mid(start, lineEnd - start);
       while (line.endsWith(' ')) line.chop(1);
       int lineUl = ul >= start && ul < lineEnd ? static_cast<int>(ul - start) : -1;

@@ -1015,6 +1015,34 @@ void MarkOwnedWindow(QWindow* Window) {
   xcb_flush(d->Conn);
 }
 
+void WithoutCloseFunction(QWindow* Window) {
+  const x11::Display* d = x11::Get();
+  if (!d || !Window || !Window->handle()) return;
+  auto w = static_cast<xcb_window_t>(Window->winId());
+  // Motif hints: flags (functions, decorations), functions (move), decorations
+  // (border, title, menu), input mode, status.
+  std::uint32_t hints[5] = {1 | 2, 4, 2 | 8 | 16, 0, 0};
+  xcb_atom_t motif = x11::Atom("_MOTIF_WM_HINTS");
+  xcb_change_property(d->Conn, XCB_PROP_MODE_REPLACE, w, motif, motif, 32, 5, hints);
+  xcb_flush(d->Conn);
+}
+
+void KeepAboveOwner(QWindow* Window, QWindow* Owner) {
+  const x11::Display* d = x11::Get();
+  if (!d || !Window || !Window->handle()) return;
+  auto w = static_cast<xcb_window_t>(Window->winId());
+  xcb_window_t owner = Owner && Owner->handle() ? static_cast<xcb_window_t>(Owner->winId()) : 0;
+  if (!owner) {
+    // Qt names the same leader on every window of the program.
+    auto r = Prop(w, x11::Atom("WM_CLIENT_LEADER"), XCB_ATOM_WINDOW, 1);
+    if (r && xcb_get_property_value_length(r.get()) >= 4)
+      owner = *static_cast<xcb_window_t*>(xcb_get_property_value(r.get()));
+  }
+  if (!owner || owner == w) return;
+  xcb_change_property(d->Conn, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
+  xcb_flush(d->Conn);
+}
+
 void WatchOwnWindowGeometry(std::function<void(std::uintptr_t XWindow)> Reported) {
   if (!x11::Get()) return;
   static bool added = false;

@@ -1,4 +1,5 @@
 // The platform's message box, and the beep (both need Qt's widgets).
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
@@ -38,6 +39,28 @@ std::vector<ButtonSpec> ButtonsOf(UINT Type) {
     case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
     default: return {{QMessageBox::Ok, IDOK}};
   }
+}
+
+// A box whose buttons have no way out (Yes/No, Abort/Retry/Ignore) has no
+// close box and takes no Escape: one of its buttons must be pressed.
+class NoEscape : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* Watched, QEvent* E) override {
+    if (E->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(E)->key() == Qt::Key_Escape) return true;
+    if (E->type() == QEvent::Show && Watched == parent())
+      winpriv::WithoutCloseFunction(static_cast<QWidget*>(Watched)->windowHandle());
+    if (E->type() == QEvent::Close && Watched == parent() && E->spontaneous()) {
+      E->ignore();
+      return true;
+    }
+    return QObject::eventFilter(Watched, E);
+  }
+};
+
+bool HasNoWayOut(UINT Type) {
+  UINT t = Type & MB_TYPEMASK;
+  return t == MB_YESNO || t == MB_ABORTRETRYIGNORE;
 }
 
 }  // namespace
@@ -129,6 +152,11 @@ int MessageBox(HWND Owner, const char* Text, const char* Caption, UINT Type) {
   if (def >= buttons.size()) def = 0;
   box.setDefaultButton(static_cast<QPushButton*>(buttons[def]));
   if (Type & (MB_SYSTEMMODAL | MB_TOPMOST)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  if (HasNoWayOut(Type)) {
+    auto* filter = new NoEscape(&box);
+    box.installEventFilter(filter);
+    for (QAbstractButton* b : buttons) b->installEventFilter(filter);
+  }
   box.setWindowModality(Qt::ApplicationModal);
   // A box with an owner window stays off the taskbar.
   if (Owner) {

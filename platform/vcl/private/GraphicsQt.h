@@ -64,7 +64,8 @@ HDC ClientDC(HWND Wnd);
 void InvalidateWindow(HWND Wnd, bool Frame, const QRect* ClientPart = nullptr);
 
 // Text as DrawText lays it out: lines broken at CR LF, LF and lone CR, words
-// wrapped at blanks with DT_WORDBREAK (a word wider than the line stays whole),
+// wrapped at blanks with DT_WORDBREAK (a word wider than the line stays whole,
+// or is broken where it overflows with DT_EDITCONTROL),
 // "&" prefixes taken out unless DT_NOPREFIX.
 struct TextLine {
   QString Text;

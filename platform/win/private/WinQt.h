@@ -27,6 +27,13 @@ QIcon IconFromHandle(HICON Icon);
 bool WindowManagerAnswers();
 // An owned window stays off taskbars and pagers; called before it maps.
 void MarkOwnedWindow(QWindow* Window);
+// A box stays above its owner: WM_TRANSIENT_FOR the owner's window, or the
+// program's group (its client leader) when the owner has no window of its
+// own. Called once the window has been shown.
+void KeepAboveOwner(QWindow* Window, QWindow* Owner);
+// The window manager offers no way to close the window (no close box, no
+// Alt+F4): only its own buttons end it. Called before it maps.
+void WithoutCloseFunction(QWindow* Window);
 // Reported is called, after Qt has seen it, for every geometry report
 // (ConfigureNotify) of an X window of ours, with that window's id.
 void WatchOwnWindowGeometry(std::function<void(std::uintptr_t XWindow)> Reported);
