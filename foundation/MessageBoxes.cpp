@@ -277,8 +277,10 @@ int ShowSpecialMessageBox(HWND Owner, const std::string& Text, const std::string
   if (SessionEnding()) return MessageBoxEscapeAnswer(static_cast<UINT>(Flags));
   auto* box = new TMessageBoxSpecial(Owner, Text, Title, Flags);
   ReleaseScope release{box};
-  // A system-modal or topmost box stays above every window, other programs' too.
-  if (Flags & (MB_SYSTEMMODAL | MB_TOPMOST)) box->SetFormStyle(fsStayOnTop);
+  // A system-modal, topmost or always-on-top box stays above every window,
+  // other programs' too.
+  if ((Flags & (MB_SYSTEMMODAL | MB_TOPMOST)) || (Options && Options->data.MB_AlwaysOnTop))
+    box->SetFormStyle(fsStayOnTop);
   box->SetAnimated(Animate());
   if (!Silent) MessageBeep(static_cast<UINT>(Flags & 0xF0));
   return box->ShowModal();
@@ -288,13 +290,12 @@ int ShowMessageBox(const std::string& Text, const std::string& Caption, int Flag
   if (Application && !Application->Active()) SetForegroundWindow(Application->Handle());
   ModalBusyScope busy;
   std::string title = "Lumorra " + Caption;
-  int topmost = Options && Options->data.MB_AlwaysOnTop ? MB_TOPMOST : 0;
   if (Options && GetColourDepth() >= kMinSpecialColourDepth && Options->data.MB_Special) {
     HWND owner = Options->data.MB_AlwaysOnTop ? GetMainFormHandle() : Application ? Application->Handle() : 0;
-    return ShowSpecialMessageBox(owner, Text, title, Flags | topmost, Options->data.MB_Silent);
+    return ShowSpecialMessageBox(owner, Text, title, Flags, Options->data.MB_Silent);
   }
   HWND owner = Application ? Application->Handle() : 0;
-  return MessageBox(owner, Text.c_str(), title.c_str(), (static_cast<UINT>(Flags) & 0xFFFF) | topmost);
+  return MessageBox(owner, Text.c_str(), title.c_str(), static_cast<UINT>(Flags) & 0xFFFF);
 }
 
 // ---- Wrappers and helpers

@@ -122,7 +122,7 @@ TEST_F(DesktopInstall, InstallIntoAFreshPrefixThenUninstallEverything) {
     Xdo({"key", "Return"});  // OK
     ASSERT_TRUE(Answer("does not exist.", "Return")) << ReadFile(Trace);         // create it: Yes
     ASSERT_TRUE(Answer("Files copied successfully.", "Return")) << ReadFile(Trace);
-    ASSERT_TRUE(Answer("Would you like to run it now ?", "Escape")) << ReadFile(Trace);  // No
+    ASSERT_TRUE(Answer("Would you like to run it now ?", "alt+n")) << ReadFile(Trace);  // No
     EXPECT_EQ(install.Wait(20000), 0) << install.Output();
   }
   std::string trace = ReadFile(Trace);
