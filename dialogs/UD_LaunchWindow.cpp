@@ -202,7 +202,7 @@ void TUD_LaunchWindow::UpLoadData(bool Restore) {
     s.RemnantPosition = w->RemnantPosition();
     s.RemnantOffset = w->RemnantOffset();
     s.BaseCaption = w->BaseCaption;
-    s.AutoScroll = w->AutoScroll;
+    s.AutoScroll = w->AutoScroll();
     s.ShowDateInCaption = w->ShowDateInCaption;
     s.ShowTimeInCaption = w->ShowTimeInCaption;
     s.UserNameInCaption = w->UserNameInCaption;
@@ -237,7 +237,7 @@ void TUD_LaunchWindow::UpLoadData(bool Restore) {
   }
   SetCheckedQuietly(ckBorderIcons, w->ShowBorderIcons);
   SetCheckedQuietly(ckRainbowVisible, w->EdgesShown());
-  SetCheckedQuietly(ckAutoScroll, w->AutoScroll);
+  SetCheckedQuietly(ckAutoScroll, w->AutoScroll());
   SetCheckedQuietly(ckShowDateInCaption, w->ShowDateInCaption);
   SetCheckedQuietly(ckShowTimeInCaption, w->ShowTimeInCaption);
   SetCheckedQuietly(ckUserNameInCaption, w->UserNameInCaption);
@@ -292,7 +292,7 @@ void TUD_LaunchWindow::DownLoadData(bool Restore) {
   w->SetEdgesShown(s.RainbowVisible);
   w->SetShowBorderIcons(s.ShowBorderIcons);
   w->SetBorderStyle(s.BorderStyle);
-  w->AutoScroll = s.AutoScroll;
+  w->SetAutoScroll(s.AutoScroll);
   w->SetShowTaskMenu(s.ShowTaskMenu);
   w->HideOnEscape = s.HideOnEscape;
   w->HideOnLaunch = s.HideOnLaunch;
@@ -381,7 +381,7 @@ void TUD_LaunchWindow::CheckClick(TObject* Sender) {
   if (!w || !box) return;
   bool v = box->Checked();
   if (box == ckBorderIcons) w->SetShowBorderIcons(v);
-  else if (box == ckAutoScroll) w->AutoScroll = v;
+  else if (box == ckAutoScroll) w->SetAutoScroll(v);
   else if (box == ckRainbowVisible) w->SetEdgesShown(v);
   else if (box == ckBitmapDisplay) w->SetShowPicture(v);
   else if (box == ckBitmapTile) w->SetTile(v);

@@ -140,7 +140,6 @@ public:
   bool AutoSnapToEdge = false;
   bool AutoArrange = false;
   bool Justify = false;
-  bool AutoScroll = false;
   int MoveCursor = 0;
   int ButtonCursor = 0;
 

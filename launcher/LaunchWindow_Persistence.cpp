@@ -43,7 +43,7 @@ static void WriteSettings(TLaunchWindow* W, TRegistryEx* Reg) {
   Reg->WriteInteger("Height", r.bottom - r.top);
   Reg->WriteInteger("BorderStyle", W->BorderStyle());
   Reg->WriteBool("RainbowVisible", W->EdgesShown());
-  Reg->WriteBool("AutoScroll", W->AutoScroll);
+  Reg->WriteBool("AutoScroll", W->AutoScroll());
   Reg->WriteBool("ShowBorderIcons", W->ShowBorderIcons);
   Reg->WriteString("BitmapName", W->IsPictureEmpty() ? std::string() : W->GetPictureFile());
   Reg->WriteColor("Color", W->Color());
@@ -152,7 +152,7 @@ static void ReadSettings(TLaunchWindow* W, TRegistryEx* Reg, std::string& Msg) {
   int style = Reg->ReadInteger("BorderStyle", W->BorderStyle());
   if (style >= bsNone && style <= bsSizeToolWin) W->SetBorderStyle(static_cast<TFormBorderStyle>(style));
   W->SetEdgesShown(Reg->ReadBool("RainbowVisible", W->ColourDepth >= 15));
-  W->AutoScroll = Reg->ReadBool("AutoScroll", false);
+  W->SetAutoScroll(Reg->ReadBool("AutoScroll", false));
   W->AutoSnapToEdge = false;
   // Window coordinates are 16-bit numbers on Windows 95.
   W->SetTop(ReadInRange(Reg, "Top", W->Top(), -32768, 32767));

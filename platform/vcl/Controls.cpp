@@ -111,6 +111,7 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   FHeight = AHeight;
   Invalidate();
   BoundsChanged();
+  if (FParent) FParent->ControlsChanged();
 }
 
 TPoint TControl::ClientOrigin() const {
@@ -134,7 +135,10 @@ void TControl::SetVisible(bool Value) {
   FVisible = Value;
   VisibleChanged();
   Perform(CM_VISIBLECHANGED, Value ? 1 : 0, 0);
-  if (FParent) FParent->Invalidate();
+  if (FParent) {
+    FParent->Invalidate();
+    FParent->ControlsChanged();
+  }
 }
 
 bool TControl::Showing() const {
@@ -455,6 +459,7 @@ void TWinControl::InsertControl(TControl* C) {
     }
   }
   C->Invalidate();
+  ControlsChanged();
 }
 
 void TWinControl::RemoveControl(TControl* C) {
@@ -470,6 +475,7 @@ void TWinControl::RemoveControl(TControl* C) {
       w->FWidget->setParent(nullptr);
     }
   }
+  if (!IsDestroying()) ControlsChanged();
 }
 
 void TWinControl::SetParent(TWinControl* AParent) { TControl::SetParent(AParent); }
@@ -552,6 +558,7 @@ void TWinControl::AdoptBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (moved) Perform(WM_MOVE, 0, MAKELPARAM(ClientOrigin().x, ClientOrigin().y));
   if (sized) Perform(WM_SIZE, SizeType(this), MAKELPARAM(ClientWidth(), ClientHeight()));
   BoundsChanged();
+  if (FParent && !FTopLevel) FParent->ControlsChanged();
 }
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) { ChangeBounds(ALeft, ATop, AWidth, AHeight); }
@@ -588,6 +595,7 @@ void TWinControl::ChangeBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (moved) Perform(WM_MOVE, 0, MAKELPARAM(ClientOrigin().x, ClientOrigin().y));
   if (sized) Perform(WM_SIZE, SizeType(this), MAKELPARAM(ClientWidth(), ClientHeight()));
   BoundsChanged();
+  if (FParent && !FTopLevel) FParent->ControlsChanged();
 }
 
 void TWinControl::SetVisible(bool Value) {

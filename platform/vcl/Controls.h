@@ -299,6 +299,9 @@ public:
   // Where the client area lies in the window (a form's frame and caption bar
   // come before it).
   virtual TPoint ClientOffset() const { return Point(0, 0); }
+  // Moves every child control by the distances, as scrolling the client area
+  // does: their positions change without a SetBounds of their own.
+  void ScrollBy(int DeltaX, int DeltaY);
 
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
@@ -328,6 +331,8 @@ protected:
   void ColorChanged() override;
   void FontChanged() override;
   void DefaultHandler(TMessage& Message) override;
+  // A child control was added, removed, moved, sized, shown or hidden.
+  virtual void ControlsChanged() {}
   // WM_PAINT: the control's painting, then its graphic children.
   void WMPaint(TMessage& Message);
   void PaintControls(HDC DC);

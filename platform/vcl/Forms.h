@@ -31,6 +31,36 @@ struct TCreateParams {
   HWND WndParent = 0;
 };
 
+class TForm;
+
+// One of a form's scroll bars (HorzScrollBar, VertScrollBar). With the form's
+// AutoScroll the range follows the extent of its controls; a bar shows while
+// the range is more than the client area holds, and scrolling moves the
+// controls (their Left and Top change, as ScrollBy moves them).
+class TControlScrollBar {
+public:
+  int Range() const { return FRange; }
+  void SetRange(int Value);
+  // 0 .. Range - the client size.
+  int Position() const { return FPosition; }
+  void SetPosition(int Value);
+  int Increment = 8;
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool Value);
+  bool IsScrollBarVisible() const { return FShown; }
+
+private:
+  friend class TForm;
+  TControlScrollBar(TForm* AControl, bool AHorizontal) : FControl(AControl), FHorizontal(AHorizontal) {}
+  int ControlSize() const;
+  TForm* FControl;
+  bool FHorizontal;
+  int FRange = 0;
+  int FPosition = 0;
+  bool FVisible = true;
+  bool FShown = false;
+};
+
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
@@ -146,6 +176,15 @@ public:
   // The bar's strip in window coordinates; empty without a bar.
   TRect MenuBarRect() const;
 
+  // Scroll bars in the frame, right and below the client area.
+  bool AutoScroll() const { return FAutoScroll; }
+  void SetAutoScroll(bool Value);
+  TControlScrollBar* HorzScrollBar() { return &FHorzScrollBar; }
+  TControlScrollBar* VertScrollBar() { return &FVertScrollBar; }
+  // The ranges from the controls (AutoScroll), the bars shown or hidden and
+  // the positions kept inside the ranges.
+  void UpdateScrollBars();
+
 protected:
   bool IsTopLevelWindow() const override { return true; }
   // Asked each time the window is shown.
@@ -167,9 +206,12 @@ protected:
   void WMHelp(TMessage& Message);
   void CMDialogKey(TMessage& Message);
   void FontChanged() override;
+  void BoundsChanged() override;
+  void ControlsChanged() override;
 
 private:
   friend class TApplication;
+  friend class TControlScrollBar;
   friend class TScreen;
   friend class TWinControl;
   void CloseModal();
@@ -215,6 +257,18 @@ private:
   int FMenuPressed = -1;
   int MenuBarHeight() const;
   void MenuBarPress(int ScreenX, int ScreenY);
+  // The scroll bars: their strips in window coordinates (empty when hidden),
+  // a press on one, and the thumb held by the mouse.
+  bool FAutoScroll = false;
+  bool FUpdatingScrollBars = false;
+  bool FScrollBarsAgain = false;
+  TControlScrollBar FHorzScrollBar{this, true};
+  TControlScrollBar FVertScrollBar{this, false};
+  int FThumbGrip = 0;  // where on the thumb it was taken
+  TRect ScrollBarRect(bool Horizontal) const;
+  void ScrollBarPress(LRESULT Hit, int ScreenX, int ScreenY);
+  void ScrollBarTrack(int ScreenX, int ScreenY);
+  void PaintScrollBars();
 };
 
 using TExceptionEvent = std::function<void(TObject* Sender, Exception& E)>;

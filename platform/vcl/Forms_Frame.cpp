@@ -214,7 +214,11 @@ void TForm::MenuBarPress(int ScreenX, int ScreenY) {
 TRect TForm::ClientRect() const {
   TPoint o = ClientOffset();
   int f = FrameOf(FBorderStyle);
-  return Rect(0, 0, std::max(0, FWidth - o.x - f), std::max(0, FHeight - o.y - f));
+  // The scroll bars shown take their strips off the client area.
+  const int bar = 16;
+  int w = FWidth - o.x - f - (FVertScrollBar.IsScrollBarVisible() ? bar : 0);
+  int h = FHeight - o.y - f - (FHorzScrollBar.IsScrollBarVisible() ? bar : 0);
+  return Rect(0, 0, std::max(0, w), std::max(0, h));
 }
 
 TPoint TForm::ClientOrigin() const {
@@ -262,10 +266,15 @@ LRESULT TForm::NonClientHitTest(int ScreenX, int ScreenY) {
   TPoint o = Parent() ? Parent()->ClientToScreen(Point(FLeft, FTop)) : Point(FLeft, FTop);
   int x = ScreenX - o.x, y = ScreenY - o.y;
   if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return HTNOWHERE;
-  if (FBorderStyle == bsNone) return HTCLIENT;
+  if (FBorderStyle == bsNone && !FHorzScrollBar.IsScrollBarVisible() && !FVertScrollBar.IsScrollBarVisible())
+    return HTCLIENT;
   TPoint off = ClientOffset();
   TRect cr = ClientRect();
   if (x >= off.x && y >= off.y && x < off.x + cr.right && y < off.y + cr.bottom) return HTCLIENT;
+  for (bool horizontal : {true, false}) {
+    TRect bar = ScrollBarRect(horizontal);
+    if (x >= bar.left && x < bar.right && y >= bar.top && y < bar.bottom) return horizontal ? HTHSCROLL : HTVSCROLL;
+  }
   int f = FrameOf(FBorderStyle);
   bool inFrame = x < f || y < f || x >= FWidth - f || y >= FHeight - f;
   if (inFrame) {
@@ -308,7 +317,10 @@ void TForm::PaintFrame() {
                           FMenuPressed);
     p.restore();
   }
-  if (FBorderStyle == bsNone) return;
+  if (FBorderStyle == bsNone) {
+    PaintScrollBars();
+    return;
+  }
   QPainter& p = *wp->Painter;
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
@@ -374,11 +386,16 @@ void TForm::PaintFrame() {
     button(c.Help, HTHELP, gHelp, true);
   }
   p.restore();
+  PaintScrollBars();
 }
 
 void TForm::NonClientButton(TMessage& Message, bool Double) {
   LRESULT hit = static_cast<LRESULT>(Message.WParam);
   int x = Message.XPos(), y = Message.YPos();
+  if (hit == HTHSCROLL || hit == HTVSCROLL) {
+    ScrollBarPress(hit, x, y);
+    return;
+  }
   // A quick second click on the bar is a click as well.
   if (hit == HTMENU && FMenuBar) {
     MenuBarPress(x, y);
@@ -411,6 +428,11 @@ void TForm::NonClientButton(TMessage& Message, bool Double) {
 
 void TForm::NonClientTrack(bool Release, int ScreenX, int ScreenY) {
   LRESULT hit = FTrackHit;
+  if (hit == HTHSCROLL || hit == HTVSCROLL) {
+    ScrollBarTrack(ScreenX, ScreenY);
+    if (Release) FTrackHit = 0;
+    return;
+  }
   if (hit == HTMENU) {
     HWND wnd = Handle();
     bool inside = FMenuBar && MenuItemFromPoint(wnd, FMenuBar, POINT{ScreenX, ScreenY}) == FMenuTracked;

@@ -172,7 +172,7 @@ constexpr WPARAM MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04, MK_CONTR
 constexpr LRESULT HTERROR = -2, HTTRANSPARENT = -1, HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTSYSMENU = 3,
                   HTMENU = 5, HTMINBUTTON = 8, HTMAXBUTTON = 9, HTLEFT = 10, HTRIGHT = 11, HTTOP = 12,
                   HTTOPLEFT = 13, HTTOPRIGHT = 14, HTBOTTOM = 15, HTBOTTOMLEFT = 16, HTBOTTOMRIGHT = 17,
-                  HTBORDER = 18, HTCLOSE = 20, HTHELP = 21;
+                  HTBORDER = 18, HTCLOSE = 20, HTHELP = 21, HTHSCROLL = 6, HTVSCROLL = 7;
 inline LPARAM MAKELPARAM(int Lo, int Hi) {
   return static_cast<LPARAM>(static_cast<std::int32_t>(MAKELONG(static_cast<WORD>(Lo), static_cast<WORD>(Hi))));
 }
