@@ -101,7 +101,7 @@ TEST_F(DesktopWindowSettings, NewWindowIsNamedOnItsPageBeforeItsFirstSave) {
   x::Type("Toolbox");
   x::Screenshot("newwindow-page");
   x::Key({"Tab"});
-  x::Key({"Return"});
+  x::Click(d.X + 458, d.Y + 318);  // Done
   ASSERT_TRUE(Prog->WaitGone("^Launch window properties$", 5000));
   EXPECT_EQ(Prog->Stop(), 0);
   std::string windows = Prog->Export(Base + "Windows");
