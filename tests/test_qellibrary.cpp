@@ -319,12 +319,16 @@ TEST(QelLibrarySystem, ScreenSaverPath) {
   WriteFile(ini, "[boot]\r\nScrnSave.exe=C:\\WINDOWS\\SYSTEM\\MYSAVE~1.SCR\r\n");
   GetScreenSaverPath(p);
   EXPECT_EQ(p, "C:\\WINDOWS\\SYSTEM\\My Saver.scr");
-  WriteFile(ini, "[boot]\r\n");  // the default, which does not exist here
+  // The default, which does not exist here, and a named saver that is gone:
+  // no saver, and no box at each asking.
   BoxRecorder rec;
-  GetScreenSaverPath(p);
-  EXPECT_EQ(p, "");
-  ASSERT_EQ(rec.Boxes.size(), 1u);
-  EXPECT_NE(rec.Boxes[0].find("C:\\WINDOWS\\SYSTEM\\Blanks~1.Scr"), std::string::npos);
+  for (const char* text : {"[boot]\r\n", "[boot]\r\nScrnSave.exe=C:\\WINDOWS\\SYSTEM\\GONE.SCR\r\n"}) {
+    WriteFile(ini, text);
+    p = "junk";
+    GetScreenSaverPath(p);
+    EXPECT_EQ(p, "") << text;
+  }
+  EXPECT_TRUE(rec.Boxes.empty());
   WriteFile(ini, kept);
 }
 
