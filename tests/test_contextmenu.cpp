@@ -552,6 +552,20 @@ TEST_F(ContextMenuTest, QuickViewAndChannels) {
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].Program, "QV");
   EXPECT_EQ(runs[0].Args, std::vector<std::string>({Linux("note.txt")}));
+  // A name with blanks, quotes and a trailing backslash is still that one file.
+  for (const std::string odd : {"my \"best\" notes.txt", "a b\\"}) {
+    fs::remove_all(Out);
+    fs::create_directories(Out);
+    WriteFile(Linux(odd), "x");
+    InsertFor(LinuxToWin(Linux(odd)));
+    Item("Quick View")->Click();
+    runs = FakeRuns(Out);
+    ASSERT_EQ(runs.size(), 1u) << odd;
+    EXPECT_EQ(runs[0].Args, std::vector<std::string>({Linux(odd)})) << odd;
+  }
+  fs::remove_all(Out);
+  fs::create_directories(Out);
+  InsertFor(Win("note.txt"));
 
   // The stand-in's viewer itself, where the options name it by default.
   std::string trace = Out + "/../trace-" + Name;

@@ -650,6 +650,28 @@ TEST_F(UninstallFiles, TheRemovalProgramStartsFromTempWithTheDirectoryQuoted) {
   EXPECT_FALSE(Boxed("Failed"));
 }
 
+// The directory, however it is written, reaches the removal program as its one argument.
+TEST_F(UninstallFiles, TheRemovalProgramGetsTheDirectoryAsOneArgument) {
+  MakeFakeProgram(Linux(Dir) + "/Delete.EXE");
+  const std::string dir = Dir;
+  for (const std::string& given : {dir + "\\", dir + "\\.\\"}) {
+    SCOPED_TRACE(given);
+    fs::remove_all(Out);
+    fs::create_directories(Out);
+    DeleteFile("C:\\WINDOWS\\WinInit.Ini");
+    EXPECT_TRUE(Begin([&](TFM_Uninstall* F) {
+      F->ProgramDirectory = given;
+      F->ckUserData->SetChecked(false);
+      F->ckProgramFiles->SetEnabled(true);
+      F->ckProgramFiles->SetChecked(true);
+    }));
+    std::vector<FakeRun> runs = FakeRuns(Out);
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(runs[0].Args.size(), 1u);
+    EXPECT_EQ(runs[0].Args[0], Linux(Dir));
+  }
+}
+
 TEST_F(UninstallFiles, AnExistingWinInitIsLeftAndTheUserTold) {
   MakeFakeProgram(Linux(Dir) + "/Delete.EXE");
   WriteFile(Linux("C:\\WINDOWS") + "/WinInit.Ini", "[Rename]\r\nC:\\A.TXT=C:\\B.TXT\r\n");
