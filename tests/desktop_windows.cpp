@@ -74,6 +74,30 @@ protected:
   bool Started = false;
 };
 
+// An empty WM_NAME is an untitled window, whatever _NET_WM_NAME holds (Qt
+// puts the program's name there).
+TEST_F(OtherWindows, AnEmptyWmNameIsUntitled) {
+  Process p({BuildDir() + "/tests/helper_xclient", "window", "Filled In", "untitled"});
+  HWND w = 0;
+  // The test runs first: no other helper window is there.
+  ASSERT_TRUE(WaitFor([&] {
+    int n = 0;
+    for (HWND h : AllWindows()) {
+      char cls[64] = {};
+      GetClassName(h, cls, sizeof cls);
+      if (std::string(cls) == "XHelper" && IsWindowVisible(h)) {
+        w = h;
+        ++n;
+      }
+    }
+    return n == 1;
+  }, 5000)) << p.Output();
+  char caption[64] = {};
+  EXPECT_EQ(GetWindowText(w, caption, sizeof caption), 0);
+  EXPECT_STREQ(caption, "");
+  EXPECT_EQ(WindowNamed("Filled In"), 0u);
+}
+
 TEST_F(OtherWindows, OldProgramsWindowIsListedNamedAndHasItsHintsIcon) {
   Process p({BuildDir() + "/tests/helper_xclient", "window", "Old Program"});
   HWND w = Start(p, "Old Program");

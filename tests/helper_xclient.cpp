@@ -6,7 +6,9 @@
 //   helper_xclient window TITLE [utf8]  an old program's window: WM_NAME only (and
 //                                       _NET_WM_NAME with "utf8"), class "XHelper",
 //                                       a 16x16 WM_HINTS icon (red, its left half
-//                                       masked out); prints its id and waits
+//                                       masked out); prints its id and waits;
+//                                       with "untitled" an empty WM_NAME and
+//                                       TITLE in _NET_WM_NAME only
 //   helper_xclient held                 prints the keycodes the server holds down,
 //                                       one a line, and ends
 #include <xcb/xcb.h>
@@ -50,14 +52,14 @@ void Wait(xcb_connection_t* C) {
   while (xcb_generic_event_t* e = xcb_wait_for_event(C)) std::free(e);
 }
 
-int Window(xcb_connection_t* C, xcb_screen_t* S, const char* Title, bool Utf8) {
+int Window(xcb_connection_t* C, xcb_screen_t* S, const char* Title, bool Utf8, bool Untitled) {
   xcb_window_t w = xcb_generate_id(C);
   std::uint32_t values[] = {S->white_pixel};
   xcb_create_window(C, XCB_COPY_FROM_PARENT, w, S->root, 100, 100, 200, 120, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     S->root_visual, XCB_CW_BACK_PIXEL, values);
   xcb_change_property(C, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                      static_cast<std::uint32_t>(std::strlen(Title)), Title);
-  if (Utf8)
+                      Untitled ? 0u : static_cast<std::uint32_t>(std::strlen(Title)), Title);
+  if (Utf8 || Untitled)
     xcb_change_property(C, XCB_PROP_MODE_REPLACE, w, Intern(C, "_NET_WM_NAME"), Intern(C, "UTF8_STRING"), 8,
                         static_cast<std::uint32_t>(std::strlen(Title)), Title);
   const char cls[] = "xhelper\0XHelper";
@@ -105,7 +107,9 @@ int main(int argc, char** argv) {
     std::free(r);
     return 0;
   }
-  if (mode == "window") return Window(c, s, argv[2], argc > 3 && std::string(argv[3]) == "utf8");
+  if (mode == "window")
+    return Window(c, s, argv[2], argc > 3 && std::string(argv[3]) == "utf8",
+                  argc > 3 && std::string(argv[3]) == "untitled");
   if (argc < 4) return 2;
   auto mods = static_cast<std::uint16_t>(std::atoi(argv[3]));
   bool ok = GrabKey(c, s->root, argv[2], mods);

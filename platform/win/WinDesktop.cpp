@@ -273,11 +273,14 @@ std::vector<std::uint32_t> PropLongs(const xcb_get_property_reply_t* R) {
 
 std::string XCaption(xcb_window_t W) {
   xcb_atom_t utf8 = x11::Atom("UTF8_STRING");
-  if (auto r = Prop(W, x11::Atom("_NET_WM_NAME"), utf8, 1024)) return PropText(r.get());
-  // Old programs name themselves in WM_NAME only, in Latin-1 as a rule.
+  // A window without a WM_NAME, or with an empty one, is untitled, whatever
+  // _NET_WM_NAME says: Qt puts the program's name there for an untitled window.
   auto r = Prop(W, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 1024);
   if (!r) return std::string();
   std::string raw = PropText(r.get());
+  if (raw.empty()) return raw;
+  if (auto n = Prop(W, x11::Atom("_NET_WM_NAME"), utf8, 1024)) return PropText(n.get());
+  // Old programs name themselves in WM_NAME only, in Latin-1 as a rule.
   if (r->type == utf8) return raw;
   return QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())).toStdString();
 }
