@@ -55,7 +55,12 @@ protected:
     static char* argv[] = {name, nullptr};
     InitApplication(argc, argv);
     Options = new TOptions();
-    Dir = MakeTempDir("dropped names");
+    // On C:, whose folders no other test touches: a short name is made from
+    // its folder's listing, and the shared temporary folder changes under
+    // tests that run at the same time.
+    Dir = PrefixDir() + "/drive_c/dropped names";
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
     Out = Dir + "/argv.out";
     // Writes each argument followed by a NUL: nothing of a name is lost.
     Program = Dir + "/argv writer";
