@@ -217,6 +217,8 @@ void TFileMenu::OpenFolder(LPCITEMIDLIST IDList, bool CloseOnError) {
     MessageBeep(0);
     return;
   }
+  // The lines under an open rename go: the rename with them.
+  if (RenameEdit) EndRename(true);
   // The build frees the folder, whose own list IDList may be.
   PItemIDList copy = CopyPIDL(IDList);
   try {

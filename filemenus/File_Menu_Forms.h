@@ -96,6 +96,7 @@ public:
   void Dispatch(TMessage& Message) override;
 
   TEdit* RenameEdit = nullptr;
+  TFileMenuItem* RenameItem = nullptr;  // the line the rename edit was opened on
   bool RenameModified = false;  // the user changed the rename edit's text
 
   PItemIDList StartIDList = nullptr;

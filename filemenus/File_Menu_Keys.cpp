@@ -53,6 +53,8 @@ void TFileMenu::ShowProperties(LPCITEMIDLIST IDList) {
 }
 
 bool TFileMenu::HandleKey(TObject*, WORD& Key, TShiftState Shift) {
+  // The keys of an open rename are the edit's: none works the menus meanwhile.
+  if (FileMenuRenaming) return true;
   bool result = true;
   const TShiftState mods = Shift & (ssShift | ssCtrl | ssAlt);
   auto hotKeys = [&] { return ShellKeyAction(GetHotItemIDList(), Key, Shift, true); };

@@ -259,6 +259,7 @@ void TFileMenu::StartRename() {
   FileMenuRenaming = true;
   auto* e = new TEdit(this);
   RenameEdit = e;
+  RenameItem = HotItem;
   int left;
   if (Folder && IsMyComputer(Folder->IDList)) {
     left = ExtensionX;
@@ -297,17 +298,19 @@ void TFileMenu::EndRename(bool Cancel) {
     TEdit* E;
     ~Free() {
       M->RenameEdit = nullptr;
+      M->RenameItem = nullptr;
       delete E;
       M->Invalidate();
     }
   } free{this, e};
-  if (HotItem && !Cancel) CommitRename();
+  if (RenameItem && !Cancel) CommitRename();
 }
 
+// The line the rename began on gets the name, whatever line is hot by now.
 void TFileMenu::CommitRename() {
-  if (!RenameModified || !RenameEdit || !HotItem || !Folder) return;
+  if (!RenameModified || !RenameEdit || !RenameItem || !Folder) return;
   std::string text = RenameEdit->Text();
-  TFileMenuItem* item = HotItem;
+  TFileMenuItem* item = RenameItem;
   if (Folder->IsVirtual) {
     const bool drive = item->ItemKind == ikDrive;
     if (drive) text = UpperCase(text);

@@ -546,10 +546,13 @@ TEST_F(VclControls, HotKeyTakesTheCombinationPressedAndMendsInvalidOnes) {
     EXPECT_EQ(hk->HotKey(), r.Expect) << r.Text;
     EXPECT_EQ(THotKey::HotKeyText(hk->HotKey()), r.Text);
   }
-  // The program's value is checked the same way.
+  // A key set by the program stands as it was set, shown and read back so.
   hk->SetInvalidKeys(hcNone | hcShift);
   hk->SetHotKey(VK_F1 + 11);
-  EXPECT_EQ(hk->HotKey(), TShortCut((VK_F1 + 11) | scAlt));
+  EXPECT_EQ(hk->HotKey(), TShortCut(VK_F1 + 11));
+  EXPECT_EQ(THotKey::HotKeyText(hk->HotKey()), "F12");
+  hk->SetInvalidKeys(hcNone);
+  EXPECT_EQ(hk->HotKey(), TShortCut(VK_F1 + 11));
 }
 
 // ---- What they look like

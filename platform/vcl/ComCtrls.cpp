@@ -489,21 +489,16 @@ TShortCut THotKey::Validated(TShortCut Value) const {
   return v;
 }
 
+// A key set from code stands as it was set; the rules apply to what is typed.
 void THotKey::SetHotKey(TShortCut Value) {
-  FHotKey = Validated(Value);
+  FHotKey = Value;
   FHeld = 0;
   Invalidate();
 }
 
-void THotKey::SetInvalidKeys(THKInvalidKeys Value) {
-  FInvalidKeys = Value;
-  SetHotKey(FHotKey);
-}
+void THotKey::SetInvalidKeys(THKInvalidKeys Value) { FInvalidKeys = Value; }
 
-void THotKey::SetModifiers(THKModifiers Value) {
-  FModifiers = Value;
-  SetHotKey(FHotKey);
-}
+void THotKey::SetModifiers(THKModifiers Value) { FModifiers = Value; }
 
 void THotKey::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (Button == mbLeft && CanFocus()) SetFocus();
@@ -523,7 +518,7 @@ void THotKey::KeyDown(WORD& Key, TShiftState Shift) {
   if (!mods && (Key == VK_BACK || Key == VK_DELETE || Key == VK_SPACE)) {
     SetHotKey(0);
   } else {
-    SetHotKey(ShortCut(Key, mods));
+    SetHotKey(Validated(ShortCut(Key, mods)));
   }
   Key = 0;
 }

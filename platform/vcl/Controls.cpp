@@ -632,7 +632,8 @@ void TWinControl::SetTabStop(bool Value) {
 
 void TWinControl::SetFocus() {
   if (!FWidget) return;
-  if (FTopLevel) FWidget->activateWindow();
+  // The focus to a control of an inactive window activates that window first.
+  vclpriv::RequestActivation(FWidget->window());
   FWidget->setFocus(Qt::OtherFocusReason);
 }
 

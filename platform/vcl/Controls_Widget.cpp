@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -23,6 +24,28 @@ QPainter* ActivePainter() { return gPainter; }
 
 static bool gFocusByActivation = false;
 bool FocusByActivation() { return gFocusByActivation; }
+
+// The window our last activation request named, while it waits to appear.
+static QPointer<QWidget> gPendingActivation;
+
+void RequestActivation(QWidget* Window) {
+  if (!Window) return;
+  Window = Window->window();
+  QWindow* w = Window->windowHandle();
+  if (Window->isVisible() && w && w->isExposed()) {
+    gPendingActivation = nullptr;
+    if (!Window->isActiveWindow()) Window->activateWindow();
+    return;
+  }
+  gPendingActivation = Window;
+}
+
+// A window of ours has appeared: activated when it is the one asked for last.
+static void WindowExposed(QWidget* Window) {
+  if (!gPendingActivation || gPendingActivation != Window) return;
+  gPendingActivation = nullptr;
+  Window->activateWindow();
+}
 
 void InvalidateWindow(HWND Wnd, bool Frame, const QRect* ClientPart) {
   TWinControl* c = FindControl(Wnd);
@@ -161,6 +184,8 @@ TWidgetHost::TWidgetHost(TWinControl* Control, QWidget* Parent, Qt::WindowFlags 
     : QWidget(Parent, Flags), FControl(Control) {
   setMouseTracking(true);
   setAttribute(Qt::WA_QuitOnClose, false);
+  // Our windows are activated by request only (RequestActivation).
+  setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::ClickFocus);
   FSettle.setSingleShot(true);
   FSettle.setInterval(kSettleMs);
@@ -271,9 +296,14 @@ void TWidgetHost::Mouse(QMouseEvent* E, int Kind) {
     }
     TPoint off = FControl->ClientOffset();
     pos -= QPoint(off.x, off.y);
+    const QPoint client = pos;
+    // While a press holds the mouse every move and the release go to the
+    // control that took it (the window itself for a press on its background),
+    // never to the control under the pointer; no other control gets the mouse.
+    const bool captured = FCapture || FClientCapture;
     TControl* target = FCapture;
-    if (!target) target = FControl->ControlAtPos(Point(pos.x(), pos.y()), false);
-    if (Kind == kMove || Kind == kPress) SetMouseControl(target);
+    if (!captured) target = FControl->ControlAtPos(Point(pos.x(), pos.y()), false);
+    if (!captured && (Kind == kMove || Kind == kPress)) SetMouseControl(target);
     if (!FControl) return;
     if (!target) target = FControl;
     if (target != FControl) {
@@ -292,6 +322,9 @@ void TWidgetHost::Mouse(QMouseEvent* E, int Kind) {
       FClientCapture = false;
     }
     Input(target, ClientMessage(button, Kind), keys, MAKELPARAM(pos.x(), pos.y()));
+    // Once the mouse is free the control under the pointer has it again.
+    if (allUp && captured && FControl && rect().contains(E->position().toPoint()))
+      SetMouseControl(FControl->ControlAtPos(Point(client.x(), client.y()), false));
   });
 }
 
@@ -442,6 +475,10 @@ bool TWidgetHost::event(QEvent* E) {
   if (E->type() == QEvent::Show && isWindow()) {
     auto* form = dynamic_cast<TForm*>(FControl);
     if (form && form->IsOwnedWindow()) winpriv::MarkOwnedWindow(windowHandle());
+    if (QWindow* w = windowHandle(); w && !FWatchingExpose) {
+      FWatchingExpose = true;
+      w->installEventFilter(this);
+    }
   }
   if (DropHook && (E->type() == QEvent::DragEnter || E->type() == QEvent::DragMove || E->type() == QEvent::Drop))
     return DropHook(E);
@@ -464,6 +501,17 @@ bool TWidgetHost::event(QEvent* E) {
     });
   }
   return QWidget::event(E);
+}
+
+bool TWidgetHost::eventFilter(QObject* O, QEvent* E) {
+  if (E->type() == QEvent::Expose && O == windowHandle() && windowHandle()->isExposed()) {
+    QPointer<TWidgetHost> self(this);
+    // After Qt's own handling: the window is on the screen then.
+    QTimer::singleShot(0, this, [self] {
+      if (self) vclpriv::WindowExposed(self);
+    });
+  }
+  return QWidget::eventFilter(O, E);
 }
 
 void TWidgetHost::paintEvent(QPaintEvent* E) {

@@ -5,6 +5,7 @@
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -189,9 +190,18 @@ bool TFontDialog::Execute() {
   QFontDialog dlg(ToQFont(*FFont));
   dlg.setOption(QFontDialog::DontUseNativeDialog, true);
   dlg.setWindowTitle("Font");
+  // What the dialog shows at first: a part the user leaves as it was keeps
+  // the stored value (a name the system substitutes, a size in pixels).
+  const QFont shown = dlg.currentFont();
   if (!RunDialog(dlg)) return false;
+  const QFont chosen = dlg.selectedFont();
+  TFont was;
+  was.Assign(FFont);
   // Qt's dialog has no colour: the font keeps its own.
-  FromQFont(dlg.selectedFont(), *FFont);
+  FromQFont(chosen, *FFont);
+  if (chosen.family() == shown.family()) FFont->SetName(was.Name());
+  if (chosen.pointSize() == shown.pointSize() && chosen.pixelSize() == shown.pixelSize())
+    FFont->SetHeight(was.Height());
   return true;
 }
 
@@ -515,12 +525,22 @@ bool TOpenDialog::Execute() {
     int i = std::clamp(FilterIndex, 1, static_cast<int>(filters.size())) - 1;
     dlg.selectNameFilter(filters[i]);
   }
+  // A file name with a folder opens in that folder; a bare name in the initial one.
   std::string dir = InitialDir.empty() ? std::string() : WinToLinux(InitialDir);
-  if (!dir.empty()) dlg.setDirectory(QString::fromStdString(dir));
+  std::string name;
   if (!FileName.empty()) {
     std::string f = WinToLinux(FileName);
-    if (!f.empty()) dlg.selectFile(QString::fromStdString(f));
+    size_t slash = f.rfind('/');
+    if (slash != std::string::npos && FileName.find_first_of("\\:/") != std::string::npos) {
+      std::string folder = f.substr(0, slash ? slash : 1);
+      if (QFileInfo(QString::fromStdString(folder)).isDir()) dir = folder;
+      name = f.substr(slash + 1);
+    } else {
+      name = FileName;
+    }
   }
+  if (!dir.empty()) dlg.setDirectory(QString::fromStdString(dir));
+  if (!name.empty()) dlg.selectFile(QString::fromStdString(name));
   if (!RunDialog(dlg)) return false;
   QStringList chosen = dlg.selectedFiles();
   if (chosen.isEmpty()) return false;

@@ -194,7 +194,7 @@ void TForm::SetVisible(bool Value) {
       else if (FWindowState == wsMinimized) Widget()->showMinimized();
       // Showing a window makes it the active one, as on Windows.
       if (FWindowState != wsMinimized && !(Application && Application->Minimized()) && !Parent())
-        Widget()->activateWindow();
+        vclpriv::RequestActivation(Widget());
     }
     FocusFirst();
   } else {
@@ -244,7 +244,7 @@ void TForm::SetFocus() {
       TCustomControl::SetFocus();
     return;
   }
-  Widget()->activateWindow();
+  vclpriv::RequestActivation(Widget());
   if (FActiveControl && FActiveControl->CanFocus()) FActiveControl->SetFocus();
   else Widget()->setFocus(Qt::OtherFocusReason);
 }
@@ -664,8 +664,15 @@ void TApplication::Run() {
   if (FTerminated) return;
   FRunning = true;
   if (FMainForm && ShowMainForm) {
-    if (FMainForm->WindowState() == wsMinimized) Minimize();
-    else FMainForm->Show();
+    if (FMainForm->WindowState() == wsMinimized) {
+      Minimize();
+    } else {
+      // Brought to the front as the platform's z-order call did, which also
+      // activated it: a main form shown before the other windows has the keyboard.
+      const bool wasVisible = FMainForm->Visible();
+      FMainForm->Show();
+      if (wasVisible && FMainForm->Widget() && !FMainForm->Parent()) vclpriv::RequestActivation(FMainForm->Widget());
+    }
   }
   RunMessageLoop();
   // A quit from anywhere ends the application, as WM_QUIT does.

@@ -115,7 +115,7 @@ bool Activate(HWND Wnd) {
   TForm* f = FormOf(c) ? FormOf(c) : c->ParentForm();
   if (!f || !f->Widget()) return false;
   f->Widget()->raise();
-  f->Widget()->activateWindow();
+  vclpriv::RequestActivation(f->Widget());
   return true;
 }
 

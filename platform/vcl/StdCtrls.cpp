@@ -489,6 +489,15 @@ struct TEdit::Impl : public QObject {
         return true;
       }
       case QEvent::MouseMove: vclpriv::ForwardMouseMove(Line, static_cast<QMouseEvent*>(E), host); return false;
+      case QEvent::MouseButtonDblClick: {
+        // The editor selects the word as it does; the control hears of the double click too.
+        auto* m = static_cast<QMouseEvent*>(E);
+        if (m->button() != Qt::LeftButton) return false;
+        QPoint p = host->mapFromGlobal(m->globalPosition().toPoint());
+        static_cast<QObject*>(Line)->event(E);
+        if (host->Control()) Edit->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x(), p.y()));
+        return true;
+      }
       case QEvent::FocusIn: host->FocusInput(true, static_cast<QFocusEvent*>(E)->reason()); return false;
       case QEvent::FocusOut: host->FocusInput(false, static_cast<QFocusEvent*>(E)->reason()); return false;
       default: return false;

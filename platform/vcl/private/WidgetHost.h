@@ -27,6 +27,11 @@ TShiftState ShiftOf(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons);
 bool DragMouse(bool Move, bool Release, int X, int Y);
 bool DragKey(int VirtualKey);
 void DragControlGone(TControl* C);
+// Makes Window (a top-level widget of ours) the active one, as the platform's
+// synchronous call did: the last request wins. A window not on the screen yet
+// is activated when it appears, unless a later request came meanwhile; the
+// window manager activates none of ours on its own when it maps it.
+void RequestActivation(QWidget* Window);
 
 }  // namespace vclpriv
 
@@ -64,6 +69,7 @@ public:
 
 protected:
   bool event(QEvent* E) override;
+  bool eventFilter(QObject* O, QEvent* E) override;
   void paintEvent(QPaintEvent* E) override;
   void mousePressEvent(QMouseEvent* E) override;
   void mouseReleaseEvent(QMouseEvent* E) override;
@@ -100,5 +106,6 @@ private:
   TControl* FMouseControl = nullptr;
   QTimer FSettle;
   bool FPressSinceActivation = false;
+  bool FWatchingExpose = false;  // the filter on the window's exposure is on
   QElapsedTimer FActivatedAt;
 };

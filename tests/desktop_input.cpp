@@ -1,0 +1,607 @@
+// Keys and the mouse as the window system routes them, through the X server
+// (xdotool, under openbox): the rename edit of a file menu has the keyboard,
+// a menu opened by a click takes keys at once, a press on a window's
+// background holds the mouse until the release, a double click reaches an
+// edit, a hot key set from code stands as set, the open dialog starts in the
+// folder of the file it names. The state is set up in the program; what is
+// tested goes in as a user's keys and clicks.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <QFileDialog>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../platform/vcl/private/WidgetHost.h"
+#include "AlarmClock.h"
+#include "ComCtrls.h"
+#include "FileMenuOptions.h"
+#include "File_Menu_Forms.h"
+#include "Forms.h"
+#include "LaunchButton.h"
+#include "LaunchWindow.h"
+#include "LauncherFixture.h"
+#include "MessageBoxes.h"
+#include "Options.h"
+#include "Prefix.h"
+#include "QelLibrary.h"
+#include "Registry.h"
+#include "StdCtrls.h"
+#include "TestSupport.h"
+#include "UD_LaunchButton.h"
+#include "UD_LaunchWindow.h"
+#include "UniversalDialog.h"
+#include "WinUser.h"
+#include "_CopyFiles.h"
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const Base = "\\DesktopInputTest";
+
+void Xdo(const std::vector<std::string>& Args) {
+  std::vector<std::string> argv{"/usr/bin/xdotool"};
+  argv.insert(argv.end(), Args.begin(), Args.end());
+  ProcessResult r = RunProcess(argv);
+  ASSERT_EQ(r.ExitCode, 0) << r.Output;
+}
+
+std::string Num(long V) { return std::to_string(V); }
+
+// The X window that has the input focus by the window manager's word.
+unsigned long ActiveXWindow() {
+  ProcessResult r = RunProcess({"/usr/bin/xdotool", "getactivewindow"});
+  return std::strtoul(r.Output.c_str(), nullptr, 10);
+}
+
+bool IsActive(TWinControl* C) { return C && C->Widget() && ActiveXWindow() == C->Widget()->winId(); }
+
+// Our top-level Qt windows with this title, shown now.
+QWidget* ShownWindow(const QString& Title) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == Title) return w;
+  return nullptr;
+}
+
+QImage Shot(const std::string& Name) {
+  std::string dir = BuildDir() + "/screenshots";
+  RunProcess({"/bin/mkdir", "-p", dir});
+  std::string file = dir + "/" + Name + ".png";
+  RunProcess({"/usr/bin/import", "-window", "root", file});
+  return QImage(QString::fromStdString(file));
+}
+
+TPoint Middle(TControl* C) { return C->ClientToScreen(Point(C->Width() / 2, C->Height() / 2)); }
+
+// A hand at the keyboard and the mouse: it works in a thread of its own while
+// this thread runs the program's loops (a modal dialog runs one inside the
+// click that opened it). What it waits for is published by Watch.
+class Hand {
+public:
+  explicit Hand(std::function<void()> Work) : FThread([this, Work] {
+    Work();
+    FDone = true;
+  }) {}
+  ~Hand() { FThread.join(); }
+  bool Done() const { return FDone; }
+
+private:
+  std::atomic<bool> FDone{false};
+  std::thread FThread;
+};
+
+// Polls Pred from the hand's thread.
+bool HandWait(const std::function<bool()>& Pred, int TimeoutMs = 10000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  while (!Pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+void HandXdo(const std::vector<std::string>& Args) {
+  std::vector<std::string> argv{"/usr/bin/xdotool"};
+  argv.insert(argv.end(), Args.begin(), Args.end());
+  RunProcess(argv);
+}
+
+// Runs Tick on this thread every few milliseconds, also inside modal loops.
+class Watch {
+public:
+  explicit Watch(std::function<void()> Tick) {
+    FTimer.setInterval(20);
+    QObject::connect(&FTimer, &QTimer::timeout, [Tick] { Tick(); });
+    FTimer.start();
+  }
+
+private:
+  QTimer FTimer;
+};
+
+// A point published from the program's thread to the hand's.
+struct SharedPoint {
+  std::atomic<int> X{-1}, Y{-1};
+  void Set(TPoint P) {
+    X = P.x;
+    Y = P.y;
+  }
+  void Clear() { X = -1; }
+  bool Valid() const { return X >= 0; }
+};
+
+class DesktopInput : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+    ASSERT_TRUE(KeysHeldDown().empty());
+    Out = MakeTempDir("out");
+    Trace = Out + "/trace.log";
+    setenv("LUMORRA_TRACE", Trace.c_str(), 1);
+    StartLauncherInProcess("desktop_input", Base);
+    Started = true;
+    InitLibrary();
+    Options->data.LB_HighlightButtons = true;
+    Options->data.LW_MoveSmallWindows = false;
+    FileMenuInitialization();
+    FileMenuOptions->ResetToDefaults();
+    SetMessageBoxResponderForTest([this](const std::string& Text, const std::string&, UINT) {
+      Boxes.push_back(Text);
+      return IDOK;
+    });
+    // The pointer starts away from every window of the test.
+    Xdo({"mousemove", "1200", "980"});
+    OpenLaunchWindows();
+    ASSERT_NE(PrimaryWindow, nullptr);
+    W = PrimaryWindow;
+    delete W->Clock;
+    W->SetShowTaskMenu(false);
+    W->AutoArrange = false;
+    W->AutoSnapToEdge = false;
+    W->SetBounds(100, 100, 520, 140);
+  }
+  void TearDown() override {
+    if (!Started) return;
+    RunProcess({"/usr/bin/xdotool", "mouseup", "1"});
+    SetMessageBoxResponderForTest(nullptr);
+    FileMenuOptions->ResetToDefaults();
+    EndLauncherInProcess();
+    unsetenv("LUMORRA_TRACE");
+  }
+  void ShowWindowActive() {
+    ShowLaunchWindow(W);
+    ASSERT_TRUE(WaitFor([&] { return W->Visible() && IsActive(W); }, 5000));
+  }
+  // A folder in the prefix with these files, and a button of W that opens it.
+  TLaunchButton* FolderButton(const std::string& Name, const std::vector<std::string>& Files, int Left) {
+    WinDir = "C:\\" + Name;
+    LinuxDir = PrefixDir() + "/drive_c/" + Name;
+    fs::create_directories(LinuxDir);
+    for (const std::string& f : Files) WriteFile(LinuxDir + "/" + f, f);
+    W->NewButtonPos = Point(Left, 4);
+    TLaunchButton* b = NewButton(W);
+    b->SetCommand(WinDir);
+    b->SetCaption(Name);
+    b->SetBounds(Left, 4, 44, 44);
+    b->Show();
+    return b;
+  }
+  TFileMenuItem* Line(TFileMenu* M, const std::string& N) {
+    for (TFileMenuItem* p = M->Items ? M->Items->First : nullptr; p; p = p->next)
+      if (p->Name + p->Extension == N) return p;
+    return nullptr;
+  }
+  TPoint OnLine(TFileMenu* M, const std::string& N) {
+    return M->ClientToScreen(Point(24, M->LineTop(Line(M, N)) + M->LineHeight / 2));
+  }
+  // Clicks a button of W where a user would and waits for its menu.
+  TFileMenu* ClickOpen(TLaunchButton* B, bool KeysAtOnce = false, const std::vector<std::string>& Keys = {}) {
+    TPoint p = Middle(B);
+    Xdo({"mousemove", Num(p.x), Num(p.y)});
+    EXPECT_TRUE(WaitFor([&] { return HotButton == B; }, 5000));
+    std::vector<std::string> cmd{"click", "1"};
+    if (KeysAtOnce) {
+      cmd.push_back("key");
+      cmd.insert(cmd.end(), Keys.begin(), Keys.end());
+    }
+    Xdo(cmd);
+    EXPECT_TRUE(WaitFor([&] { return B->FileMenuOwner && B->FileMenuOwner->Visible(); }, 5000));
+    return B->FileMenuOwner ? B->FileMenuOwner->FileMenu : nullptr;
+  }
+  bool TraceHas(const std::string& Text) { return ReadFile(Trace).find(Text) != std::string::npos; }
+
+  bool Started = false;
+  std::string Out, Trace, WinDir, LinuxDir;
+  std::vector<std::string> Boxes;
+  TLaunchWindow* W = nullptr;
+};
+
+// Ctrl+R or F2 on the hot line, a name typed and Enter: that file, and only
+// that one, has the new name on disk; none of the letters worked the menu
+// (E explores, O opens, Enter opens a line) and nothing was started.
+TEST_F(DesktopInput, RenameByTypingRenamesTheHotFileOnly) {
+  TLaunchButton* b = FolderButton("DINRENAME", {"one.txt", "two.txt", "three.txt"}, 4);
+  ShowWindowActive();
+  TFileMenu* m = ClickOpen(b);
+  ASSERT_NE(m, nullptr);
+  struct Row {
+    std::string Key, From, Typed, To;
+  } rows[] = {{"ctrl+r", "two.txt", "echo", "echo.txt"}, {"F2", "three.txt", "open", "open.txt"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Key);
+    ASSERT_NE(Line(m, r.From), nullptr);
+    TPoint p = OnLine(m, r.From);
+    Xdo({"mousemove", Num(p.x), Num(p.y)});
+    ASSERT_TRUE(WaitFor([&] { return m->HotItem == Line(m, r.From); }, 5000));
+    Xdo({"key", r.Key});
+    ASSERT_TRUE(WaitFor([&] { return m->RenameEdit != nullptr; }, 5000));
+    // The edit has the keyboard: its window is the active one.
+    EXPECT_TRUE(WaitFor([&] { return m->RenameEdit && m->RenameEdit->Focused() && IsActive(b->FileMenuOwner); }, 5000));
+    // Up does not move the line being renamed.
+    Xdo({"key", "ctrl+a", "Up"});
+    Xdo({"type", r.Typed});
+    ASSERT_TRUE(WaitFor([&] { return m->RenameEdit && m->RenameEdit->Text() == r.Typed; }, 5000))
+        << (m->RenameEdit ? m->RenameEdit->Text() : std::string("no edit"));
+    Xdo({"key", "Return"});
+    EXPECT_TRUE(WaitFor([&] { return m->RenameEdit == nullptr; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(LinuxDir + "/" + r.To); }, 5000)) << r.To;
+    EXPECT_FALSE(fs::exists(LinuxDir + "/" + r.From));
+  }
+  EXPECT_TRUE(fs::exists(LinuxDir + "/one.txt"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(LinuxDir), fs::directory_iterator()), 3);
+  EXPECT_FALSE(TraceHas("Process:")) << ReadFile(Trace);
+  EXPECT_FALSE(TraceHas("ShellExecute")) << ReadFile(Trace);
+  EXPECT_EQ(b->FileMenuOwner ? b->FileMenuOwner->FileMenu : nullptr, m);
+}
+
+// A change of the folder under an open rename ends it (the lines under the
+// edit are new): one seen on disk by the folder monitor, and the parent
+// button; the mouse works the menus again afterwards. (While the edit is
+// open F5 and Backspace are the edit's keys.)
+TEST_F(DesktopInput, ARefreshEndsAnOpenRename) {
+  TLaunchButton* b = FolderButton("DINREFRESH", {"a.txt", "b.txt"}, 4);
+  fs::create_directories(LinuxDir + "/sub");
+  WriteFile(LinuxDir + "/sub/inner.txt", "x");
+  ShowWindowActive();
+  TFileMenu* m = ClickOpen(b);
+  ASSERT_NE(m, nullptr);
+  TPoint p = OnLine(m, "a.txt");
+  Xdo({"mousemove", Num(p.x), Num(p.y)});
+  ASSERT_TRUE(WaitFor([&] { return m->HotItem == Line(m, "a.txt"); }, 5000));
+  Xdo({"key", "ctrl+r"});
+  ASSERT_TRUE(WaitFor([&] { return m->RenameEdit && m->RenameEdit->Focused(); }, 5000));
+  Xdo({"type", "zz"});
+  WriteFile(LinuxDir + "/new.txt", "n");
+  EXPECT_TRUE(WaitFor([&] { return m->RenameEdit == nullptr && !FileMenuRenaming && Line(m, "new.txt"); }, 5000));
+  EXPECT_TRUE(fs::exists(LinuxDir + "/a.txt"));
+  // The parent button, with a rename open in the sub-folder.
+  TPoint s = OnLine(m, "sub");
+  Xdo({"mousemove", Num(s.x), Num(s.y)});
+  ASSERT_TRUE(WaitFor([&] { return m->HotItem == Line(m, "sub"); }, 5000));
+  Xdo({"click", "1"});
+  ASSERT_TRUE(WaitFor([&] { return Line(m, "inner.txt") != nullptr; }, 5000));
+  TPoint i = OnLine(m, "inner.txt");
+  Xdo({"mousemove", Num(i.x), Num(i.y)});
+  ASSERT_TRUE(WaitFor([&] { return m->HotItem == Line(m, "inner.txt"); }, 5000));
+  Xdo({"key", "F2"});
+  ASSERT_TRUE(WaitFor([&] { return m->RenameEdit != nullptr; }, 5000));
+  TPoint up = Middle(b->FileMenuOwner->btParent);
+  Xdo({"mousemove", Num(up.x), Num(up.y), "click", "1"});
+  EXPECT_TRUE(WaitFor([&] { return m->RenameEdit == nullptr && !FileMenuRenaming && Line(m, "a.txt"); }, 5000));
+  // The mouse tracks the lines again.
+  TPoint again = OnLine(m, "b.txt");
+  Xdo({"mousemove", Num(again.x), Num(again.y)});
+  EXPECT_TRUE(WaitFor([&] { return m->HotItem == Line(m, "b.txt"); }, 5000));
+}
+
+// Down pressed right after the click that opened a menu moves its hot line,
+// the pointer still on the button.
+TEST_F(DesktopInput, KeysReachAMenuAtOnceAfterTheClickThatOpenedIt) {
+  TLaunchButton* b = FolderButton("DINKEYS", {"a.txt", "b.txt", "c.txt"}, 4);
+  ShowWindowActive();
+  TFileMenu* m = ClickOpen(b, true, {"Down", "Down"});
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return m->HotItem && m->HotItem == Line(m, "b.txt"); }, 5000))
+      << (m->HotItem ? m->HotItem->Name : std::string("no hot line"));
+  // And once the menu has settled, a key still moves it.
+  Xdo({"key", "Down"});
+  EXPECT_TRUE(WaitFor([&] { return m->HotItem && m->HotItem == Line(m, "c.txt"); }, 5000))
+      << (m->HotItem ? m->HotItem->Name : std::string("no hot line"));
+}
+
+// A band drawn from the background with the pointer over six transparent
+// buttons on the way: no button is hot while the band is drawn, and after the
+// release none is drawn pressed (the screen there is as before).
+TEST_F(DesktopInput, ARubberBandLeavesNoButtonPressed) {
+  std::vector<TLaunchButton*> buttons;
+  for (int i = 0; i < 6; ++i) {
+    W->NewButtonPos = Point(20 + i * 56, 20);
+    TLaunchButton* b = NewButton(W);
+    b->SetCommand(LinuxToWin(std::string(getenv("HOME"))));
+    b->SetCaption("b" + Num(i));
+    b->SetTransparent(true);
+    b->SetBounds(20 + i * 56, 20, 48, 48);
+    b->Show();
+    buttons.push_back(b);
+  }
+  ShowWindowActive();
+  TRect row = Rect(W->ClientToScreen(Point(16, 16)).x, W->ClientToScreen(Point(16, 16)).y,
+                   W->ClientToScreen(Point(16 + 6 * 56, 72)).x, W->ClientToScreen(Point(16 + 6 * 56, 72)).y);
+  auto rowOf = [&](const QImage& I) { return I.copy(row.left, row.top, row.right - row.left, row.bottom - row.top); };
+  QImage before;
+  // The window has painted when two pictures agree.
+  ASSERT_TRUE(WaitFor([&] {
+    QImage a = rowOf(Shot("input_band_0"));
+    bool same = !before.isNull() && a == before;
+    before = a;
+    return same;
+  }, 10000));
+  // From below the first button, up over each and down between them, to
+  // below the last: the band's rectangle holds no button.
+  TPoint start = W->ClientToScreen(Point(10, 100));
+  Xdo({"mousemove", Num(start.x), Num(start.y)});
+  ASSERT_TRUE(WaitFor([&] { return HotButton == nullptr; }, 5000));
+  Xdo({"mousedown", "1"});
+  int hotSeen = 0;
+  for (int i = 0; i < 6; ++i) {
+    TPoint over = Middle(buttons[i]);
+    TPoint below = W->ClientToScreen(Point(buttons[i]->Left() + 50, 100));
+    Xdo({"mousemove", Num(over.x), Num(over.y)});
+    // The move has reached the window when the band has grown to it.
+    EXPECT_TRUE(WaitFor([&] { return W->LastMousePos.y < 60 && W->LastMousePos.x >= buttons[i]->Left(); }, 5000)) << i;
+    if (HotButton) ++hotSeen;
+    if (buttons[i]->Down()) ++hotSeen;
+    Xdo({"mousemove", Num(below.x), Num(below.y)});
+    EXPECT_TRUE(WaitFor([&] { return W->LastMousePos.y > 90 && W->LastMousePos.x >= buttons[i]->Left() + 40; }, 5000))
+        << i;
+  }
+  EXPECT_EQ(hotSeen, 0) << "a button became hot or pressed under the band";
+  Xdo({"mouseup", "1"});
+  EXPECT_TRUE(WaitFor([&] { return !W->Selecting; }, 5000));
+  for (TLaunchButton* b : buttons) EXPECT_FALSE(b->Down()) << b->Caption();
+  // Pressed transparent buttons show their sunken edge: the row must look as before.
+  QImage after;
+  bool same = WaitFor([&] {
+    after = rowOf(Shot("input_band_1"));
+    return after == before;
+  }, 5000);
+  EXPECT_TRUE(same) << "a button is drawn otherwise than before the band (build/screenshots/input_band_1.png)";
+}
+
+// A double click into the destination of Copy Program Files opens "Browse for
+// Folder"; so does one into the button page's Command and Working Directory.
+TEST_F(DesktopInput, ADoubleClickIntoAnEditBrowses) {
+  ShowWindowActive();
+  SharedPoint edit;
+  std::atomic<bool> browsing{false}, dialogActive{false};
+  Watch watch([&] {
+    TForm* f = Screen ? Screen->ActiveForm() : nullptr;
+    auto* c = f ? dynamic_cast<TFM_CopyFiles*>(f) : nullptr;
+    if (c && c->Visible() && IsActive(c)) edit.Set(Middle(c->edDestination));
+    else edit.Clear();
+    dialogActive = c && IsActive(c);
+    browsing = ShownWindow("Browse for Folder") != nullptr;
+  });
+  std::atomic<bool> sawBrowse{false};
+  Hand hand([&] {
+    if (!HandWait([&] { return edit.Valid(); })) return;
+    HandXdo({"mousemove", Num(edit.X), Num(edit.Y), "click", "--repeat", "2", "--delay", "60", "1"});
+    sawBrowse = HandWait([&] { return browsing.load(); }, 5000);
+    if (sawBrowse) {
+      HandXdo({"key", "Escape"});
+      HandWait([&] { return !browsing && dialogActive; });
+    }
+    HandXdo({"key", "Escape"});
+  });
+  bool done = false;
+  QTimer::singleShot(0, [&] {
+    try {
+      ShowCopyFilesDialog();
+    } catch (...) {
+    }
+    done = true;
+  });
+  ASSERT_TRUE(WaitFor([&] { return done && hand.Done(); }, 30000));
+  EXPECT_TRUE(sawBrowse) << "no \"Browse for Folder\" after the double click";
+}
+
+// The button page's Command and Working Directory fields browse on a double click too.
+TEST_F(DesktopInput, ADoubleClickIntoTheButtonPageFieldsBrowses) {
+  W->NewButtonPos = Point(4, 4);
+  TLaunchButton* b = NewButton(W);
+  b->SetCommand(LinuxToWin(std::string(getenv("HOME"))));
+  b->SetBounds(4, 4, 44, 44);
+  b->Show();
+  ShowWindowActive();
+  SharedPoint command, directory;
+  std::atomic<bool> dialogActive{false}, browsing{false};
+  Watch watch([&] {
+    TUniversalDialog* d = ActiveUniversalDialog();
+    auto* page = d ? dynamic_cast<TUD_LaunchButton*>(d->CurrentPage) : nullptr;
+    dialogActive = page && IsActive(d);
+    if (dialogActive) {
+      command.Set(Middle(page->edCommand));
+      directory.Set(Middle(page->edDirectory));
+    }
+    QWidget* browse = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && (w->windowTitle() == "Browse for Folder" || w->windowTitle().startsWith("Browse") ||
+                             w->inherits("QFileDialog")))
+        browse = w;
+    browsing = browse != nullptr;
+  });
+  std::vector<std::string> seen;
+  Hand hand([&] {
+    TPoint p = Middle(b);
+    HandXdo({"mousemove", Num(p.x), Num(p.y)});
+    HandXdo({"key", "space"});
+    if (!HandWait([&] { return dialogActive.load(); })) return;
+    for (SharedPoint* f : {&command, &directory}) {
+      HandXdo({"mousemove", Num(f->X), Num(f->Y), "click", "--repeat", "2", "--delay", "60", "1"});
+      bool got = HandWait([&] { return browsing.load(); }, 5000);
+      seen.push_back(got ? "browse" : "nothing");
+      if (got) HandXdo({"key", "Escape"});
+      HandWait([&] { return !browsing && dialogActive; });
+    }
+    HandXdo({"key", "Escape"});
+  });
+  ASSERT_TRUE(WaitFor([&] { return hand.Done() && !ActiveUniversalDialog(); }, 30000));
+  EXPECT_EQ(seen, (std::vector<std::string>{"browse", "browse"}));
+}
+
+// Done on the primary window's Launch Window page keeps its hot key F12 as
+// it was, and F12 hides and shows the window afterwards.
+TEST_F(DesktopInput, TheHotKeyStaysAsSetAfterDone) {
+  ASSERT_EQ(W->HotKey, 0x7B);
+  ShowWindowActive();
+  SharedPoint done;
+  std::atomic<bool> open{false};
+  Watch watch([&] {
+    TUniversalDialog* d = ActiveUniversalDialog();
+    open = d != nullptr;
+    if (d && dynamic_cast<TUD_LaunchWindow*>(d->CurrentPage) && IsActive(d)) done.Set(Middle(d->btDone));
+    else done.Clear();
+  });
+  std::atomic<bool> clicked{false};
+  Hand hand([&] {
+    HandXdo({"key", "space"});
+    if (!HandWait([&] { return done.Valid(); })) return;
+    HandXdo({"mousemove", Num(done.X), Num(done.Y), "click", "1"});
+    clicked = true;
+  });
+  ASSERT_TRUE(WaitFor([&] { return hand.Done() && !open; }, 30000));
+  ASSERT_TRUE(clicked);
+  EXPECT_EQ(W->HotKey, 0x7B);
+  // F12 from anywhere hides the window, and shows it again.
+  Xdo({"mousemove", "1200", "980"});
+  Xdo({"key", "F12"});
+  EXPECT_TRUE(WaitFor([&] { return !W->Visible(); }, 5000));
+  Xdo({"key", "F12"});
+  EXPECT_TRUE(WaitFor([&] { return W->Visible(); }, 5000));
+}
+
+// "Load Bitmap ..." opens in the folder of the picture the page names; OK in
+// the font dialog with nothing changed keeps the font's stored name.
+TEST_F(DesktopInput, TheCommonDialogsStartFromWhatThePageHolds) {
+  const std::string pics = PrefixDir() + "/drive_c/DINPICS";
+  fs::create_directories(pics);
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  ASSERT_TRUE(picture.save(QString::fromStdString(pics + "/back.bmp"), "BMP"));
+  W->SetPictureFile("C:\\DINPICS\\back.bmp");
+  W->Font()->SetName("MS Sans Serif");
+  W->Font()->SetHeight(-11);
+  ShowWindowActive();
+  SharedPoint load, font;
+  std::atomic<bool> pageActive{false}, fontOpen{false};
+  std::string folder;
+  std::atomic<bool> fileOpen{false};
+  std::mutex lock;
+  Watch watch([&] {
+    TUniversalDialog* d = ActiveUniversalDialog();
+    auto* page = d ? dynamic_cast<TUD_LaunchWindow*>(d->CurrentPage) : nullptr;
+    pageActive = page && IsActive(d);
+    if (pageActive) {
+      page->ckBitmapDisplay->SetChecked(true);
+      load.Set(Middle(page->btLoadBitmap));
+      font.Set(Middle(page->btFont));
+    }
+    bool file = false, fonts = false;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible()) continue;
+      if (auto* fd = qobject_cast<QFileDialog*>(w)) {
+        file = true;
+        std::lock_guard<std::mutex> g(lock);
+        folder = fd->directory().absolutePath().toStdString();
+      }
+      if (w->inherits("QFontDialog")) fonts = true;
+    }
+    fileOpen = file;
+    fontOpen = fonts;
+  });
+  std::string seenFolder;
+  Hand hand([&] {
+    HandXdo({"key", "space"});
+    if (!HandWait([&] { return pageActive.load(); })) return;
+    HandXdo({"mousemove", Num(load.X), Num(load.Y), "click", "1"});
+    if (HandWait([&] { return fileOpen.load(); })) {
+      HandWait([&] {
+        std::lock_guard<std::mutex> g(lock);
+        return !folder.empty();
+      });
+      {
+        std::lock_guard<std::mutex> g(lock);
+        seenFolder = folder;
+      }
+      HandXdo({"key", "Escape"});
+    }
+    if (!HandWait([&] { return !fileOpen && pageActive; })) return;
+    HandXdo({"mousemove", Num(font.X), Num(font.Y), "click", "1"});
+    if (HandWait([&] { return fontOpen.load(); })) HandXdo({"key", "Return"});
+    if (!HandWait([&] { return !fontOpen && pageActive; })) return;
+    HandXdo({"key", "Escape"});
+  });
+  ASSERT_TRUE(WaitFor([&] { return hand.Done() && !ActiveUniversalDialog(); }, 40000));
+  EXPECT_EQ(fs::path(seenFolder), fs::path(pics));
+  EXPECT_EQ(W->Font()->Name(), "MS Sans Serif");
+}
+
+// The program as a process: a key pressed while the splash shows goes to the
+// splash and ends it; the window under it gets nothing.
+std::vector<std::string> XWindowsOf(int Pid, const std::string& Title) {
+  ProcessResult r = RunProcess(
+      {"/usr/bin/xdotool", "search", "--all", "--onlyvisible", "--pid", Num(Pid), "--name", "^" + Title + "$"});
+  std::vector<std::string> ids;
+  std::istringstream in(r.Output);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) ids.push_back(line);
+  return ids;
+}
+
+TEST(DesktopSplash, AKeyDuringTheSplashEndsIt) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+  ASSERT_TRUE(KeysHeldDown().empty());
+  std::string root = MakeTempDir("splash");
+  std::string prog = root + "/Lumorra";
+  CopyProgramDir(prog);
+  std::string trace = root + "/trace.log";
+  Process p({prog + "/Lumorra.EXE"}, {{"LUMORRA_PREFIX", root + "/prefix"}, {"LUMORRA_TRACE", trace}});
+  std::string splash;
+  ASSERT_TRUE(WaitFor([&] {
+    auto ids = XWindowsOf(p.Pid(), "Lumorra");
+    if (!ids.empty()) splash = ids.front();
+    return !splash.empty();
+  }, 20000)) << p.Output();
+  HWND primary = 0;
+  ASSERT_TRUE(WaitFor([&] { return (primary = FindWindow("TLaunchWindow", nullptr)) != 0; }, 10000));
+  // The splash has the keyboard.
+  EXPECT_TRUE(WaitFor([&] { return Num(static_cast<long>(ActiveXWindow())) == splash; }, 5000))
+      << "active " << ActiveXWindow() << ", splash " << splash;
+  Xdo({"key", "space"});
+  EXPECT_TRUE(WaitFor([&] { return XWindowsOf(p.Pid(), "Lumorra").empty(); }, 3000)) << "the splash stays";
+  // The end of the splash goes on to the first-run question; no properties dialog came up.
+  EXPECT_TRUE(WaitFor([&] {
+    return ReadFile(trace).find("Would you like a few standard Launch Buttons") != std::string::npos;
+  }, 10000));
+  EXPECT_TRUE(XWindowsOf(p.Pid(), "Launch window properties").empty());
+  Shot("input_splash_ended");
+  p.Stop(SIGKILL);
+}
+
+}  // namespace
