@@ -1,10 +1,8 @@
 // Keys and the mouse as the window system routes them, through the X server
-// (xdotool, under openbox): the rename edit of a file menu has the keyboard,
-// a menu opened by a click takes keys at once, a press on a window's
-// background holds the mouse until the release, a double click reaches an
-// edit, a hot key set from code stands as set, the open dialog starts in the
-// folder of the file it names. The state is set up in the program; what is
-// tested goes in as a user's keys and clicks.
+// (xdotool, under openbox): the rename edit of a file menu has the keyboard
+// and ends when the folder changes, a press on a window's background holds
+// the mouse until the release, a double click reaches an edit. The state is
+// set up in the program; what is tested goes in as a user's keys and clicks.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,7 +10,6 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
-#include <QFileDialog>
 
 #include <atomic>
 #include <chrono>
@@ -20,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,7 +24,6 @@
 
 #include "../platform/vcl/private/WidgetHost.h"
 #include "AlarmClock.h"
-#include "ComCtrls.h"
 #include "FileMenuOptions.h"
 #include "File_Menu_Forms.h"
 #include "Forms.h"
@@ -41,9 +36,9 @@
 #include "QelLibrary.h"
 #include "Registry.h"
 #include "StdCtrls.h"
+#include "DesktopFixture.h"
 #include "TestSupport.h"
 #include "UD_LaunchButton.h"
-#include "UD_LaunchWindow.h"
 #include "UniversalDialog.h"
 #include "WinUser.h"
 #include "_CopyFiles.h"
@@ -310,21 +305,6 @@ TEST_F(DesktopInput, ARefreshEndsAnOpenRename) {
   EXPECT_TRUE(WaitFor([&] { return m->HotItem == Line(m, "b.txt"); }, 5000));
 }
 
-// Down pressed right after the click that opened a menu moves its hot line,
-// the pointer still on the button.
-TEST_F(DesktopInput, KeysReachAMenuAtOnceAfterTheClickThatOpenedIt) {
-  TLaunchButton* b = FolderButton("DINKEYS", {"a.txt", "b.txt", "c.txt"}, 4);
-  ShowWindowActive();
-  TFileMenu* m = ClickOpen(b, true, {"Down", "Down"});
-  ASSERT_NE(m, nullptr);
-  EXPECT_TRUE(WaitFor([&] { return m->HotItem && m->HotItem == Line(m, "b.txt"); }, 5000))
-      << (m->HotItem ? m->HotItem->Name : std::string("no hot line"));
-  // And once the menu has settled, a key still moves it.
-  Xdo({"key", "Down"});
-  EXPECT_TRUE(WaitFor([&] { return m->HotItem && m->HotItem == Line(m, "c.txt"); }, 5000))
-      << (m->HotItem ? m->HotItem->Name : std::string("no hot line"));
-}
-
 // A band drawn from the background with the pointer over six transparent
 // buttons on the way: no button is hot while the band is drawn, and after the
 // release none is drawn pressed (the screen there is as before).
@@ -463,145 +443,6 @@ TEST_F(DesktopInput, ADoubleClickIntoTheButtonPageFieldsBrowses) {
   });
   ASSERT_TRUE(WaitFor([&] { return hand.Done() && !ActiveUniversalDialog(); }, 30000));
   EXPECT_EQ(seen, (std::vector<std::string>{"browse", "browse"}));
-}
-
-// Done on the primary window's Launch Window page keeps its hot key F12 as
-// it was, and F12 hides and shows the window afterwards.
-TEST_F(DesktopInput, TheHotKeyStaysAsSetAfterDone) {
-  ASSERT_EQ(W->HotKey, 0x7B);
-  ShowWindowActive();
-  SharedPoint done;
-  std::atomic<bool> open{false};
-  Watch watch([&] {
-    TUniversalDialog* d = ActiveUniversalDialog();
-    open = d != nullptr;
-    if (d && dynamic_cast<TUD_LaunchWindow*>(d->CurrentPage) && IsActive(d)) done.Set(Middle(d->btDone));
-    else done.Clear();
-  });
-  std::atomic<bool> clicked{false};
-  Hand hand([&] {
-    HandXdo({"key", "space"});
-    if (!HandWait([&] { return done.Valid(); })) return;
-    HandXdo({"mousemove", Num(done.X), Num(done.Y), "click", "1"});
-    clicked = true;
-  });
-  ASSERT_TRUE(WaitFor([&] { return hand.Done() && !open; }, 30000));
-  ASSERT_TRUE(clicked);
-  EXPECT_EQ(W->HotKey, 0x7B);
-  // F12 from anywhere hides the window, and shows it again.
-  Xdo({"mousemove", "1200", "980"});
-  Xdo({"key", "F12"});
-  EXPECT_TRUE(WaitFor([&] { return !W->Visible(); }, 5000));
-  Xdo({"key", "F12"});
-  EXPECT_TRUE(WaitFor([&] { return W->Visible(); }, 5000));
-}
-
-// "Load Bitmap ..." opens in the folder of the picture the page names; OK in
-// the font dialog with nothing changed keeps the font's stored name.
-TEST_F(DesktopInput, TheCommonDialogsStartFromWhatThePageHolds) {
-  const std::string pics = PrefixDir() + "/drive_c/DINPICS";
-  fs::create_directories(pics);
-  QImage picture(8, 8, QImage::Format_RGB32);
-  picture.fill(Qt::blue);
-  ASSERT_TRUE(picture.save(QString::fromStdString(pics + "/back.bmp"), "BMP"));
-  W->SetPictureFile("C:\\DINPICS\\back.bmp");
-  W->Font()->SetName("MS Sans Serif");
-  W->Font()->SetHeight(-11);
-  ShowWindowActive();
-  SharedPoint load, font;
-  std::atomic<bool> pageActive{false}, fontOpen{false};
-  std::string folder;
-  std::atomic<bool> fileOpen{false};
-  std::mutex lock;
-  Watch watch([&] {
-    TUniversalDialog* d = ActiveUniversalDialog();
-    auto* page = d ? dynamic_cast<TUD_LaunchWindow*>(d->CurrentPage) : nullptr;
-    pageActive = page && IsActive(d);
-    if (pageActive) {
-      page->ckBitmapDisplay->SetChecked(true);
-      load.Set(Middle(page->btLoadBitmap));
-      font.Set(Middle(page->btFont));
-    }
-    bool file = false, fonts = false;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!w->isVisible()) continue;
-      if (auto* fd = qobject_cast<QFileDialog*>(w)) {
-        file = true;
-        std::lock_guard<std::mutex> g(lock);
-        folder = fd->directory().absolutePath().toStdString();
-      }
-      if (w->inherits("QFontDialog")) fonts = true;
-    }
-    fileOpen = file;
-    fontOpen = fonts;
-  });
-  std::string seenFolder;
-  Hand hand([&] {
-    HandXdo({"key", "space"});
-    if (!HandWait([&] { return pageActive.load(); })) return;
-    HandXdo({"mousemove", Num(load.X), Num(load.Y), "click", "1"});
-    if (HandWait([&] { return fileOpen.load(); })) {
-      HandWait([&] {
-        std::lock_guard<std::mutex> g(lock);
-        return !folder.empty();
-      });
-      {
-        std::lock_guard<std::mutex> g(lock);
-        seenFolder = folder;
-      }
-      HandXdo({"key", "Escape"});
-    }
-    if (!HandWait([&] { return !fileOpen && pageActive; })) return;
-    HandXdo({"mousemove", Num(font.X), Num(font.Y), "click", "1"});
-    if (HandWait([&] { return fontOpen.load(); })) HandXdo({"key", "Return"});
-    if (!HandWait([&] { return !fontOpen && pageActive; })) return;
-    HandXdo({"key", "Escape"});
-  });
-  ASSERT_TRUE(WaitFor([&] { return hand.Done() && !ActiveUniversalDialog(); }, 40000));
-  EXPECT_EQ(fs::path(seenFolder), fs::path(pics));
-  EXPECT_EQ(W->Font()->Name(), "MS Sans Serif");
-}
-
-// The program as a process: a key pressed while the splash shows goes to the
-// splash and ends it; the window under it gets nothing.
-std::vector<std::string> XWindowsOf(int Pid, const std::string& Title) {
-  ProcessResult r = RunProcess(
-      {"/usr/bin/xdotool", "search", "--all", "--onlyvisible", "--pid", Num(Pid), "--name", "^" + Title + "$"});
-  std::vector<std::string> ids;
-  std::istringstream in(r.Output);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) ids.push_back(line);
-  return ids;
-}
-
-TEST(DesktopSplash, AKeyDuringTheSplashEndsIt) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
-  ASSERT_TRUE(KeysHeldDown().empty());
-  std::string root = MakeTempDir("splash");
-  std::string prog = root + "/Lumorra";
-  CopyProgramDir(prog);
-  std::string trace = root + "/trace.log";
-  Process p({prog + "/Lumorra.EXE"}, {{"LUMORRA_PREFIX", root + "/prefix"}, {"LUMORRA_TRACE", trace}});
-  std::string splash;
-  ASSERT_TRUE(WaitFor([&] {
-    auto ids = XWindowsOf(p.Pid(), "Lumorra");
-    if (!ids.empty()) splash = ids.front();
-    return !splash.empty();
-  }, 20000)) << p.Output();
-  HWND primary = 0;
-  ASSERT_TRUE(WaitFor([&] { return (primary = FindWindow("TLaunchWindow", nullptr)) != 0; }, 10000));
-  // The splash has the keyboard.
-  EXPECT_TRUE(WaitFor([&] { return Num(static_cast<long>(ActiveXWindow())) == splash; }, 5000))
-      << "active " << ActiveXWindow() << ", splash " << splash;
-  Xdo({"key", "space"});
-  EXPECT_TRUE(WaitFor([&] { return XWindowsOf(p.Pid(), "Lumorra").empty(); }, 3000)) << "the splash stays";
-  // The end of the splash goes on to the first-run question; no properties dialog came up.
-  EXPECT_TRUE(WaitFor([&] {
-    return ReadFile(trace).find("Would you like a few standard Launch Buttons") != std::string::npos;
-  }, 10000));
-  EXPECT_TRUE(XWindowsOf(p.Pid(), "Launch window properties").empty());
-  Shot("input_splash_ended");
-  p.Stop(SIGKILL);
 }
 
 }  // namespace

@@ -1,0 +1,166 @@
+// The program as a user starts it, on a real X display under openbox: a key
+// pressed while the splash shows ends the splash and reaches nothing else;
+// keys reach a file menu as soon as a click has opened it; on the primary
+// window's Launch Window page the open dialog starts in the folder of the
+// picture it names, and Done after OK in the font dialog with nothing changed
+// keeps the hot key (F12 still hides and shows the window) and the font's
+// stored name, as REGEDIT.EXE reads them back.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DesktopFixture.h"
+
+using namespace testsupport;
+
+namespace {
+
+const std::string Base = "HKEY_CURRENT_USER\\DravelinQZ\\";
+const char* const PageTitle = "^Launch window properties$";
+// "Load Bitmap ..." and "Font ..." on the Launch Window page, from the
+// dialog window's corner.
+constexpr int LoadButtonX = 62, LoadButtonY = 157;
+constexpr int FontButtonX = 50, FontButtonY = 185;
+// The middle of the primary window's button, from the window's corner.
+constexpr int ButtonX = 24, ButtonY = 44;
+
+class DesktopInputProgram : public DesktopTest {
+protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    if (IsSkipped()) return;
+    Prog = std::make_unique<LumorraProgram>("input");
+    std::string reg = "REGEDIT4\r\n\r\n[" + Base + "Options]\r\n\"SaveSettings\"=\"Yes\"\r\n"
+                      "\"WarnBeforeClosing\"=\"No\"\r\n\"ShowHintForToday\"=\"No\"\r\n\r\n";
+    reg += "[" + Base + "Windows\\Primary]\r\n\"Left\"=\"100\"\r\n\"Top\"=\"200\"\r\n\"Width\"=\"400\"\r\n"
+           "\"Height\"=\"120\"\r\n\"ShowTaskMenu\"=\"No\"\r\n\"HotKey\"=\"123\"\r\n\r\n";
+    reg += "[" + Base + "Windows\\Primary\\Font]\r\n\"Name\"=\"MS Sans Serif\"\r\n\"Height\"=\"-11\"\r\n\r\n";
+    reg += "[" + Base + "Windows\\Primary\\Launch Buttons]\r\n\"Count\"=\"1\"\r\n\r\n";
+    reg += "[" + Base + "Windows\\Primary\\Launch Buttons\\00]\r\n\"Left\"=\"0\"\r\n\"Top\"=\"0\"\r\n"
+           "\"Width\"=\"40\"\r\n\"Height\"=\"36\"\r\n\"Command\"=\"C:\\\\DINKEYS\"\r\n\r\n";
+    // The button's folder: three programs of the test's own.
+    Dir = Prog->Prefix() + "/drive_c/DINKEYS";
+    for (const char* name : {"alpha", "beta", "gamma"}) MakeFakeProgram(Dir + "/" + name);
+    Prog->Env["FAKE_OUT"] = MakeTempDir("fake");
+    Prog->Import(reg);
+  }
+  XId Window(const std::string& Title) {
+    std::vector<XId> ids = Prog->Windows(Title);
+    return ids.empty() ? 0 : ids.front();
+  }
+  std::unique_ptr<LumorraProgram> Prog;
+  std::string Dir;
+};
+
+// The splash has the keyboard while it shows: Space ends it at once and
+// opens nothing (at the primary window it would open its settings).
+TEST_F(DesktopInputProgram, AKeyDuringTheSplashEndsIt) {
+  // The program puts the pointer on the splash itself.
+  Prog->Start();
+  XId splash = Prog->WaitWindow("^Lumorra$", 20000);
+  ASSERT_NE(splash, 0u) << Prog->Output();
+  std::string primary = Prog->WaitPrimaryTitle();
+  ASSERT_FALSE(primary.empty()) << Prog->Output();
+  EXPECT_TRUE(WaitFor([&] { return x::Active() == splash; }, 5000)) << x::Describe({x::Active()});
+  x::Key({"space"});
+  EXPECT_TRUE(Prog->WaitGone("^Lumorra$", 3000)) << "the splash stays";
+  // The primary window has the keyboard next; no settings dialog came up.
+  EXPECT_TRUE(WaitFor([&] { return x::Active() == Window("^" + primary + "$"); }, 5000))
+      << x::Describe({x::Active()});
+  EXPECT_EQ(Window(PageTitle), 0u);
+  x::Screenshot("input-splash-ended");
+}
+
+// Down pressed right after the click that opened the button's menu moves
+// its hot line: Down Down Enter starts the second program of the folder.
+TEST_F(DesktopInputProgram, KeysReachAMenuAtOnceAfterTheClickThatOpenedIt) {
+  Prog->Start();
+  std::string primary = Prog->WaitPrimaryTitle();
+  ASSERT_FALSE(primary.empty()) << Prog->Output();
+  ASSERT_TRUE(Prog->EndSplash(primary)) << x::Describe(Prog->Windows());
+  XId main = Window("^" + primary + "$");
+  XGeometry g = x::Geometry(main);
+  x::MoveMouseSync(g.X + ButtonX, g.Y + ButtonY);
+  std::vector<XId> before = Prog->Windows(".*");
+  x::Xdotool({"click", "1", "key", "Down"});
+  // Once the menu's frame is on the screen: Down again, and Enter.
+  XId frame = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    for (XId w : Prog->Windows(".*"))
+      if (std::find(before.begin(), before.end(), w) == before.end()) frame = w;
+    return frame != 0;
+  }, 5000)) << x::Describe(Prog->Windows());
+  // ... and painted: two pictures of it agree.
+  XGeometry f = x::Geometry(frame);
+  QImage last;
+  ASSERT_TRUE(WaitFor([&] {
+    QImage now = x::Screenshot("input-keys-menu").copy(f.X, f.Y, f.W, f.H);
+    bool same = !last.isNull() && now == last;
+    last = now;
+    return same;
+  }, 10000));
+  x::Key({"Down", "Return"});
+  EXPECT_TRUE(Prog->WaitTrace("Process: \"" + Dir + "/beta\"", 1, 5000)) << Prog->Trace();
+  x::Screenshot("input-keys-after");
+  EXPECT_FALSE(Prog->TraceHas(Dir + "/alpha"));
+  EXPECT_FALSE(Prog->TraceHas(Dir + "/gamma"));
+}
+
+// "Load Bitmap ..." starts where the picture lies; OK in the font dialog and
+// Done with nothing changed: F12 still hides and shows the primary window,
+// and its hot key and font are stored as they were.
+TEST_F(DesktopInputProgram, DoneWithNothingChangedKeepsHotKeyAndFont) {
+  Prog->Start();
+  std::string primary = Prog->WaitPrimaryTitle();
+  ASSERT_FALSE(primary.empty()) << Prog->Output();
+  ASSERT_TRUE(Prog->EndSplash(primary)) << x::Describe(Prog->Windows());
+  XId main = Window("^" + primary + "$");
+  ASSERT_NE(main, 0u);
+  x::Key({"space"});
+  XId page = Prog->WaitWindow(PageTitle, 10000);
+  ASSERT_NE(page, 0u) << x::Describe(Prog->Windows());
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == page; }, 5000)) << x::Describe({x::Active()});
+  x::Screenshot("input-page");
+  XGeometry g = x::Geometry(page);
+  // The open dialog starts where the picture the page names lies (the
+  // program's folder, for a bare name): another picture of that folder is
+  // taken by its name alone.
+  x::Click(g.X + LoadButtonX, g.Y + LoadButtonY);
+  XId open = Prog->WaitWindow("^Open$", 10000);
+  ASSERT_NE(open, 0u) << x::Describe(Prog->Windows());
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == open; }, 5000)) << x::Describe({x::Active()});
+  x::Screenshot("input-load-bitmap");
+  x::Type("Dravelin.BMP");
+  x::Key({"Return"});
+  ASSERT_TRUE(WaitFor([&] { return !x::Viewable(open); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == page; }, 5000)) << x::Describe({x::Active()});
+  x::Click(g.X + FontButtonX, g.Y + FontButtonY);
+  XId font = Prog->WaitWindow("^Font$", 10000);
+  ASSERT_NE(font, 0u) << x::Describe(Prog->Windows());
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == font; }, 5000)) << x::Describe({x::Active()});
+  x::Key({"Return"});
+  ASSERT_TRUE(WaitFor([&] { return !x::Viewable(font); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == page; }, 5000)) << x::Describe({x::Active()});
+  x::Key({"alt+d"});
+  ASSERT_TRUE(Prog->WaitGone(PageTitle, 5000));
+  // F12 from anywhere: away, and back.
+  x::Key({"F12"});
+  EXPECT_TRUE(WaitFor([&] { return !x::Viewable(main); }, 5000)) << "F12 did not hide the window";
+  x::Key({"F12"});
+  EXPECT_TRUE(WaitFor([&] { return x::Viewable(main); }, 5000)) << "F12 did not show the window";
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == main; }, 5000)) << x::Describe({x::Active()});
+  Prog->CloseByWindowManager(main);
+  EXPECT_EQ(Prog->Wait(10000), 0) << Prog->Output();
+  std::string stored = Prog->Export(Base + "Windows\\Primary");
+  EXPECT_NE(stored.find("\"HotKey\"=\"123\""), std::string::npos) << stored;
+  EXPECT_NE(stored.find("\"BitmapName\"=\"Dravelin.BMP\""), std::string::npos) << stored;
+  std::string fontKey = stored.substr(stored.find("Primary\\Font]"));
+  EXPECT_NE(fontKey.find("\"Name\"=\"MS Sans Serif\""), std::string::npos) << stored;
+}
+
+}  // namespace
