@@ -291,8 +291,9 @@ TEST_F(DesktopInput, ARefreshEndsAnOpenRename) {
   ASSERT_TRUE(WaitFor([&] { return m->HotItem == Line(m, "sub"); }, 5000));
   Xdo({"click", "1"});
   ASSERT_TRUE(WaitFor([&] { return Line(m, "inner.txt") != nullptr; }, 5000));
+  // The line lies where the folder's line was: the pointer moves along it.
   TPoint i = OnLine(m, "inner.txt");
-  Xdo({"mousemove", Num(i.x), Num(i.y)});
+  Xdo({"mousemove", Num(i.x + 30), Num(i.y)});
   ASSERT_TRUE(WaitFor([&] { return m->HotItem == Line(m, "inner.txt"); }, 5000));
   Xdo({"key", "F2"});
   ASSERT_TRUE(WaitFor([&] { return m->RenameEdit != nullptr; }, 5000));

@@ -167,7 +167,8 @@ TEST(DesktopKeysProgram, TheStartedProgramsPrimaryWindowTakesTheKeys) {
   const std::string trace = root + "/trace.log";
   const std::map<std::string, std::string> env = {
       {"LUMORRA_PREFIX", root + "/prefix"}, {"LUMORRA_TRACE", trace}, {"FAKE_OUT", out}};
-  std::string reg = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\DravelinQZ\\Windows\\Primary]\r\n"
+  std::string reg = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\DravelinQZ\\Options]\r\n\"ShowHintForToday\"=\"No\"\r\n\r\n"
+                    "[HKEY_CURRENT_USER\\DravelinQZ\\Windows\\Primary]\r\n"
                     "\"Left\"=\"100\"\r\n\"Top\"=\"100\"\r\n\"Width\"=\"400\"\r\n\"Height\"=\"120\"\r\n\r\n"
                     "[HKEY_CURRENT_USER\\DravelinQZ\\Windows\\Primary\\Launch Buttons]\r\n\"Count\"=\"2\"\r\n\r\n";
   for (int i = 0; i < 2; ++i) {
@@ -188,16 +189,19 @@ TEST(DesktopKeysProgram, TheStartedProgramsPrimaryWindowTakesTheKeys) {
   Process p({prog + "/Lumorra.EXE"}, env);
   HWND primary = 0;
   ASSERT_TRUE(WaitFor([&] { return (primary = FindWindow("TLaunchWindow", nullptr)) != 0; }, 15000)) << p.Output();
-  // The splash goes once the pointer leaves it.
-  WaitFor([] { return false; }, 1000);
-  Xdotool({"mousemove", "640", "990"});
   char caption[256] = {};
   ASSERT_TRUE(WaitFor([&] {
     GetWindowText(primary, caption, sizeof caption);
     return caption[0] && !RunProcess({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(p.Pid()),
                                       "--name", std::string("^") + caption + "$"}).Output.empty();
   }, 10000));
-  WaitFor([] { return false; }, 1000);
+  // The splash has the keyboard while it shows; it goes once the pointer
+  // leaves it, and the primary window has the keyboard then.
+  Xdotool({"mousemove", "640", "990"});
+  ASSERT_TRUE(WaitFor([&] {
+    ProcessResult a = RunProcess({"/usr/bin/xdotool", "getactivewindow", "getwindowname"});
+    return a.Output.substr(0, a.Output.find('\n')) == caption;
+  }, 10000));
   // The arrows take the pointer from button to button and round again: the
   // first arrow finds the first button, the third is back on it.
   auto pointer = [] {

@@ -2,6 +2,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -34,7 +35,8 @@ void RequestActivation(QWidget* Window) {
   QWindow* w = Window->windowHandle();
   if (Window->isVisible() && w && w->isExposed()) {
     gPendingActivation = nullptr;
-    if (!Window->isActiveWindow()) Window->activateWindow();
+    // Only the window that has the input focus now needs no request.
+    if (QGuiApplication::focusWindow() != w) Window->activateWindow();
     return;
   }
   gPendingActivation = Window;
@@ -373,6 +375,12 @@ void TWidgetHost::enterEvent(QEnterEvent* E) {
   Guard([&] {
     if (FControl) FControl->Perform(CM_MOUSEENTER, 0, 0);
   });
+  // The pointer is over the window now, also when the window came under it:
+  // the window hears of it as a move there, as the platform told it.
+  if (!FControl || !isWindow()) return;
+  QMouseEvent move(QEvent::MouseMove, E->position(), E->globalPosition(), Qt::NoButton, QGuiApplication::mouseButtons(),
+                   QGuiApplication::keyboardModifiers());
+  Mouse(&move, kMove);
 }
 
 void TWidgetHost::leaveEvent(QEvent*) {
