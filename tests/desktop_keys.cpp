@@ -197,6 +197,8 @@ TEST(DesktopKeysProgram, TheStartedProgramsPrimaryWindowTakesTheKeys) {
   }, 10000));
   // The splash has the keyboard while it shows; it goes once the pointer
   // leaves it, and the primary window has the keyboard then.
+  Xdotool({"mousemove", "600", "480"});
+  Xdotool({"mousemove", "640", "500"});
   Xdotool({"mousemove", "640", "990"});
   ASSERT_TRUE(WaitFor([&] {
     ProcessResult a = RunProcess({"/usr/bin/xdotool", "getactivewindow", "getwindowname"});

@@ -32,6 +32,11 @@ static QPointer<QWidget> gPendingActivation;
 void RequestActivation(QWidget* Window) {
   if (!Window) return;
   Window = Window->window();
+  // Only a window manager activates windows later than asked.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    Window->activateWindow();
+    return;
+  }
   QWindow* w = Window->windowHandle();
   if (Window->isVisible() && w && w->isExposed()) {
     gPendingActivation = nullptr;
@@ -45,6 +50,8 @@ void RequestActivation(QWidget* Window) {
 // A window of ours has appeared: activated when it is the one asked for last.
 static void WindowExposed(QWidget* Window) {
   if (!gPendingActivation || gPendingActivation != Window) return;
+  // Hidden again before its turn came: it is not activated.
+  if (!Window->isVisible() || !Window->windowHandle() || !Window->windowHandle()->isExposed()) return;
   gPendingActivation = nullptr;
   Window->activateWindow();
 }
@@ -375,12 +382,6 @@ void TWidgetHost::enterEvent(QEnterEvent* E) {
   Guard([&] {
     if (FControl) FControl->Perform(CM_MOUSEENTER, 0, 0);
   });
-  // The pointer is over the window now, also when the window came under it:
-  // the window hears of it as a move there, as the platform told it.
-  if (!FControl || !isWindow()) return;
-  QMouseEvent move(QEvent::MouseMove, E->position(), E->globalPosition(), Qt::NoButton, QGuiApplication::mouseButtons(),
-                   QGuiApplication::keyboardModifiers());
-  Mouse(&move, kMove);
 }
 
 void TWidgetHost::leaveEvent(QEvent*) {
@@ -483,7 +484,7 @@ bool TWidgetHost::event(QEvent* E) {
   if (E->type() == QEvent::Show && isWindow()) {
     auto* form = dynamic_cast<TForm*>(FControl);
     if (form && form->IsOwnedWindow()) winpriv::MarkOwnedWindow(windowHandle());
-    if (QWindow* w = windowHandle(); w && !FWatchingExpose) {
+    if (QWindow* w = windowHandle(); w && !FWatchingExpose && QGuiApplication::platformName() == QLatin1String("xcb")) {
       FWatchingExpose = true;
       w->installEventFilter(this);
     }

@@ -9,6 +9,7 @@
 #include <QFontDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -35,6 +36,9 @@ bool RunDialog(QDialog& D) {
     cancelled = true;
     D.reject();
   });
+  // The dialog takes the keyboard as it opens, whatever the window manager
+  // makes of its first appearance.
+  QTimer::singleShot(0, &D, [&D] { D.activateWindow(); });
   int r = D.exec();
   LeaveModalLoop(modal);
   return r == QDialog::Accepted && !cancelled && !SessionEnding();
