@@ -47,6 +47,8 @@ void RequestActivation(QWidget* Window) {
   gPendingActivation = Window;
 }
 
+bool ActivationPending() { return gPendingActivation && gPendingActivation->isVisible(); }
+
 // A window of ours has appeared: activated when it is the one asked for last.
 static void WindowExposed(QWidget* Window) {
   if (!gPendingActivation || gPendingActivation != Window) return;

@@ -721,7 +721,10 @@ int TApplication::MessageBox(const char* Text, const char* Caption, UINT Flags) 
 
 bool TApplication::Active() const {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
-  return QGuiApplication::applicationState() == Qt::ApplicationActive || QGuiApplication::focusWindow() != nullptr;
+  // A window of ours about to be activated makes the application the active
+  // one already, as the platform's synchronous activation did.
+  return QGuiApplication::applicationState() == Qt::ApplicationActive || QGuiApplication::focusWindow() != nullptr ||
+         vclpriv::ActivationPending();
 }
 
 bool TApplication::HelpCommand(UINT Command, std::intptr_t Data) {

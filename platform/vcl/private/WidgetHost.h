@@ -32,6 +32,8 @@ void DragControlGone(TControl* C);
 // is activated when it appears, unless a later request came meanwhile; the
 // window manager activates none of ours on its own when it maps it.
 void RequestActivation(QWidget* Window);
+// An activation asked for waits for its window to appear.
+bool ActivationPending();
 
 }  // namespace vclpriv
 
