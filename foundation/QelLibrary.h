@@ -94,6 +94,8 @@ int Min(int A, int B);
 int Limit(int Value, int Bound1, int Bound2);
 int RoundUpTo(int Value, int Step);
 void TwoDigitStr(int N, std::string& S);
+// The number a key named by TwoDigitStr stands for; -1 for any other name.
+int TwoDigitNumber(const std::string& Name);
 int HexToInt(const std::string& S);
 
 // Exceptions and focus.

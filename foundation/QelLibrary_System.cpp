@@ -1,4 +1,5 @@
 // System tests, INI values, #0-lists and the number helpers.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -100,6 +101,16 @@ int RoundUpTo(int Value, int Step) {
 }
 
 void TwoDigitStr(int N, std::string& S) { S = N >= 0 && N <= 9 ? "0" + IntToStr(N) : IntToStr(N); }
+
+int TwoDigitNumber(const std::string& Name) {
+  if (Name.empty() || Name.size() > 9 ||
+      !std::all_of(Name.begin(), Name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return -1;
+  int n = std::stoi(Name);
+  std::string canonical;
+  TwoDigitStr(n, canonical);
+  return canonical == Name ? n : -1;
+}
 
 int HexToInt(const std::string& S) {
   try {

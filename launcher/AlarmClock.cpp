@@ -42,16 +42,8 @@ std::vector<int> StoredAlarmNumbers(TRegistryEx& Reg) {
   std::vector<int> numbers;
   TStringList names;
   Reg.GetKeyNames(&names);
-  std::string canonical;
-  for (int i = 0; i < names.Count(); ++i) {
-    const std::string& name = names.Strings(i);
-    if (name.empty() || name.size() > 9 ||
-        !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
-    int n = std::stoi(name);
-    TwoDigitStr(n, canonical);
-    if (canonical == name) numbers.push_back(n);
-  }
+  for (int i = 0; i < names.Count(); ++i)
+    if (int n = TwoDigitNumber(names.Strings(i)); n >= 0) numbers.push_back(n);
   std::sort(numbers.begin(), numbers.end());
   return numbers;
 }

@@ -206,16 +206,9 @@ static std::vector<int> StoredButtonNumbers(TRegistryEx* Reg) {
   const RegSubKeyValues* read = Reg->SubKeysRead();
   if (!read) Reg->GetKeyNames(&listed);
   const int count = read ? static_cast<int>(read->Count()) : listed.Count();
-  std::string canonical;
-  for (int i = 0; i < count; ++i) {
-    const std::string& name = read ? read->Name(static_cast<size_t>(i)) : listed.Strings(i);
-    if (name.empty() || name.size() > 9 ||
-        !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
-    int n = std::stoi(name);
-    TwoDigitStr(n, canonical);
-    if (canonical == name) numbers.push_back(n);
-  }
+  for (int i = 0; i < count; ++i)
+    if (int n = TwoDigitNumber(read ? read->Name(static_cast<size_t>(i)) : listed.Strings(i)); n >= 0)
+      numbers.push_back(n);
   std::sort(numbers.begin(), numbers.end());
   return numbers;
 }
