@@ -5,12 +5,15 @@
 
 #include <string>
 
+#include "AlarmClock.h"
 #include "Forms.h"
 #include "Initialise.h"
+#include "LaunchButton.h"
 #include "LaunchWindow.h"
 #include "Options.h"
 #include "QelLibrary.h"
 #include "Registry.h"
+#include "TestSupport.h"
 
 namespace testsupport {
 
@@ -40,6 +43,24 @@ inline void EndLauncherInProcess() {
   delete LaunchWindows;
   LaunchWindows = nullptr;
   ResetRegistryLocationForTest();
+}
+
+// The primary window bare (no clock, no task menu bar, no arranging) at
+// 100,100 600x120, shown, with one button at 4,4 for Command, not yet shown.
+inline TLaunchButton* BareWindowWithButton(const std::string& Command, const std::string& Caption) {
+  OpenLaunchWindows();
+  TLaunchWindow* w = PrimaryWindow;
+  if (!w) return nullptr;
+  delete w->Clock;
+  w->SetShowTaskMenu(false);
+  w->AutoArrange = false;
+  w->SetBounds(100, 100, 600, 120);
+  if (!WaitFor([&] { return w->Visible(); }, 3000)) return nullptr;
+  w->NewButtonPos = Point(4, 4);
+  TLaunchButton* b = NewButton(w);
+  b->SetCommand(Command);
+  b->SetCaption(Caption);
+  return b;
 }
 
 }  // namespace testsupport

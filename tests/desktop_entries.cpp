@@ -20,6 +20,7 @@
 #include "Options.h"
 #include "Prefix.h"
 #include "Registry.h"
+#include "LauncherFixture.h"
 #include "TestSupport.h"
 #include "WinBase.h"
 #include "WinUser.h"
@@ -81,18 +82,9 @@ protected:
       Boxes.push_back(Caption + ": " + Text);
       return IDOK;
     });
-    OpenLaunchWindows();
-    ASSERT_NE(PrimaryWindow, nullptr);
+    Button = testsupport::BareWindowWithButton("C:\\DE\\dl", "dl");
+    ASSERT_NE(Button, nullptr);
     W = PrimaryWindow;
-    delete W->Clock;
-    W->SetShowTaskMenu(false);
-    W->AutoArrange = false;
-    W->SetBounds(100, 100, 600, 120);
-    ASSERT_TRUE(WaitFor([&] { return W->Visible(); }, 3000));
-    W->NewButtonPos = Point(4, 4);
-    Button = NewButton(W);
-    Button->SetCommand("C:\\DE\\dl");
-    Button->SetCaption("dl");
     Button->SetVisible(true);
     Button->ShowFileMenu(false);
     ASSERT_NE(Button->FileMenuOwner, nullptr);

@@ -30,6 +30,7 @@
 #include "Prefix.h"
 #include "Registry.h"
 #include "StdCtrls.h"
+#include "LauncherFixture.h"
 #include "TestSupport.h"
 #include "WinUser.h"
 
@@ -108,19 +109,10 @@ protected:
       Boxes.push_back(Text);
       return IDOK;
     });
-    OpenLaunchWindows();
-    ASSERT_NE(PrimaryWindow, nullptr);
-    W = PrimaryWindow;
     // The drops aim at the window's free area: no clock, no task menu bar.
-    delete W->Clock;
-    W->SetShowTaskMenu(false);
-    W->AutoArrange = false;
-    W->SetBounds(100, 100, 600, 120);
-    ASSERT_TRUE(WaitFor([&] { return W->Visible(); }, 3000));
-    W->NewButtonPos = Point(4, 4);
-    Button = NewButton(W);
-    Button->SetCommand(WinDir);
-    Button->SetCaption(Name);
+    Button = testsupport::BareWindowWithButton(WinDir, Name);
+    ASSERT_NE(Button, nullptr);
+    W = PrimaryWindow;
     Button->SetVisible(true);
     Pump(500);
     Button->ShowFileMenu(false);
