@@ -45,7 +45,7 @@ bool IsDir(const std::string& Path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Names that would leave the folder, or that Windows paths cannot hold.
+// Names that would leave the folder, or that the shell's namespace cannot hold.
 bool BadName(const std::string& Name) {
   if (Trim(Name).empty()) return true;
   return Name.find_first_of("\\/:*?\"<>|") != std::string::npos;
@@ -278,7 +278,8 @@ void TFileMenu::StartRename() {
     };
   } else {
     left = IconSize + 4;
-    e->SetText(HotItem->Name + HotItem->Extension);
+    // The name as it is on disk; the commit maps what was kept back to its spelling.
+    e->SetText(ShownName(HotItem->Name + HotItem->Extension));
     e->OnChange = [this](TObject*) { RenameModified = true; };
   }
   RenameModified = false;
@@ -311,8 +312,9 @@ void TFileMenu::CommitRename() {
   if (!RenameModified || !RenameEdit || !RenameItem || !Folder) return;
   std::string text = RenameEdit->Text();
   TFileMenuItem* item = RenameItem;
+  const bool drive = Folder->IsVirtual && item->ItemKind == ikDrive;
+  if (!drive && !Trim(text).empty()) text = NameFromShown(item->Name + item->Extension, text);
   if (Folder->IsVirtual) {
-    const bool drive = item->ItemKind == ikDrive;
     if (drive) text = UpperCase(text);
     if ((!drive && BadName(text)) || !Folder->Rename(item, text + item->HiddenExtension)) {
       MessageBeep(0);
@@ -325,8 +327,7 @@ void TFileMenu::CommitRename() {
     }
     return;
   }
-  // The line keeps its name when the new one would leave the folder.
-  if (BadName(text)) {
+  if (Trim(text).empty()) {
     MessageBeep(0);
     return;
   }

@@ -105,12 +105,23 @@ protected:
       if (ShownName(p->Name + p->Extension) == N) return p;
     return nullptr;
   }
-  // The pointer on the line that shows N, and that line hot.
+  // The pointer on the line that shows N, and that line hot. A pointer that
+  // comes into a window makes no move there, and the menu takes a move to
+  // where it heard of last for none: the pointer goes on moving within the
+  // line until the line is hot (aimed again should the lines be rebuilt).
   bool PointAt(const std::string& N) {
-    if (!WaitFor([&] { return Line(N) != nullptr; }, 5000)) return false;
-    TPoint p = M->ClientToScreen(Point(24, M->LineTop(Line(N)) + M->LineHeight / 2));
-    x::MoveMouseSync(p.x, p.y);
-    return WaitFor([&] { return M->HotItem && M->HotItem == Line(N); }, 3000);
+    int spot = 0;
+    return WaitFor(
+        [&] {
+          TFileMenuItem* l = Line(N);
+          if (!l) return false;
+          if (M->HotItem == l) return true;
+          spot = (spot + 1) % 16;
+          TPoint p = M->ClientToScreen(Point(24 + spot, M->LineTop(l) + M->LineHeight / 2));
+          x::MoveMouseSync(p.x, p.y);
+          return false;
+        },
+        5000);
   }
   void VictimsKept(const std::string& Step) {
     for (const auto& [path, data] : Victims) EXPECT_EQ(ReadFile(path), data) << Step << ": " << path;
@@ -161,6 +172,92 @@ TEST_F(DesktopLinuxNames, NamesThatReadAsPathsAreShownAndWorkedAsTheyAre) {
     WriteFile(Dl + "/" + o, body);
     M->RefreshMenu();
   }
+}
+
+// A rename typed over an odd name: the edit shows the name as on disk, the
+// characters left keep it, what is typed lands as typed, a '/' is refused in
+// words, and no other file moves.
+TEST_F(DesktopLinuxNames, ARenameTypedOverAnOddNameRenamesThatFileAsTyped) {
+  struct Row {
+    std::string From, Keys, Typed, To;
+  } rows[] = {
+      {"a\"b.txt", "End Left Left Left Left BackSpace", "c", "a\"c.txt"},
+      {"sub\\victim", "End", "2", "sub\\victim2"},
+      {"..\\victim", "ctrl+a", "x:y\\z\"w.txt", "x:y\\z\"w.txt"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.From);
+    const std::string body = "odd " + r.From;
+    ASSERT_TRUE(PointAt(r.From));
+    x::Key({"F2"});
+    ASSERT_TRUE(WaitFor([&] { return M->RenameEdit && M->RenameEdit->Focused(); }, 5000));
+    EXPECT_EQ(M->RenameEdit->Text(), r.From);
+    if (r.From == kOdd[2]) x::Screenshot("desktop_linuxnames_rename");
+    std::vector<std::string> keys;
+    for (size_t at = 0; at < r.Keys.size();) {
+      size_t end = std::min(r.Keys.find(' ', at), r.Keys.size());
+      keys.push_back(r.Keys.substr(at, end - at));
+      at = end + 1;
+    }
+    x::Key(keys);
+    x::Type(r.Typed);
+    const std::string edited = r.To;
+    ASSERT_TRUE(WaitFor([&] { return M->RenameEdit && M->RenameEdit->Text() == edited; }, 5000))
+        << (M->RenameEdit ? M->RenameEdit->Text() : std::string("no edit"));
+    x::Key({"Return"});
+    EXPECT_TRUE(WaitFor([&] { return M->RenameEdit == nullptr; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(Dl + "/" + r.To) == body; }, 5000)) << r.To;
+    EXPECT_FALSE(fs::exists(Dl + "/" + r.From));
+    EXPECT_NE(Line(r.To), nullptr);
+    VictimsKept("rename");
+  }
+  // A '/' would take the file into another folder: refused with the shell's box.
+  Boxes.clear();
+  ASSERT_TRUE(PointAt("a\"c.txt"));
+  x::Key({"F2"});
+  ASSERT_TRUE(WaitFor([&] { return M->RenameEdit && M->RenameEdit->Focused(); }, 5000));
+  x::Key({"ctrl+a"});
+  x::Type("sub/victim");
+  ASSERT_TRUE(WaitFor([&] { return M->RenameEdit && M->RenameEdit->Text() == "sub/victim"; }, 5000));
+  x::Key({"Return"});
+  EXPECT_TRUE(WaitFor([&] { return M->RenameEdit == nullptr && !Boxes.empty(); }, 5000));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("A filename cannot contain"), std::string::npos) << Boxes[0];
+  EXPECT_NE(Boxes[0].find("a\"c.txt"), std::string::npos) << Boxes[0];
+  EXPECT_EQ(ReadFile(Dl + "/a\"c.txt"), "odd a\"b.txt");
+  VictimsKept("rename with a slash");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dl), fs::directory_iterator()), 7);
+}
+
+// Opened with Enter or a click, an odd name reaches its program as that file.
+TEST_F(DesktopLinuxNames, AnOddNameOpenedReachesItsProgramAsThatFile) {
+  const std::string out = Root + "/argv.out";
+  const std::string program = Root + "/argv writer";
+  WriteFile(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\000' \"$a\"; done > \"" + out + ".part\"\n"
+                     "mv \"" + out + ".part\" \"" + out + "\"\n");
+  fs::permissions(program, fs::perms::owner_all);
+  testsupport::SetClassesValue(".dlnx", "DlnxFile");
+  testsupport::SetClassesValue("DlnxFile\\shell\\open\\command", "\"" + LinuxToWin(program) + "\" \"%1\"");
+  struct Row {
+    std::string Name;
+    bool Click;
+  } rows[] = {{"sub\\victim.dlnx", false}, {"..\\victim.dlnx", true}, {"say \"x\" \\n.dlnx", false}};
+  for (const Row& r : rows) WriteFile(Dl + "/" + r.Name, r.Name);
+  M->RefreshMenu();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ASSERT_TRUE(PointAt(r.Name));
+    if (r.Click) {
+      x::Click(x::Pointer().first, x::Pointer().second);
+    } else {
+      x::Key({"Return"});
+    }
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(out); }, 10000)) << "no run; boxes: " << Boxes.size();
+    EXPECT_EQ(ReadFile(out), Dl + "/" + r.Name + std::string(1, '\0'));
+    fs::remove(out);
+    VictimsKept("open");
+  }
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
 // Dragged out onto another program: it gets the file of that name.

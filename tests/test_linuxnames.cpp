@@ -178,6 +178,36 @@ TEST(LinuxNameTranslation, ShownNameIsTheNameOnDisk) {
   EXPECT_EQ(ShownName("Delete 'x'?\n\nC:\\a b"), "Delete 'x'?\n\nC:\\a b");
 }
 
+// A rename typed over the name as shown: what was left keeps its spelling on
+// disk, what was typed is the Linux name's text, Windows' forbidden characters too.
+TEST(LinuxNameTranslation, ATypedNameIsTheLinuxNameTyped) {
+  struct {
+    std::string Linux, Typed, Want;
+  } cases[] = {
+      {"a\"b.txt", "a\"c.txt", "a\"c.txt"},
+      {"plain.txt", "sub\\victim", "sub\\victim"},
+      {"x.txt", "what?<*>|:.txt", "what?<*>|:.txt"},
+      {"tab\there.txt", "tab\xe2\x90\x89here2.txt", "tab\there2.txt"},     // the tab kept where untouched
+      {"tab\there.txt", "new tab\xe2\x90\x89here.txt", "new tab\there.txt"},
+      {"bad\xff\xfe.txt", "bad\xef\xbf\xbd\xef\xbf\xbd.doc", "bad\xff\xfe.doc"},
+      {"bad\xff.txt", "good.txt", "good.txt"},
+      {"\xef\x80\x81x", "\xef\x80\x81y", "\xef\x80\x81y"},        // its own private character kept
+      {"abc", "\xe2\x90\x89", "\xe2\x90\x89"},                         // a typed picture is that picture
+      {"aa", "aaa", "aaa"},
+      {"aaa", "aa", "aa"},
+      {"a\nb", "a\xe2\x90\x8a\xe2\x90\x8a" "b", "a\n\xe2\x90\x8a" "b"},
+      {"caf\xc3\xa9", "caf\xc3\xa9s", "caf\xc3\xa9s"},
+  };
+  for (const auto& c : cases) {
+    const std::string win = NameFromShown(LinuxNameToWin(c.Linux), c.Typed);
+    EXPECT_EQ(Hex(WinNameToLinux(win)), Hex(c.Want)) << Hex(c.Linux) << "-> " << Hex(c.Typed);
+  }
+  // Nothing changed is the same name; a '/' stays one, for the rename to refuse.
+  for (const std::string& n : OddNames())
+    EXPECT_EQ(NameFromShown(LinuxNameToWin(n), ShownName(LinuxNameToWin(n))), LinuxNameToWin(n)) << Hex(n);
+  EXPECT_EQ(NameFromShown("a", "a/b"), "a/b");
+}
+
 // Through the file system: each odd name is found by its Windows name, the
 // path leads back to it, and the short name too.
 TEST_F(LinuxNames, EachNameOnDiskIsFoundByItsWindowsName) {

@@ -884,7 +884,10 @@ int Rename(SHFILEOPSTRUCT* Op, const std::string& From, const std::string& To) {
   std::string source = LinuxOf(From);
   if (source.empty()) return Failed(Op, From, ERROR_FILE_NOT_FOUND);
   std::string name = LastElement(To);
-  if (name.empty() || name.find_first_of("\"*/:<>?\\|") != std::string::npos) return Failed(Op, From, ERROR_INVALID_NAME);
+  // A '/' after the last separator is part of the new name, never a way into another folder.
+  const size_t slash = To.find('/', To.find_last_of('\\') == std::string::npos ? 0 : To.find_last_of('\\'));
+  if (name.empty() || slash != std::string::npos || name.find_first_of("\"*/:<>?\\|") != std::string::npos)
+    return Failed(Op, From, ERROR_INVALID_NAME);
   std::string parentWin = To.find('\\') == std::string::npos ? "" : To.substr(0, To.find_last_of('\\'));
   if (parentWin.size() == 2 && parentWin[1] == ':') parentWin += '\\';
   std::string dir = parentWin.empty() ? ParentOf(source) : LinuxOf(parentWin);

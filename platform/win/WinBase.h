@@ -37,6 +37,11 @@ DWORD GetModuleFileName(HINSTANCE Module, char* Buffer, DWORD Size);
 // some): a name Windows could not spell shows as it is on disk, its control
 // characters as their pictures (U+2400 on) and bytes that are no UTF-8 as U+FFFD.
 std::string ShownName(const std::string& WinText);
+// The Windows name for Shown, the text a user made of ShownName(WinName) (a
+// rename typed over it): the parts left as shown keep WinName's spelling; what
+// was typed reaches the Linux name as typed, `\ : * ? " < > |` included. A '/'
+// stays one, for the rename to refuse.
+std::string NameFromShown(const std::string& WinName, const std::string& Shown);
 // Tests: the program file this process answers with (a Linux path; "" its own).
 void SetModuleFileNameForTest(const std::string& LinuxPath);
 

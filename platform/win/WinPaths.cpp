@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 #include <strings.h>
 #include <sys/stat.h>
 #include <ctime>
@@ -228,44 +229,95 @@ DWORD ToBuffer(const std::string& Text, char* Buffer, DWORD Size) {
 
 }  // namespace winpaths
 
-std::string ShownName(const std::string& WinText) {
+namespace {
+
+// One character of a Windows name as the user reads it: Win, its spelling in
+// the name; Shown, what ShownName makes of it.
+struct ShownUnit {
+  std::string Win, Shown;
+};
+
+std::vector<ShownUnit> ShownUnits(const std::string& WinText) {
   using namespace winpaths;
-  std::string out, bytes;  // bytes: carried bytes of 0x80 and above, read as UTF-8 together
+  std::vector<ShownUnit> out;
+  std::string bytes, spelt;  // carried bytes of 0x80 and above, read as UTF-8 together
   auto flush = [&] {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
     for (size_t i = 0; i < bytes.size();) {
       unsigned code = 0;
       size_t len = Utf8At(p + i, bytes.size() - i, code);
       if (len) {
-        out.append(bytes, i, len);
+        out.push_back({spelt.substr(i * 3, len * 3), bytes.substr(i, len)});
         i += len;
       } else {
-        out += "\xEF\xBF\xBD";
+        out.push_back({spelt.substr(i * 3, 3), "\xEF\xBF\xBD"});
         ++i;
       }
     }
     bytes.clear();
+    spelt.clear();
   };
   const unsigned char* p = reinterpret_cast<const unsigned char*>(WinText.data());
   for (size_t i = 0; i < WinText.size();) {
     int b = CarriedAt(p + i, WinText.size() - i);
     if (b >= 0x80) {
       bytes += static_cast<char>(b);
+      spelt.append(WinText, i, 3);
       i += 3;
       continue;
     }
     flush();
     if (b < 0) {
-      out += WinText[i++];
-    } else if (b < 0x20) {
-      PutCode(out, 0x2400 + static_cast<unsigned>(b));
-      i += 3;
-    } else {
-      out += static_cast<char>(b);
-      i += 3;
+      unsigned code = 0;
+      size_t len = Utf8At(p + i, WinText.size() - i, code);
+      if (len == 0) len = 1;
+      out.push_back({WinText.substr(i, len), WinText.substr(i, len)});
+      i += len;
+      continue;
     }
+    ShownUnit u{WinText.substr(i, 3), ""};
+    if (b < 0x20) {
+      PutCode(u.Shown, 0x2400 + static_cast<unsigned>(b));
+    } else {
+      u.Shown = static_cast<char>(b);
+    }
+    out.push_back(u);
+    i += 3;
   }
   flush();
+  return out;
+}
+
+}  // namespace
+
+std::string ShownName(const std::string& WinText) {
+  std::string out;
+  for (const ShownUnit& u : ShownUnits(WinText)) out += u.Shown;
+  return out;
+}
+
+// What the user left as it was shown keeps its spelling, control characters
+// and bytes that are no UTF-8 included; what was typed is a Linux name's text.
+std::string NameFromShown(const std::string& WinName, const std::string& Shown) {
+  const std::vector<ShownUnit> units = ShownUnits(WinName);
+  size_t head = 0, headLen = 0;
+  while (head < units.size() && Shown.compare(headLen, units[head].Shown.size(), units[head].Shown) == 0) {
+    headLen += units[head].Shown.size();
+    ++head;
+  }
+  size_t tail = 0, tailLen = 0;
+  while (head + tail < units.size()) {
+    const std::string& s = units[units.size() - 1 - tail].Shown;
+    if (headLen + tailLen + s.size() > Shown.size() ||
+        Shown.compare(Shown.size() - tailLen - s.size(), s.size(), s) != 0)
+      break;
+    tailLen += s.size();
+    ++tail;
+  }
+  std::string out;
+  for (size_t i = 0; i < head; ++i) out += units[i].Win;
+  out += winpaths::LinuxNameToWin(Shown.substr(headLen, Shown.size() - headLen - tailLen));
+  for (size_t i = units.size() - tail; i < units.size(); ++i) out += units[i].Win;
   return out;
 }
 
