@@ -444,12 +444,6 @@ std::string ItemData(const TContextMenu* Menu, TObject* Sender) {
   return data;
 }
 
-std::string QuotedIfBlank(const std::string& S) {
-  std::string r;
-  QuoteIfSpaced(S, r);
-  return r;
-}
-
 // A path as one argument of a program, whatever it holds.
 std::string AsOneParam(const std::string& S) {
   std::string r;
@@ -481,7 +475,7 @@ void TContextMenu::AutoPlayClick(TObject*) {
 void TContextMenu::PrintToClick(TObject* Sender) {
   std::string printer = ItemData(this, Sender);
   if (printer.empty() || TargetPath.empty()) return;
-  ExecuteFile("PrintTo", TargetPath, QuotedIfBlank(printer));
+  ExecuteFile("PrintTo", TargetPath, AsOneParam(printer));
 }
 
 void TContextMenu::SendToClick(TObject* Sender) {

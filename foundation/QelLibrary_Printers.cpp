@@ -176,8 +176,13 @@ bool PreparePrintTo(const std::string& FileName, const std::string& PrinterName,
   std::string ext = ExtractFileExt(file);
   Switched = false;
   UsePrint = false;
+  // The name as the parameter's reader takes it: one quoted word, escapes and all.
   std::string printer;
-  UnquoteStr(PrinterName, printer);
+  const std::vector<std::string> words = SplitCommandLine(PrinterName);
+  if (words.size() == 1)
+    printer = words[0];
+  else
+    UnquoteStr(PrinterName, printer);
   bool paused = false;
   int jobs = 0;
   std::string port;

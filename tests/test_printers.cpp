@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "Forms.h"
+#include "Menus.h"
 #include "Options.h"
 #include "Prefix.h"
 #include "QelLibrary.h"
 #include "ShellAPI.h"
+#include "ShellContextMenus.h"
+#include "ShellItems.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "UniversalTimer.h"
@@ -301,6 +304,59 @@ TEST_F(PrintersTest, APrinterThatCannotBeReadIsNotTakenForTheDefault) {
   Options->data.ForcePrintTo = false;
   // "Print" would go to whatever the default is; refused instead.
   EXPECT_FALSE(PreparePrintTo(Doc("a.lpo"), "Laser", switched, usePrint));
+}
+
+// A printer chosen in a document's Print To menu, and the document, reach the
+// print program as one argument each, whatever their names hold; a printer
+// named in a parameter is the one made the default.
+TEST_F(PrintersTest, PrintToHandsThePrinterAndTheDocumentOverWhole) {
+  const std::vector<std::string> names = {"Jet \"Pro\" 5", "a\"b", "share\\\" x", "tab\tjet", "ends\\", "Office Jet"};
+  Printers = {{"Laser", "file:/dev/null", true}};
+  for (const std::string& n : names) Printers.push_back({n, "usb://jet"});
+  const std::string doc = Doc("say \"hi\" -x.lpt2");
+  auto* menu = new TPopupMenu(nullptr);
+  TPIDLHolder l(GetIDList(doc.c_str()));
+  ASSERT_NE(l.PIDL, nullptr);
+  ContextMenu->Insert(menu, 0, l.PIDL);
+  TMenuItem* printTo = nullptr;
+  for (int i = 0; i < menu->Items()->Count(); ++i)
+    if (menu->Items()->Items(i)->Caption() == "Print To") printTo = menu->Items()->Items(i);
+  ASSERT_NE(printTo, nullptr);
+  for (const std::string& n : names) {
+    SCOPED_TRACE(n);
+    TMenuItem* item = nullptr;
+    for (int i = 0; i < printTo->Count(); ++i) {
+      std::string data;
+      ContextMenu->GetContextItemVerb(printTo->Items(i), data);
+      if (data == n) item = printTo->Items(i);
+    }
+    ASSERT_NE(item, nullptr);
+    item->Click();
+    std::vector<FakeRun> runs = FakeRuns(Out);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].Args, std::vector<std::string>({"/p", n, Dir + "/say \"hi\" -x.lpt2"}));
+    fs::remove_all(Out);
+    fs::create_directories(Out);
+  }
+  ContextMenu->RemoveContextItems(menu);
+  delete menu;
+  FreePIDL(ContextMenu->IDList);
+  ContextMenu->IDList = nullptr;
+  FreePIDL(ContextMenu->TargetIDList);
+  ContextMenu->TargetIDList = nullptr;
+
+  for (const std::string& n : names) {
+    SCOPED_TRACE(n);
+    std::string param;
+    QuoteParam(n, param);
+    bool switched = false, usePrint = false;
+    EXPECT_TRUE(PreparePrintTo(Doc("a.lpo"), param, switched, usePrint));
+    EXPECT_TRUE(switched);
+    EXPECT_EQ(Default(), n);
+    delete PrinterTimer;
+    for (TFakePrinter& p : Printers) p.Default = p.Name == "Laser";
+  }
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
 TEST_F(PrintersTest, MakingADefaultChangesOnlyTheDefault) {
