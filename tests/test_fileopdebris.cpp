@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -117,6 +118,14 @@ std::vector<std::string> TempsBelow(const std::string& Dir) {
   for (fs::recursive_directory_iterator it(Dir, ec), end; !ec && it != end; it.increment(ec))
     if (it->path().filename().string().rfind(".~copy-", 0) == 0) r.push_back(it->path().string());
   return r;
+}
+
+// A process id that no process has now: that of a child that has ended.
+pid_t DeadPid() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
 }
 
 bool Is(const std::string& Path, mode_t Type) {
@@ -241,6 +250,15 @@ TEST_F(FileOpDebris, TheNextCopyIntoAFolderRemovesStaleTemporaries) {
   ASSERT_EQ(flock(held, LOCK_EX), 0);
   // A user's own file by another name pattern stays.
   WriteFile(dest + "/.~copy-notours.txt", "mine");
+  // Copies of earlier builds carry their process: gone with it, kept while it runs.
+  const std::string dead = std::to_string(DeadPid()), live = std::to_string(getppid());
+  const struct {
+    std::string Name;
+    bool Stays;
+  } old[] = {{"report.txt.~cp" + dead, false}, {"report.txt.~cp" + dead + "-3", false},
+             {"report.txt.~cp" + live, true}, {"notes.~cpX1", true}, {"notes.~cp" + dead + "-x", true},
+             {".~cp" + dead, true}};
+  for (const auto& o : old) WriteFile(dest + "/" + o.Name, "half a copy");
   fs::create_directories(Disk + "/from/sub");
   WriteFile(Disk + "/from/sub/x.txt", "x");
   EXPECT_EQ(Run(FO_COPY, Disk + "/from/sub", dest, FOF_NOCONFIRMATION), 0);
@@ -248,8 +266,27 @@ TEST_F(FileOpDebris, TheNextCopyIntoAFolderRemovesStaleTemporaries) {
   EXPECT_FALSE(fs::exists(dest + "/sub/.~copy-Zz99Yy"));
   EXPECT_TRUE(fs::exists(dest + "/.~copy-HELD01"));
   EXPECT_TRUE(fs::exists(dest + "/.~copy-notours.txt"));
+  for (const auto& o : old) EXPECT_EQ(fs::exists(dest + "/" + o.Name), o.Stays) << o.Name;
   EXPECT_EQ(ReadFile(dest + "/sub/x.txt"), "x");
   close(held);
+
+  // The file copy of the platform sweeps its target's folder too, and leaves
+  // none of its own.
+  std::string into = Disk + "/into";
+  fs::create_directories(into);
+  WriteFile(into + "/.~copy-Ef34Gh", "half a copy");
+  WriteFile(into + "/help.hlp.~cp" + dead, "half a copy");
+  WriteFile(Disk + "/help.hlp", "help");
+  for (BOOL failIfExists : {TRUE, FALSE}) {
+    fs::remove(into + "/help.hlp");
+    EXPECT_TRUE(CopyFile(LinuxToWin(Disk + "/help.hlp").c_str(), LinuxToWin(into + "/help.hlp").c_str(), failIfExists));
+    EXPECT_EQ(ReadFile(into + "/help.hlp"), "help");
+  }
+  EXPECT_FALSE(CopyFile(LinuxToWin(Disk + "/help.hlp").c_str(), LinuxToWin(into + "/help.hlp").c_str(), TRUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(into)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>({"help.hlp"}));
 }
 
 // The Trash folders made for a delete are the user's alone.

@@ -169,26 +169,49 @@ int RemoveTree(const std::string& Linux, bool& Removed);
 // An operation killed part way leaves its temporaries behind: each one of the
 // user's that no live operation holds goes. Where Infos is given (a trash's
 // files folder), a name with an info file is an entry of the trash and stays.
+// The process that made an earlier build's file copy "<name>.~cp<pid>" or
+// "<name>.~cp<pid>-<n>"; 0 for any other name.
+pid_t OldCopyOwner(const std::string& Name) {
+  size_t at = Name.rfind(".~cp");
+  if (at == std::string::npos || at == 0) return 0;
+  std::string rest = Name.substr(at + 4);
+  size_t dash = rest.find('-');
+  std::string pid = rest.substr(0, dash);
+  std::string serial = dash == std::string::npos ? "1" : rest.substr(dash + 1);
+  auto digits = [](const std::string& S) {
+    return !S.empty() && S.size() <= 10 && S.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (!digits(pid) || !digits(serial) || pid[0] == '0') return 0;
+  return static_cast<pid_t>(std::strtol(pid.c_str(), nullptr, 10));
+}
+
+bool Gone(pid_t Pid) { return Pid > 0 && Pid != getpid() && kill(Pid, 0) != 0 && errno == ESRCH; }
+
 void SweepDebris(const std::string& Dir, const std::string& Infos = "") {
   DIR* d = opendir(Dir.c_str());
   if (!d) return;
   std::vector<std::string> names;
   while (dirent* e = readdir(d))
-    if (std::strncmp(e->d_name, kTempPrefix, kTempPrefixSize) == 0) names.emplace_back(e->d_name);
+    if (std::strncmp(e->d_name, kTempPrefix, kTempPrefixSize) == 0 || std::strstr(e->d_name, ".~cp"))
+      names.emplace_back(e->d_name);
   closedir(d);
   for (const std::string& n : names) {
     std::string path = Dir + "/" + n;
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || st.st_uid != geteuid()) continue;
     if (!Infos.empty() && LExistsPath(Infos + "/" + n + ".trashinfo")) continue;
+    if (n.compare(0, kTempPrefixSize, kTempPrefix) != 0) {
+      // Those copies were never locked: their maker's end tells.
+      if (S_ISREG(st.st_mode) && Gone(OldCopyOwner(n))) unlink(path.c_str());
+      continue;
+    }
     std::string rest = n.substr(kTempPrefixSize);
     if (S_ISLNK(st.st_mode)) {
       size_t dash = rest.find('-');
       if (dash == std::string::npos || dash == 0 ||
           rest.find_first_not_of("0123456789") != dash)
         continue;
-      pid_t pid = static_cast<pid_t>(std::strtol(rest.c_str(), nullptr, 10));
-      if (pid > 0 && pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH) unlink(path.c_str());
+      if (Gone(static_cast<pid_t>(std::strtol(rest.c_str(), nullptr, 10)))) unlink(path.c_str());
       continue;
     }
     if (rest.size() != 6 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) continue;
@@ -903,6 +926,14 @@ int Rename(SHFILEOPSTRUCT* Op, const std::string& From, const std::string& To) {
 }
 
 }  // namespace
+
+namespace fileop {
+
+int MakeLockedTemp(const std::string& Dir, std::string& Path) { return MakeTempFile(Dir, Path); }
+
+void SweepTemporaries(const std::string& Dir) { SweepDebris(Dir); }
+
+}  // namespace fileop
 
 int SHFileOperation(SHFILEOPSTRUCT* FileOp) {
   if (!FileOp) return ERROR_INVALID_PARAMETER;

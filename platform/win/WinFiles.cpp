@@ -13,6 +13,7 @@
 #include "private/ShellFolders.h"
 #include "private/DosAttributes.h"
 #include "private/Paths.h"
+#include "private/ShellFileOp.h"
 
 using namespace winpaths;
 
@@ -67,6 +68,9 @@ bool CopyInto(int In, int Out) {
 }
 
 // Copy of a regular file; FailIfExists decides whether an existing target stays.
+// The copy is written aside under a locked temporary and put in place in one
+// step, so a copy stopped part way leaves no part file under the name, only a
+// temporary that the next copy into the folder removes.
 bool CopyRegular(const std::string& From, const std::string& To, bool FailIfExists) {
   int in = open(From.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return Fail(errno);
@@ -77,42 +81,26 @@ bool CopyRegular(const std::string& From, const std::string& To, bool FailIfExis
     return Fail(EACCES);
   }
   mode_t mode = st.st_mode & 07777;
+  struct stat old;
+  if (FailIfExists && lstat(To.c_str(), &old) == 0) {
+    close(in);
+    SetLastError(ERROR_FILE_EXISTS);
+    return false;
+  }
+  // Windows refuses to overwrite a read-only file.
+  if (!FailIfExists && stat(To.c_str(), &old) == 0 && (S_ISDIR(old.st_mode) || !(old.st_mode & S_IWUSR))) {
+    close(in);
+    return Fail(EACCES);
+  }
+  size_t slash = To.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : To.substr(0, slash == 0 ? 1 : slash);
+  fileop::SweepTemporaries(dir);
   std::string tmp;
-  int out;
-  if (FailIfExists) {
-    out = open(To.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR);
-    if (out < 0) {
-      int e = errno;
-      close(in);
-      if (e == EEXIST) {
-        SetLastError(ERROR_FILE_EXISTS);
-        return false;
-      }
-      return Fail(e);
-    }
-  } else {
-    // Windows refuses to overwrite a read-only file.
-    struct stat old;
-    if (stat(To.c_str(), &old) == 0) {
-      if (S_ISDIR(old.st_mode) || !(old.st_mode & S_IWUSR)) {
-        close(in);
-        return Fail(EACCES);
-      }
-    }
-    // The new file is written aside and put in place in one step.
-    // Made new, never through a link or into a file that is there.
-    const std::string base = To + ".~cp" + std::to_string(getpid());
-    tmp = base;
-    out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode | S_IWUSR);
-    for (int n = 1; out < 0 && errno == EEXIST && n < 100; ++n) {
-      tmp = base + "-" + std::to_string(n);
-      out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode | S_IWUSR);
-    }
-    if (out < 0) {
-      int e = errno;
-      close(in);
-      return Fail(e);
-    }
+  int out = fileop::MakeLockedTemp(dir, tmp);
+  if (out < 0) {
+    int e = errno;
+    close(in);
+    return Fail(e);
   }
   bool ok = CopyInto(in, out);
   int err = errno;
@@ -122,18 +110,31 @@ bool CopyRegular(const std::string& From, const std::string& To, bool FailIfExis
     futimens(out, times);
     fchmod(out, mode);
   }
+  close(in);
+  // In place while the lock still holds; without replacing when the target must not exist.
+  if (ok) {
+    int rc = FailIfExists ? renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE)
+                          : rename(tmp.c_str(), To.c_str());
+    if (rc != 0 && FailIfExists && errno == EINVAL) {
+      // A file system without the no-replace rename: a link fails on a name that is there.
+      rc = link(tmp.c_str(), To.c_str());
+      if (rc == 0) unlink(tmp.c_str());
+    }
+    if (rc != 0) {
+      ok = false;
+      err = errno;
+    }
+  }
   if (close(out) != 0 && ok) {
     ok = false;
     err = errno;
   }
-  close(in);
-  const std::string& written = tmp.empty() ? To : tmp;
-  if (ok && !tmp.empty() && rename(tmp.c_str(), To.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
   if (!ok) {
-    unlink(written.c_str());
+    unlink(tmp.c_str());
+    if (err == EEXIST) {
+      SetLastError(ERROR_FILE_EXISTS);
+      return false;
+    }
     return Fail(err);
   }
   return true;

@@ -1,4 +1,4 @@
-// Shared inside platform/win: the dialogs of the shell's file operation.
+// Shared inside platform/win: the dialogs and temporaries of the shell's file operation.
 // Never included by the system.
 #pragma once
 #include <cstdint>
@@ -20,6 +20,12 @@ std::uintptr_t ExeTypeOfHeader(const std::string& LinuxPath);
 // Replace (IDYES), skip (IDNO) or cancel (IDCANCEL) for a name that exists
 // at the target. Answered by the message-box responder when tests set one.
 int AskConflict(HWND Owner, const std::string& Caption, const std::string& Text);
+
+// A new temporary file in Dir ("Dir/.~copy-XXXXXX", made with O_EXCL and
+// locked while its handle is open), its handle the result; -1 and errno.
+int MakeLockedTemp(const std::string& Dir, std::string& Path);
+// Removes the temporaries that stopped copies left in Dir and no live one holds.
+void SweepTemporaries(const std::string& Dir);
 
 // The progress of one operation: the window appears only when the work has
 // run for more than a second. Step lets queued events and timers run and is
