@@ -334,6 +334,29 @@ void LumorraProgram::CloseByWindowManager(XId W) {
   x::Key({"alt+F4"});
 }
 
+static std::string RegEscaped(const std::string& S) {
+  std::string e;
+  for (char c : S) e += c == '\\' || c == '"' ? std::string("\\") + c : std::string(1, c);
+  return e;
+}
+
+std::string RegText(const std::vector<RegValues>& Keys) {
+  std::string t = "REGEDIT4\r\n\r\n";
+  for (const RegValues& k : Keys) {
+    t += "[HKEY_CURRENT_USER\\DravelinQZ\\" + k.Key + "]\r\n";
+    for (const auto& [name, value] : k.Values) t += "\"" + name + "\"=\"" + RegEscaped(value) + "\"\r\n";
+    t += "\r\n";
+  }
+  return t;
+}
+
+std::string RegWinPath(const std::string& LinuxPath) {
+  std::string w = "Z:" + LinuxPath;
+  for (char& c : w)
+    if (c == '/') c = '\\';
+  return w;
+}
+
 void DesktopTest::SetUp() {
   if (!x::Available()) GTEST_SKIP() << "needs an X display";
   ASSERT_TRUE(KeysHeldDown().empty()) << "a key is held down in the X server";

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -148,6 +149,16 @@ private:
   std::unique_ptr<Process> FProc;
   int FExports = 0;
 };
+
+// Registry text for LumorraProgram::Import, keys below HKEY_CURRENT_USER\DravelinQZ,
+// values as they read (escaped here).
+struct RegValues {
+  std::string Key;  // "Windows\\Primary", ...
+  std::vector<std::pair<std::string, std::string>> Values;
+};
+std::string RegText(const std::vector<RegValues>& Keys);
+// A Linux path as the program names it (Z:\...); RegText escapes it.
+std::string RegWinPath(const std::string& LinuxPath);
 
 // The base of desktop tests: skipped without an X display; the pointer is
 // parked away from where windows open, and no key is left held down.

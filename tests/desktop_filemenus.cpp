@@ -5,155 +5,148 @@
 // build/screenshots.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-
-#include <filesystem>
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "FileMenuOptions.h"
-#include "File_Menu_Forms.h"
-#include "Forms.h"
-#include "LaunchButton.h"
-#include "MessageBoxes.h"
-#include "Prefix.h"
-#include "QelLibrary.h"
-#include "TestSupport.h"
+#include "DesktopFixture.h"
 
 using namespace testsupport;
-namespace fs = std::filesystem;
 
 namespace {
 
-void Xdotool(const std::vector<std::string>& Args) {
-  std::vector<std::string> argv{"/usr/bin/xdotool"};
-  argv.insert(argv.end(), Args.begin(), Args.end());
-  ProcessResult r = RunProcess(argv);
-  ASSERT_EQ(r.ExitCode, 0) << r.Output;
-}
+// The window's client area from its corner: the program draws its own frame.
+constexpr int ClientX = 4, ClientY = 22;
+// The button, inside the client area.
+constexpr int ButtonLeft = 8, ButtonTop = 8, ButtonSize = 32;
+// The first line of a menu, from the frame's corner (below its caption and
+// the folder's panel).
+constexpr int FirstLineX = 40, FirstLineY = 35;
 
-void Settle(int Ms = 300) {
-  WaitFor([] { return false; }, Ms);
-}
-
-void ClickAt(const TPoint& P) {
-  Xdotool({"mousemove", std::to_string(P.x), std::to_string(P.y)});
-  Settle(150);
-  Xdotool({"click", "1"});
-}
-
-void Screenshot(const std::string& Name) {
-  std::string dir = BuildDir() + "/screenshots";
-  fs::create_directories(dir);
-  ProcessResult r = RunProcess({"/usr/bin/import", "-window", "root", dir + "/" + Name});
-  EXPECT_EQ(r.ExitCode, 0) << r.Output;
-}
-
-class DesktopFileMenus : public ::testing::Test {
+class DesktopFileMenus : public DesktopTest {
 protected:
   void SetUp() override {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
-    static int argc = 1;
-    static char name[] = "desktop_filemenus";
-    static char* argv[] = {name, nullptr};
-    InitApplication(argc, argv);
-    Started = true;
-    FileMenuInitialization();
-    SetMessageBoxResponderForTest([this](const std::string& Text, const std::string&, UINT) {
-      Boxes.push_back(Text);
-      return IDOK;
-    });
-    Folder = PrefixDir() + "/drive_c/Projects";
-    fs::create_directories(Folder + "/inner");
+    DesktopTest::SetUp();
+    if (IsSkipped()) return;
+    Prog = std::make_unique<LumorraProgram>("filemenus");
+    Folder = Prog->Prefix() + "/drive_c/Projects";
     for (int i = 0; i < 60; ++i) WriteFile(Folder + "/report" + std::to_string(100 + i) + ".txt", "x");
     WriteFile(Folder + "/inner/deep.txt", "x");
   }
-  void TearDown() override {
-    if (Started) DoneApplication();
-    SetMessageBoxResponderForTest(nullptr);
+  // The menu's frame: the program's largest window that was not there before
+  // (a hint may come too).
+  XId NewFrame(const std::vector<XId>& Before) {
+    XId frame = 0;
+    int area = 0;
+    for (XId id : x::SearchClass(".", Prog->Pid()))
+      if (std::find(Before.begin(), Before.end(), id) == Before.end()) {
+        XGeometry g = x::Geometry(id);
+        if (g.W * g.H > area) frame = id, area = g.W * g.H;
+      }
+    return area > 100 * 100 ? frame : 0;
   }
 
-  bool Started = false;
+  std::unique_ptr<LumorraProgram> Prog;
   std::string Folder;
-  std::vector<std::string> Boxes;
 };
 
 TEST_F(DesktopFileMenus, AFolderButtonOpensItsMenuBesideItsWindowAtEachEdge) {
-  TRect wa = Screen->WorkAreaRect();
-  int sw = Screen->Width(), sh = Screen->Height();
+  const XGeometry wa = x::ScreenGeometry();
   struct Edge {
     const char* Name;
-    TRect Bounds;
+    int L, T, W, H;
     int Side;
   } edges[] = {
-      {"top", Rect(300, wa.top, 700, wa.top + 48), 1},
-      {"bottom", Rect(300, wa.bottom - 48, 700, wa.bottom), 2},
-      {"left", Rect(wa.left, 300, wa.left + 48, 700), 3},
-      {"right", Rect(wa.right - 48, 300, wa.right, 700), 4},
+      {"top", 300, wa.Y, 400, 80, 1},
+      {"bottom", 300, wa.Bottom() - 80, 400, 80, 2},
+      {"left", wa.X, 300, 80, 400, 3},
+      {"right", wa.Right() - 80, 300, 80, 400, 4},
   };
+  std::vector<RegValues> keys{{"Options", {{"LW_OneVisibleWindow", "No"}, {"ShowHintForToday", "No"}}}};
+  for (const Edge& e : edges) {
+    std::string w = std::string("Windows\\") + (e.Side == 1 ? "Primary" : e.Name);
+    keys.push_back({w,
+                    {{"Caption", std::string("Edge ") + e.Name}, {"ShowDateInCaption", "No"}, {"ShowTaskMenu", "No"},
+                     {"AutoArrange", "No"}, {"Left", std::to_string(e.L)}, {"Top", std::to_string(e.T)},
+                     {"Width", std::to_string(e.W)}, {"Height", std::to_string(e.H)}}});
+    keys.push_back({w + "\\Clock", {{"Create", "Yes"}, {"Visible", "No"}}});
+    keys.push_back({w + "\\Launch Buttons", {{"Count", "1"}}});
+    keys.push_back({w + "\\Launch Buttons\\00",
+                    {{"Left", std::to_string(ButtonLeft)}, {"Top", std::to_string(ButtonTop)},
+                     {"Width", std::to_string(ButtonSize)}, {"Height", std::to_string(ButtonSize)},
+                     {"Command", "C:\\Projects"}}});
+  }
+  Prog->Import(RegText(keys));
+  Prog->Start();
+  for (const Edge& e : edges)
+    ASSERT_NE(Prog->WaitWindow(std::string("^Edge ") + e.Name + "$"), 0u) << e.Name << "\n" << Prog->Output();
+  ASSERT_TRUE(Prog->EndSplash()) << x::Describe(Prog->Windows());
+
+  x::Screenshot("desktop-filemenu-start");
   for (const Edge& e : edges) {
     SCOPED_TRACE(e.Name);
-    auto* w = new TFormEx(Application);
-    w->SetBorderStyle(bsNone);
-    w->SetBoundsRect(e.Bounds);
-    auto* b = new TLaunchButton(w);
-    b->SetBounds(8, 8, 32, 32);
-    b->SetParent(w);
-    b->SetCommand("C:\\Projects");
-    b->Show();
-    w->Show();
-    Settle(600);
-    EXPECT_EQ(FileMenuSide(w->BoundsRect(), sw, sh, false), e.Side);
-    ClickAt(b->ClientToScreen(Point(16, 16)));
-    ASSERT_TRUE(WaitFor([&] { return b->FileMenuOwner != nullptr; }, 5000)) << (Boxes.empty() ? "" : Boxes[0]);
-    TMenuOwner* f = b->FileMenuOwner;
-    Settle(600);
-    TRect r = f->BoundsRect();
+    XId window = Prog->Windows(std::string("^Edge ") + e.Name + "$").front();
+    XGeometry w = x::Geometry(window);
+    EXPECT_EQ(w.X, e.L);
+    EXPECT_EQ(w.Y, e.T);
+    const int buttonX = w.X + ClientX + ButtonLeft, buttonY = w.Y + ClientY + ButtonTop;
+    std::vector<XId> before = x::SearchClass(".", Prog->Pid());
+    x::Click(buttonX + ButtonSize / 2, buttonY + ButtonSize / 2);
+    XId frame = 0;
+    ASSERT_TRUE(WaitFor([&] { return (frame = NewFrame(before)) != 0; }, 5000))
+        << x::Describe(x::SearchClass(".", Prog->Pid()));
+    // Placed once the window manager has it where the program put it: two
+    // readings agree.
+    XGeometry r, last;
+    ASSERT_TRUE(WaitFor([&] {
+      r = x::Geometry(frame);
+      bool same = last.Valid && r.Valid && r.H > 20 && r.X == last.X && r.Y == last.Y && r.W == last.W &&
+                  r.H == last.H;
+      last = r;
+      return same;
+    }, 5000));
     // Inside the work area, against the window on its side.
-    EXPECT_GE(r.left, wa.left);
-    EXPECT_GE(r.top, wa.top);
-    EXPECT_LE(r.right, wa.right);
-    EXPECT_LE(r.bottom, wa.bottom);
+    EXPECT_GE(r.X, wa.X);
+    EXPECT_GE(r.Y, wa.Y);
+    EXPECT_LE(r.Right(), wa.Right());
+    EXPECT_LE(r.Bottom(), wa.Bottom());
     switch (e.Side) {
       case 1:
-        EXPECT_EQ(r.top, e.Bounds.bottom);
-        EXPECT_EQ(r.left, e.Bounds.left + 8);
+        EXPECT_EQ(r.Y, w.Bottom());
+        EXPECT_EQ(r.X, buttonX);
         break;
       case 2:
-        EXPECT_EQ(r.bottom, e.Bounds.top);
-        EXPECT_EQ(r.left, e.Bounds.left + 8);
+        EXPECT_EQ(r.Bottom(), w.Y);
+        EXPECT_EQ(r.X, buttonX);
         break;
       case 3:
-        EXPECT_EQ(r.left, e.Bounds.right);
-        EXPECT_EQ(r.bottom, std::max(e.Bounds.bottom, static_cast<int>(wa.top) + f->Height()));
+        EXPECT_EQ(r.X, w.Right());
+        EXPECT_EQ(r.Bottom(), std::max(w.Bottom(), wa.Y + r.H));
         break;
       case 4:
-        EXPECT_EQ(r.right, e.Bounds.left);
+        EXPECT_EQ(r.Right(), w.X);
         break;
     }
-    // Where the window manager put the frame is where it was placed.
-    TPoint origin = f->ClientOrigin();
-    EXPECT_EQ(origin.x, r.left);
-    EXPECT_EQ(origin.y, r.top);
-    Screenshot(std::string("desktop-filemenu-") + e.Name + ".png");
+    x::Screenshot(std::string("desktop-filemenu-") + e.Name);
 
     if (e.Side == 1) {
-      // A click on the sub-folder's line opens it in the same frame, beside the button.
-      TFileMenu* m = f->FileMenu;
-      TFileMenuItem* inner = m->Items->First;
-      ASSERT_NE(inner, nullptr);
-      ASSERT_EQ(inner->Name, "inner");
-      ClickAt(m->ClientToScreen(Point(m->IconSize + 20, m->LineTop(inner) + m->LineHeight / 2)));
-      ASSERT_TRUE(WaitFor([&] { return f->pnCurrentFolder->Caption() == "inner"; }, 5000));
-      Settle(400);
-      EXPECT_EQ(f->Top(), e.Bounds.bottom);
-      EXPECT_EQ(f->Left(), e.Bounds.left + 8);
-      Screenshot("desktop-filemenu-subfolder.png");
+      // A click on the sub-folder's line (folders come first) opens it in
+      // the same frame, beside the button: a folder of one line is shorter.
+      x::Click(r.X + FirstLineX, r.Y + FirstLineY);
+      XGeometry inner;
+      ASSERT_TRUE(WaitFor([&] {
+        inner = x::Geometry(frame);
+        return inner.Valid && inner.H < r.H;
+      }, 5000)) << "the folder inner did not open in the frame";
+      EXPECT_EQ(inner.Y, w.Bottom());
+      EXPECT_EQ(inner.X, buttonX);
+      x::Screenshot("desktop-filemenu-subfolder");
     }
-    f->CloseMenu();
-    ASSERT_TRUE(WaitFor([&] { return b->FileMenuOwner == nullptr; }, 5000));
-    delete w;
+    x::Key({"Escape"});
+    ASSERT_TRUE(WaitFor([&] { return !x::Viewable(frame); }, 5000));
   }
+  EXPECT_EQ(Prog->Stop(), 0) << Prog->Output();
 }
 
 }  // namespace

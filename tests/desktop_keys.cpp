@@ -1,231 +1,170 @@
-// Keys typed through the X server (xdotool, under openbox) at a launch window
-// shown as the program shows it: the arrows move the hot button, Enter and a
-// button's hot key launch, also a hot key given on the settings dialog's
-// button page; and at the primary window of the program itself. Every start
-// is seen in the trace.
+// Keys typed through the X server (xdotool, under openbox) at the program's
+// primary window: the arrows move the hot button, Enter and a button's hot
+// key launch, also a hot key given on the settings dialog's button page.
+// Every start is seen in the trace.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QTimer>
-#include <QWidget>
-
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "../platform/vcl/private/WidgetHost.h"
-#include "AlarmClock.h"
-#include "Forms.h"
-#include "Menus.h"
-#include "Initialise.h"
-#include "LaunchButton.h"
-#include "LaunchWindow.h"
-#include "Options.h"
-#include "Prefix.h"
-#include "QelControls.h"
-#include "Registry.h"
-#include "LauncherFixture.h"
-#include "TestSupport.h"
-#include "UD_LaunchButton.h"
-#include "UniversalDialog.h"
-#include "WinUser.h"
+#include "DesktopFixture.h"
 
 using namespace testsupport;
-namespace fs = std::filesystem;
 
 namespace {
 
-void Xdotool(const std::vector<std::string>& Args) {
-  std::vector<std::string> argv{"/usr/bin/xdotool"};
-  argv.insert(argv.end(), Args.begin(), Args.end());
-  ProcessResult r = RunProcess(argv);
-  ASSERT_EQ(r.ExitCode, 0) << r.Output;
-}
+// The window's client area from its corner: the program draws its own frame
+// and caption.
+constexpr int ClientX = 4, ClientY = 22;
+// On the button page, from the dialog window's corner: the hot key field,
+// the "Launch" box beside it, and Done.
+constexpr int HotKeyX = 248, HotKeyY = 281;
+constexpr int LaunchX = 310, LaunchY = 283;
+constexpr int DoneX = 456, DoneY = 318;
 
-class DesktopKeys : public ::testing::Test {
+class DesktopKeys : public DesktopTest {
 protected:
   void SetUp() override {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
-    ASSERT_TRUE(KeysHeldDown().empty());
-    Out = MakeTempDir("out");
-    setenv("FAKE_OUT", Out.c_str(), 1);
-    Trace = Out + ".trace";
-    setenv("LUMORRA_TRACE", Trace.c_str(), 1);
-    testsupport::StartLauncherInProcess("desktop_keys", "\\DesktopKeysTest");
-    Started = true;
-    Options->data.LW_Granularity = 4;
-    OpenLaunchWindows();
-    ASSERT_NE(PrimaryWindow, nullptr);
-    W = PrimaryWindow;
-    W->SetShowTaskMenu(false);
-    delete W->Clock;
-    W->AutoArrange = false;
-    W->SetBounds(100, 100, 400, 120);
+    DesktopTest::SetUp();
+    if (IsSkipped()) return;
+    Prog = std::make_unique<LumorraProgram>("keys");
     Dir = MakeTempDir("targets");
+    Prog->Env["FAKE_OUT"] = MakeTempDir("out");
   }
-  void TearDown() override {
-    if (!Started) return;
-    DoneApplication();
-    delete Options;
-    Options = nullptr;
-    delete LaunchWindows;
-    LaunchWindows = nullptr;
-    ResetRegistryLocationForTest();
-    unsetenv("LUMORRA_TRACE");
-    unsetenv("FAKE_OUT");
+  // A primary window at 100,100 400x120 with a button for each program, at
+  // its Left; the last one has HotKeyOfLast (0: none) and, when
+  // LaunchUnticked, does not launch on it yet.
+  void Start(const std::vector<std::pair<std::string, int>>& Programs, int HotKeyOfLast = 0,
+             bool LaunchUnticked = false) {
+    std::vector<RegValues> keys{
+        {"Options", {{"ShowHintForToday", "No"}, {"LW_Granularity", "4"}}},
+        {"Windows\\Primary",
+         {{"Left", "100"}, {"Top", "100"}, {"Width", "400"}, {"Height", "120"}, {"ShowTaskMenu", "No"},
+          {"AutoArrange", "No"}}},
+        {"Windows\\Primary\\Clock", {{"Create", "Yes"}, {"Visible", "No"}}},
+        {"Windows\\Primary\\Launch Buttons", {{"Count", std::to_string(Programs.size())}}}};
+    for (size_t i = 0; i < Programs.size(); ++i) {
+      MakeFakeProgram(Dir + "/" + Programs[i].first);
+      RegValues b{"Windows\\Primary\\Launch Buttons\\0" + std::to_string(i),
+                  {{"Left", std::to_string(Programs[i].second)}, {"Top", "0"}, {"Width", "40"}, {"Height", "36"},
+                   {"Command", RegWinPath(Dir + "/" + Programs[i].first)}}};
+      if (HotKeyOfLast && i + 1 == Programs.size()) b.Values.push_back({"HotKey", std::to_string(HotKeyOfLast)});
+      if (LaunchUnticked && i + 1 == Programs.size()) b.Values.push_back({"LaunchOnHotKey", "No"});
+      keys.push_back(b);
+    }
+    Prog->Import(RegText(keys));
+    Prog->Start();
+    Primary = Prog->WaitPrimaryTitle();
+    ASSERT_FALSE(Primary.empty()) << Prog->Output();
+    ASSERT_TRUE(Prog->EndSplash(Primary)) << x::Describe(Prog->Windows());
+    x::Screenshot("keys-start");
+    Window = Prog->Windows("^" + Primary + "$").front();
+    Corner = x::Geometry(Window);
   }
-  TLaunchButton* ProgramButton(const std::string& Name, int Left) {
-    MakeFakeProgram(Dir + "/" + Name);
-    W->NewButtonPos = Point(Left, 0);
-    TLaunchButton* b = NewButton(W);
-    b->SetCommand(LinuxToWin(Dir + "/" + Name));
-    b->SetBounds(Left, 0, 40, 36);
-    b->Show();
-    return b;
+  // The screen's rectangle of the button at Left.
+  XGeometry Button(int Left) const {
+    XGeometry g;
+    g.X = Corner.X + ClientX + Left;
+    g.Y = Corner.Y + ClientY;
+    g.W = 40;
+    g.H = 36;
+    g.Valid = true;
+    return g;
   }
-  bool TraceHas(const std::string& Text) { return ReadFile(Trace).find(Text) != std::string::npos; }
+  // The hot button has the pointer.
+  bool Hot(int Left) const {
+    auto [px, py] = x::Pointer();
+    XGeometry b = Button(Left);
+    return px >= b.X && px < b.Right() && py >= b.Y && py < b.Bottom();
+  }
+  void Hover(int Left) {
+    XGeometry b = Button(Left);
+    x::MoveMouseSync(b.X + b.W / 2, b.Y + b.H / 2);
+  }
 
-  bool Started = false;
-  TLaunchWindow* W = nullptr;
-  std::string Out, Trace, Dir;
+  std::unique_ptr<LumorraProgram> Prog;
+  std::string Dir, Primary;
+  XId Window = 0;
+  XGeometry Corner;
 };
 
 // The arrows move the hot button (the pointer with it), Enter launches it,
 // a button's own hot key launches that button.
 TEST_F(DesktopKeys, ArrowsEnterAndHotKeysFromTheServer) {
-  TLaunchButton* a = ProgramButton("one", 0);
-  TLaunchButton* b = ProgramButton("two", 60);
-  TLaunchButton* c = ProgramButton("three", 120);
-  c->HotKey = ShortCut('X', ssCtrl);
-  ShowLaunchWindow(W);
-  ASSERT_TRUE(WaitFor([&] { return W->Widget()->isActiveWindow(); }, 3000));
-  a->SetHot(true);
-  Xdotool({"key", "Right"});
-  EXPECT_TRUE(WaitFor([&] { return HotButton == b; }, 3000));
-  Xdotool({"key", "Right", "Right"});
-  EXPECT_TRUE(WaitFor([&] { return HotButton == a; }, 3000));
-  Xdotool({"key", "Left"});
-  EXPECT_TRUE(WaitFor([&] { return HotButton == c; }, 3000));
-  Xdotool({"key", "Left"});
-  ASSERT_TRUE(WaitFor([&] { return HotButton == b; }, 3000));
-  Xdotool({"key", "Return"});
-  EXPECT_TRUE(WaitFor([&] { return TraceHas("Process: \"" + Dir + "/two\""); }, 5000)) << ReadFile(Trace);
-  Xdotool({"key", "ctrl+x"});
-  EXPECT_TRUE(WaitFor([&] { return TraceHas("Process: \"" + Dir + "/three\""); }, 5000)) << ReadFile(Trace);
-  EXPECT_FALSE(TraceHas(Dir + "/one")) << ReadFile(Trace);
+  // Ctrl+X for "three".
+  ASSERT_NO_FATAL_FAILURE(Start({{"one", 0}, {"two", 60}, {"three", 120}}, 0x4000 | 'X'));
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == Window; }, 3000)) << x::Describe({x::Active()});
+  // The first arrow finds the first button.
+  x::Key({"Right"});
+  ASSERT_TRUE(WaitFor([&] { return Hot(0); }, 3000)) << x::Pointer().first << "," << x::Pointer().second;
+  x::Key({"Right"});
+  EXPECT_TRUE(WaitFor([&] { return Hot(60); }, 3000));
+  x::Key({"Right", "Right"});
+  EXPECT_TRUE(WaitFor([&] { return Hot(0); }, 3000));
+  x::Key({"Left"});
+  EXPECT_TRUE(WaitFor([&] { return Hot(120); }, 3000));
+  x::Key({"Left"});
+  ASSERT_TRUE(WaitFor([&] { return Hot(60); }, 3000));
+  x::Key({"Return"});
+  EXPECT_TRUE(Prog->WaitTrace("Process: \"" + Dir + "/two\"", 1, 5000)) << Prog->Trace();
+  x::Key({"ctrl+x"});
+  EXPECT_TRUE(Prog->WaitTrace("Process: \"" + Dir + "/three\"", 1, 5000)) << Prog->Trace();
+  EXPECT_FALSE(Prog->TraceHas(Dir + "/one")) << Prog->Trace();
 }
 
 // The hot key typed into the button page of the settings dialog; once Done has
 // written it, the same key typed at the window launches the button.
 TEST_F(DesktopKeys, AHotKeySetOnTheButtonPageLaunchesTheButton) {
-  TLaunchButton* a = ProgramButton("one", 0);
-  TLaunchButton* b = ProgramButton("hot", 60);
-  ShowLaunchWindow(W);
-  ASSERT_TRUE(WaitFor([&] { return W->Widget()->isActiveWindow(); }, 3000));
-  bool ran = false;
-  QTimer timer;
-  timer.setInterval(50);
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    TUniversalDialog* d = ActiveUniversalDialog();
-    auto* page = d ? dynamic_cast<TUD_LaunchButton*>(d->CurrentPage) : nullptr;
-    if (ran || !page || !d->Widget()->isActiveWindow()) return;
-    ran = true;
-    timer.stop();
-    page->edHotKey->SetFocus();
-    ASSERT_TRUE(WaitFor([&] { return page->edHotKey->Focused(); }, 3000));
-    Xdotool({"key", "ctrl+l"});
-    EXPECT_TRUE(WaitFor([&] { return page->edHotKey->HotKey() == ShortCut('L', ssCtrl); }, 3000))
-        << page->edHotKey->HotKey();
-    page->ckLaunchOnHotKey->SetChecked(true);
-    d->btDone->Click();
-  });
-  timer.start();
-  EXPECT_EQ(OpenButtonDialog(W, b), mrOk);
-  EXPECT_TRUE(ran);
-  EXPECT_EQ(b->HotKey, ShortCut('L', ssCtrl));
-  ASSERT_TRUE(WaitFor([&] { return W->Widget()->isActiveWindow(); }, 3000));
-  a->SetHot(true);
-  Xdotool({"key", "ctrl+l"});
-  EXPECT_TRUE(WaitFor([&] { return TraceHas("Process: \"" + Dir + "/hot\""); }, 5000)) << ReadFile(Trace);
-  EXPECT_FALSE(TraceHas(Dir + "/one")) << ReadFile(Trace);
+  ASSERT_NO_FATAL_FAILURE(Start({{"one", 0}, {"hot", 60}}, 0, true));
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == Window; }, 3000)) << x::Describe({x::Active()});
+  // Space over a button opens its page.
+  Hover(60);
+  x::Key({"space"});
+  XId page = Prog->WaitWindow("^Launch button properties$", 10000);
+  ASSERT_NE(page, 0u) << x::Describe(Prog->Windows());
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == page; }, 5000)) << x::Describe({x::Active()});
+  XGeometry d = x::Geometry(page);
+  x::Click(d.X + HotKeyX, d.Y + HotKeyY);
+  x::Key({"ctrl+l"});
+  x::Click(d.X + LaunchX, d.Y + LaunchY);
+  x::Screenshot("keys-button-page");
+  x::Click(d.X + DoneX, d.Y + DoneY);
+  ASSERT_TRUE(Prog->WaitGone("^Launch button properties$", 5000));
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == Window; }, 3000)) << x::Describe({x::Active()});
+  x::Key({"ctrl+l"});
+  EXPECT_TRUE(Prog->WaitTrace("Process: \"" + Dir + "/hot\"", 1, 5000)) << Prog->Trace();
+  EXPECT_FALSE(Prog->TraceHas(Dir + "/one")) << Prog->Trace();
+  // Ctrl+L is what the button keeps.
+  EXPECT_EQ(Prog->Stop(), 0) << Prog->Output();
+  std::string b = Prog->Export("HKEY_CURRENT_USER\\DravelinQZ\\Windows\\Primary\\Launch Buttons\\01");
+  EXPECT_NE(b.find("\"HotKey\"=\"" + std::to_string(0x4000 | 'L') + "\""), std::string::npos) << b;
+  EXPECT_NE(b.find("\"LaunchOnHotKey\"=\"Yes\""), std::string::npos) << b;
 }
 
 // The program as the user starts it, with a primary window of two buttons:
 // once its window shows, the keys typed through the server reach it.
-TEST(DesktopKeysProgram, TheStartedProgramsPrimaryWindowTakesTheKeys) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
-  ASSERT_TRUE(KeysHeldDown().empty());
-  const std::string root = MakeTempDir("program");
-  const std::string prog = root + "/Lumorra", bin = root + "/bin", out = root + "/out";
-  CopyProgramDir(prog);
-  fs::create_directories(out);
-  for (const char* name : {"one", "two"}) MakeFakeProgram(bin + "/" + name);
-  const std::string trace = root + "/trace.log";
-  const std::map<std::string, std::string> env = {
-      {"LUMORRA_PREFIX", root + "/prefix"}, {"LUMORRA_TRACE", trace}, {"FAKE_OUT", out}};
-  std::string reg = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\DravelinQZ\\Options]\r\n\"ShowHintForToday\"=\"No\"\r\n\r\n"
-                    "[HKEY_CURRENT_USER\\DravelinQZ\\Windows\\Primary]\r\n"
-                    "\"Left\"=\"100\"\r\n\"Top\"=\"100\"\r\n\"Width\"=\"400\"\r\n\"Height\"=\"120\"\r\n\r\n"
-                    "[HKEY_CURRENT_USER\\DravelinQZ\\Windows\\Primary\\Launch Buttons]\r\n\"Count\"=\"2\"\r\n\r\n";
-  for (int i = 0; i < 2; ++i) {
-    std::string winBin = "Z:" + bin;
-    for (char& c : winBin)
-      if (c == '/') c = '\\';
-    std::string cmd = winBin + "\\" + (i == 0 ? "one" : "two");
-    std::string escaped;
-    for (char c : cmd) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    reg += "[HKEY_CURRENT_USER\\DravelinQZ\\Windows\\Primary\\Launch Buttons\\0" + std::to_string(i) + "]\r\n\"Left\"=\"" +
-           std::to_string(100 + 60 * i) + "\"\r\n\"Top\"=\"0\"\r\n\"Width\"=\"40\"\r\n\"Height\"=\"36\"\r\n\"Command\"=\"" +
-           escaped + "\"\r\n\r\n";
-  }
-  WriteFile(root + "/buttons.reg", reg);
-  ProcessResult imported = RunProcess({RegeditExe(), "/S", root + "/buttons.reg"}, env);
-  ASSERT_EQ(imported.ExitCode, 0) << imported.Output;
-
-  Process p({prog + "/Lumorra.EXE"}, env);
-  HWND primary = 0;
-  ASSERT_TRUE(WaitFor([&] { return (primary = FindWindow("TLaunchWindow", nullptr)) != 0; }, 15000)) << p.Output();
-  char caption[256] = {};
-  ASSERT_TRUE(WaitFor([&] {
-    GetWindowText(primary, caption, sizeof caption);
-    return caption[0] && !RunProcess({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(p.Pid()),
-                                      "--name", std::string("^") + caption + "$"}).Output.empty();
-  }, 10000));
-  // The splash has the keyboard while it shows; it goes once the pointer
-  // leaves it, and the primary window has the keyboard then.
-  Xdotool({"mousemove", "600", "480"});
-  Xdotool({"mousemove", "640", "500"});
-  Xdotool({"mousemove", "640", "990"});
-  ASSERT_TRUE(WaitFor([&] {
-    ProcessResult a = RunProcess({"/usr/bin/xdotool", "getactivewindow", "getwindowname"});
-    return a.Output.substr(0, a.Output.find('\n')) == caption;
-  }, 10000));
+TEST_F(DesktopKeys, TheStartedProgramsPrimaryWindowTakesTheKeys) {
+  ASSERT_NO_FATAL_FAILURE(Start({{"one", 100}, {"two", 160}}));
+  // The splash has the keyboard while it shows; the primary window has it after.
+  ASSERT_TRUE(WaitFor([&] { return x::Name(x::Active()) == Primary; }, 10000)) << x::Describe({x::Active()});
   // The arrows take the pointer from button to button and round again: the
   // first arrow finds the first button, the third is back on it.
-  auto pointer = [] {
-    std::string where = RunProcess({"/usr/bin/xdotool", "getmouselocation"}).Output;
-    return where.substr(0, where.find(" screen"));
-  };
-  std::vector<std::string> at;
+  std::vector<std::pair<int, int>> at;
   for (int i = 0; i < 3; ++i) {
-    std::string before = at.empty() ? pointer() : at.back(), now;
-    Xdotool({"key", "Right"});
-    WaitFor([&] { return (now = pointer()) != before; }, 2000);
+    std::pair<int, int> before = at.empty() ? x::Pointer() : at.back(), now;
+    x::Key({"Right"});
+    WaitFor([&] { return (now = x::Pointer()) != before; }, 2000);
     at.push_back(now);
   }
   EXPECT_NE(at[0], at[1]);
   EXPECT_EQ(at[0], at[2]);
-  Xdotool({"key", "Return"});
-  EXPECT_TRUE(WaitFor([&] { return ReadFile(trace).find("Process: \"" + bin + "/one\"") != std::string::npos; }, 5000))
-      << ReadFile(trace);
-  Xdotool({"key", "Right", "Return"});
-  EXPECT_TRUE(WaitFor([&] { return ReadFile(trace).find("Process: \"" + bin + "/two\"") != std::string::npos; }, 5000))
-      << ReadFile(trace);
-  EXPECT_EQ(p.Stop(SIGTERM), 0) << p.Output();
+  x::Key({"Return"});
+  EXPECT_TRUE(Prog->WaitTrace("Process: \"" + Dir + "/one\"", 1, 5000)) << Prog->Trace();
+  x::Key({"Right", "Return"});
+  EXPECT_TRUE(Prog->WaitTrace("Process: \"" + Dir + "/two\"", 1, 5000)) << Prog->Trace();
+  EXPECT_EQ(Prog->Stop(), 0) << Prog->Output();
 }
 
 }  // namespace

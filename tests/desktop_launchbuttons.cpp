@@ -6,31 +6,24 @@
 // every process started is ended here. A screenshot goes to build/screenshots.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "Forms.h"
-#include "Initialise.h"
-#include "LaunchButton.h"
-#include "LaunchWindow.h"
-#include "Options.h"
-#include "Prefix.h"
-#include "Registry.h"
-#include "LauncherFixture.h"
-#include "TestSupport.h"
+#include "DesktopFixture.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The window's client area from its corner: the program draws its own frame.
+constexpr int ClientX = 4, ClientY = 22;
 
 // Its arguments into $FAKE_OUT/<name>, then it waits to be ended, as an
 // application with a window would.
@@ -63,21 +56,12 @@ bool Gone(int Pid) {
   return stat.empty() || (paren != std::string::npos && stat.compare(paren + 1, 3, " Z ") == 0);
 }
 
-void Xdotool(const std::vector<std::string>& Args) {
-  std::vector<std::string> argv{"/usr/bin/xdotool"};
-  argv.insert(argv.end(), Args.begin(), Args.end());
-  ProcessResult r = RunProcess(argv);
-  ASSERT_EQ(r.ExitCode, 0) << r.Output;
-}
-
-void Settle(int Ms = 300) {
-  WaitFor([] { return false; }, Ms);
-}
-
-class DesktopLaunchButtons : public ::testing::Test {
+class DesktopLaunchButtons : public DesktopTest {
 protected:
   void SetUp() override {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+    DesktopTest::SetUp();
+    if (IsSkipped()) return;
+    Prog = std::make_unique<LumorraProgram>("launchbuttons");
     const std::string sb = SandboxDir();
     Bin = sb + "/bin";
     fs::create_directories(Bin);
@@ -86,7 +70,7 @@ protected:
     // The machine's MIME database, none of its applications: only the fakes answer.
     fs::create_directories(sb + "/share");
     if (!fs::exists(sb + "/share/mime")) fs::create_symlink("/usr/share/mime", sb + "/share/mime");
-    setenv("XDG_DATA_DIRS", (sb + "/share").c_str(), 1);
+    Prog->Env["XDG_DATA_DIRS"] = sb + "/share";
     std::string apps = std::string(std::getenv("XDG_DATA_HOME")) + "/applications";
     WriteFile(apps + "/fakeed.desktop",
               "[Desktop Entry]\nType=Application\nName=E\nExec=" + Bin + "/fakeed %f\nMimeType=text/plain;\n");
@@ -95,43 +79,20 @@ protected:
     WriteFile(std::string(std::getenv("XDG_CONFIG_HOME")) + "/mimeapps.list",
               "[Default Applications]\ntext/plain=fakeed.desktop\ninode/directory=fakefm.desktop\n");
     Out = MakeTempDir("out");
-    setenv("FAKE_OUT", Out.c_str(), 1);
-    Trace = Out + ".trace";
-    setenv("LUMORRA_TRACE", Trace.c_str(), 1);
-
-    testsupport::StartLauncherInProcess("desktop_launchbuttons", "\\DesktopLaunchButtonTest");
-    Started = true;
-    OpenLaunchWindows();
-    ASSERT_NE(PrimaryWindow, nullptr);
+    Prog->Env["FAKE_OUT"] = Out;
   }
   void TearDown() override {
-    if (!Started) return;
     for (const char* mark : {"LumorraButtonTest", "/bin/fakeed", "/bin/fakefm"})
       for (int pid : PidsWith(mark)) kill(pid, SIGTERM);
     for (const std::string& f : {Out + "/fakeed.pid", Out + "/fakefm.pid"})
-      if (FileExists(f)) kill(std::stoi(ReadFile(f)), SIGTERM);
-    DoneApplication();
-    delete Options;
-    Options = nullptr;
-    delete LaunchWindows;
-    LaunchWindows = nullptr;
-    ResetRegistryLocationForTest();
-    unsetenv("LUMORRA_TRACE");
+      if (!Out.empty() && FileExists(f)) kill(std::stoi(ReadFile(f)), SIGTERM);
   }
-  void Click(TLaunchButton* B) {
-    TPoint p = B->ClientToScreen(Point(B->Width() / 2, B->Height() / 2));
-    Xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)});
-    Settle(150);
-    Xdotool({"click", "1"});
-  }
-  bool TraceHas(const std::string& Text) { return ReadFile(Trace).find(Text) != std::string::npos; }
 
-  bool Started = false;
-  std::string Bin, Out, Trace;
+  std::unique_ptr<LumorraProgram> Prog;
+  std::string Bin, Out;
 };
 
 TEST_F(DesktopLaunchButtons, ClicksStartTheTargets) {
-  TLaunchWindow* w = PrimaryWindow;
   std::string docs = MakeTempDir("docs");
   std::string doc = docs + "/notes.txt";
   WriteFile(doc, "notes\n");
@@ -142,49 +103,50 @@ TEST_F(DesktopLaunchButtons, ClicksStartTheTargets) {
     bool Explorer;
   } specs[] = {
       {"Z:\\usr\\bin\\xterm", "Terminal", false},
-      {LinuxToWin(doc), "Notes", false},
-      {LinuxToWin(folder), "Projects", true},
+      {RegWinPath(doc), "Notes", false},
+      {RegWinPath(folder), "Projects", true},
   };
-  std::vector<TLaunchButton*> buttons;
-  int x = 4;
-  int launched = 0;
-  for (const Spec& s : specs) {
-    auto* b = new TLaunchButton(w, x, 4, 90, 36);
-    b->SetCommand(s.Command);
-    b->SetCaption(s.Caption);
-    b->OpenWithExplorer = s.Explorer;
-    b->OnLaunchedApp = [&](TObject*) { ++launched; };
-    b->AutoSizeButton();
-    b->Show();
-    x += b->Width() + 6;
-    buttons.push_back(b);
+  std::vector<RegValues> keys{
+      {"Options", {{"ShowHintForToday", "No"}}},
+      {"Windows\\Primary",
+       {{"Left", "100"}, {"Top", "100"}, {"Width", "400"}, {"Height", "100"}, {"ShowTaskMenu", "No"},
+        {"AutoArrange", "No"}}},
+      {"Windows\\Primary\\Clock", {{"Create", "Yes"}, {"Visible", "No"}}},
+      {"Windows\\Primary\\Launch Buttons", {{"Count", "3"}}}};
+  const int width = 90;
+  for (int i = 0; i < 3; ++i) {
+    RegValues b{"Windows\\Primary\\Launch Buttons\\0" + std::to_string(i),
+                {{"Left", std::to_string(4 + i * (width + 6))}, {"Top", "4"}, {"Width", std::to_string(width)},
+                 {"Height", "36"}, {"CaptionPos", "1"}, {"Command", specs[i].Command},
+                 {"Caption", specs[i].Caption}, {"OpenWithExplorer", specs[i].Explorer ? "Yes" : "No"}}};
+    if (i == 0) b.Values.push_back({"Parameters", "-T LumorraButtonTest -geometry 60x10+300+200"});
+    keys.push_back(b);
   }
-  buttons[0]->Parameters = "-T LumorraButtonTest -geometry 60x10+300+200";
-  w->Show();
-  Settle(800);
+  Prog->Import(RegText(keys));
+  Prog->Start();
+  std::string primary = Prog->WaitPrimaryTitle();
+  ASSERT_FALSE(primary.empty()) << Prog->Output();
+  ASSERT_TRUE(Prog->EndSplash(primary)) << x::Describe(Prog->Windows());
+  XGeometry w = x::Geometry(Prog->Windows("^" + primary + "$").front());
+  x::Screenshot("desktop-launchbuttons-start");
+  auto click = [&](int I) { x::Click(w.X + ClientX + 4 + I * (width + 6) + width / 2, w.Y + ClientY + 4 + 18); };
 
-  Click(buttons[0]);
-  ASSERT_TRUE(WaitFor([&] { return TraceHas("Process: \"/usr/bin/xterm\" \"-T\" \"LumorraButtonTest\""); }, 5000))
-      << ReadFile(Trace);
+  click(0);
+  ASSERT_TRUE(Prog->WaitTrace("Process: \"/usr/bin/xterm\" \"-T\" \"LumorraButtonTest\"", 1, 5000)) << Prog->Trace();
   EXPECT_TRUE(WaitFor([] { return !PidsWith("LumorraButtonTest").empty(); }, 5000));
 
-  Click(buttons[1]);
-  ASSERT_TRUE(WaitFor([&] { return FileExists(Out + "/fakeed"); }, 5000)) << ReadFile(Trace);
+  click(1);
+  ASSERT_TRUE(WaitFor([&] { return FileExists(Out + "/fakeed"); }, 5000)) << Prog->Trace();
   EXPECT_EQ(ReadFile(Out + "/fakeed"), "arg=" + doc + "\n");
-  EXPECT_TRUE(TraceHas("Process: \"" + Bin + "/fakeed\" \"" + doc + "\"")) << ReadFile(Trace);
+  EXPECT_TRUE(Prog->TraceHas("Process: \"" + Bin + "/fakeed\" \"" + doc + "\"")) << Prog->Trace();
 
-  Click(buttons[2]);
-  ASSERT_TRUE(WaitFor([&] { return FileExists(Out + "/fakefm"); }, 5000)) << ReadFile(Trace);
+  click(2);
+  ASSERT_TRUE(WaitFor([&] { return FileExists(Out + "/fakefm"); }, 5000)) << Prog->Trace();
   EXPECT_EQ(ReadFile(Out + "/fakefm"), "arg=file://" + folder + "\n");
-  EXPECT_TRUE(TraceHas("EXPLORER.EXE\" \"" + folder + "\"")) << ReadFile(Trace);
-  EXPECT_TRUE(TraceHas("Process: \"" + Bin + "/fakefm\"")) << ReadFile(Trace);
-  EXPECT_EQ(launched, 3);
+  EXPECT_TRUE(Prog->TraceHas("EXPLORER.EXE\" \"" + folder + "\"")) << Prog->Trace();
+  EXPECT_TRUE(Prog->TraceHas("Process: \"" + Bin + "/fakefm\"")) << Prog->Trace();
 
-  Settle(500);
-  std::string dir = BuildDir() + "/screenshots";
-  fs::create_directories(dir);
-  ProcessResult r = RunProcess({"/usr/bin/import", "-window", "root", dir + "/desktop-launchbuttons.png"});
-  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+  x::Screenshot("desktop-launchbuttons");
 
   // Ended by the test: every process started is gone afterwards.
   std::vector<int> pids = PidsWith("LumorraButtonTest");
@@ -195,6 +157,7 @@ TEST_F(DesktopLaunchButtons, ClicksStartTheTargets) {
       if (!Gone(pid)) return false;
     return true;
   }, 5000));
+  EXPECT_EQ(Prog->Stop(), 0) << Prog->Output();
 }
 
 }  // namespace
