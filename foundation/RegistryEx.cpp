@@ -60,6 +60,7 @@ bool TRegistryEx::ReadSubKeysAtOnce() {
 void TRegistryEx::ForgetSubKeys() {
   FHaveSubKeys = false;
   FInSubKey = -1;
+  FNextSubKey = 0;
   FSubKeys.Clear();
 }
 
@@ -69,9 +70,15 @@ bool TRegistryEx::SubKeyValue(const std::string& Name, DWORD& Type, const BYTE*&
 
 bool TRegistryEx::OpenKey(const std::string& Key, bool CanCreate) {
   if (FHaveSubKeys && !CanCreate && FInSubKey < 0) {
-    long i = FSubKeys.Find(Key);
+    // Subkeys are mostly opened in their stored order: the one after the last
+    // opened is tried first (names are unique, so an exact match is the one).
+    long i = FNextSubKey < static_cast<long>(FSubKeys.Count()) &&
+                     FSubKeys.Name(static_cast<size_t>(FNextSubKey)) == Key
+                 ? FNextSubKey
+                 : FSubKeys.Find(Key);
     if (i >= 0) {
       FInSubKey = i;
+      FNextSubKey = i + 1;
       KeyOpen = true;
       return true;
     }

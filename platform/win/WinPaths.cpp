@@ -667,16 +667,26 @@ static Walk WalkFull(const std::string& FullPath) {
 }
 
 Walk WalkWin(const std::string& WinPath) {
+  // A button's load walks its target's path for its attributes, its item ID
+  // list and each of its icons: inside a scope of file facts once. A path from
+  // a drive's root or a share has the same full form whatever the current
+  // folder, so it is known by its own text as well, without working that out.
+  const bool open = FactsOpen();
+  const bool rooted = WinPath.size() >= 3 && ((WinPath[1] == ':' && IsDriveLetter(WinPath[0]) &&
+                                               (WinPath[2] == '\\' || WinPath[2] == '/')) ||
+                                              ((WinPath[0] == '\\' || WinPath[0] == '/') &&
+                                               (WinPath[1] == '\\' || WinPath[1] == '/')));
+  if (open && rooted) {
+    auto it = tFacts.Walks.find(WinPath);
+    if (it != tFacts.Walks.end()) return it->second;
+  }
   std::string full = FullWinPath(WinPath);
   if (full.empty()) return Walk();
-  // A button's load walks its target's path for its attributes, its item ID
-  // list and each of its icons: inside a scope of file facts once.
-  if (!FactsOpen()) return WalkFull(full);
+  if (!open) return WalkFull(full);
   auto it = tFacts.Walks.find(full);
-  if (it != tFacts.Walks.end()) return it->second;
-  Walk w = WalkFull(full);
-  tFacts.Walks.emplace(full, w);
-  return w;
+  if (it == tFacts.Walks.end()) it = tFacts.Walks.emplace(full, WalkFull(full)).first;
+  if (rooted && WinPath != full) tFacts.Walks.emplace(WinPath, it->second);
+  return it->second;
 }
 
 
