@@ -666,7 +666,7 @@ static Walk WalkFull(const std::string& FullPath) {
   return w;
 }
 
-Walk WalkWin(const std::string& WinPath) {
+const Walk& WalkWin(const std::string& WinPath, Walk& Own) {
   // A button's load walks its target's path for its attributes, its item ID
   // list and each of its icons: inside a scope of file facts once. A path from
   // a drive's root or a share has the same full form whatever the current
@@ -681,14 +681,19 @@ Walk WalkWin(const std::string& WinPath) {
     if (it != tFacts.Walks.end()) return it->second;
   }
   std::string full = FullWinPath(WinPath);
-  if (full.empty()) return Walk();
-  if (!open) return WalkFull(full);
+  if (full.empty()) return Own = Walk();
+  if (!open) return Own = WalkFull(full);
   auto it = tFacts.Walks.find(full);
   if (it == tFacts.Walks.end()) it = tFacts.Walks.emplace(full, WalkFull(full)).first;
   if (rooted && WinPath != full) tFacts.Walks.emplace(WinPath, it->second);
   return it->second;
 }
 
+Walk WalkWin(const std::string& WinPath) {
+  Walk own;
+  const Walk& w = WalkWin(WinPath, own);
+  return &w == &own ? std::move(own) : w;
+}
 
 }  // namespace winpaths
 
@@ -797,7 +802,8 @@ std::string ToWin(const Mapping& M, const std::string& Path) {
 }  // namespace
 
 std::string WinToLinux(const std::string& WinPath) {
-  Walk w = WalkWin(WinPath);
+  Walk own;
+  const Walk& w = WalkWin(WinPath, own);
   return w.Mapped ? w.Linux : std::string();
 }
 
