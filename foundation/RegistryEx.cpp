@@ -60,6 +60,7 @@ bool TRegistryEx::ReadSubKeysAtOnce() {
 void TRegistryEx::ForgetSubKeys() {
   FHaveSubKeys = false;
   FInSubKey = -1;
+  FNextSubKey = 0;
   FSubKeys.Clear();
 }
 
@@ -69,9 +70,15 @@ bool TRegistryEx::SubKeyValue(const std::string& Name, DWORD& Type, const BYTE*&
 
 bool TRegistryEx::OpenKey(const std::string& Key, bool CanCreate) {
   if (FHaveSubKeys && !CanCreate && FInSubKey < 0) {
-    long i = FSubKeys.Find(Key);
+    // Subkeys are mostly opened in their stored order: the one after the last
+    // opened is tried first (names are unique, so an exact match is the one).
+    long i = FNextSubKey < static_cast<long>(FSubKeys.Count()) &&
+                     FSubKeys.Name(static_cast<size_t>(FNextSubKey)) == Key
+                 ? FNextSubKey
+                 : FSubKeys.Find(Key);
     if (i >= 0) {
       FInSubKey = i;
+      FNextSubKey = i + 1;
       KeyOpen = true;
       return true;
     }
@@ -123,18 +130,25 @@ void TRegistryEx::OpenParentKey() {
   if (FBatch && KeyOpen && SameText(CurrentPath(), FBase)) EndBatch(true);
 }
 
+// The text of a value of a subkey read at once, without a copy; false when it
+// is missing or not text (another type reads as missing, as a read key by key).
+bool TRegistryEx::SubKeyText(const std::string& Name, const char*& Text, size_t& Size) const {
+  DWORD type = 0;
+  const BYTE* data = nullptr;
+  size_t size = 0;
+  if (!SubKeyValue(Name, type, data, size) || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
+  Text = reinterpret_cast<const char*>(data);
+  Size = strnlen(Text, size);
+  return true;
+}
+
 std::string TRegistryEx::ReadString(const std::string& Name, const std::string& Default) {
   std::string s;
   // A missing value reads as '': one look-up answers both whether it is there and what it holds.
   if (KeyOpen && FInSubKey >= 0) {
-    DWORD type = 0;
-    const BYTE* data = nullptr;
+    const char* text = nullptr;
     size_t size = 0;
-    // Another type reads as missing, as below.
-    if (SubKeyValue(Name, type, data, size) && (type == REG_SZ || type == REG_EXPAND_SZ)) {
-      const char* p = reinterpret_cast<const char*>(data);
-      s.assign(p, strnlen(p, size));
-    }
+    if (SubKeyText(Name, text, size)) s.assign(text, size);
   } else if (KeyOpen) {
     try {
       s = TRegistry::ReadString(Name);
@@ -142,12 +156,19 @@ std::string TRegistryEx::ReadString(const std::string& Name, const std::string& 
       s.clear();
     }
   }
-  return s.empty() ? Default : s;
+  if (s.empty()) return Default;
+  return s;
 }
 
 int TRegistryEx::ReadInteger(const std::string& Name, int Default) {
   if (!KeyOpen) return Default;
-  std::string s = ReadString(Name, "");
+  if (FInSubKey >= 0) {
+    const char* text = nullptr;
+    size_t size = 0;
+    if (!SubKeyText(Name, text, size) || size == 0) return Default;
+    return StrToIntDef(std::string(text, size), Default);
+  }
+  std::string s = ReadString(Name, std::string());
   if (s.empty()) return Default;
   return StrToIntDef(s, Default);
 }
@@ -155,6 +176,12 @@ int TRegistryEx::ReadInteger(const std::string& Name, int Default) {
 void TRegistryEx::WriteInteger(const std::string& Name, int Value) { WriteString(Name, IntToStr(Value)); }
 
 bool TRegistryEx::ReadBool(const std::string& Name, bool Default) {
+  if (KeyOpen && FInSubKey >= 0) {
+    const char* text = nullptr;
+    size_t size = 0;
+    if (!SubKeyText(Name, text, size) || size == 0) return Default;
+    return SameText(std::string(text, size), "Yes");
+  }
   return SameText(ReadString(Name, Default ? "Yes" : "No"), "Yes");
 }
 

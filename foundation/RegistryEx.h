@@ -65,8 +65,10 @@ private:
   RegSubKeyValues FSubKeys;
   bool FHaveSubKeys = false;
   long FInSubKey = -1;  // the subkey read at once that OpenKey made current
+  long FNextSubKey = 0;  // the one after it in stored order
   // The value of the subkey read at once (false when it has none).
   bool SubKeyValue(const std::string& Name, DWORD& Type, const BYTE*& Data, size_t& Size) const;
+  bool SubKeyText(const std::string& Name, const char*& Text, size_t& Size) const;
 };
 
 // The stored text of a colour (".Navy", "$00C8C8FF") and back.

@@ -208,9 +208,10 @@ bool TLaunchButton::IsFolderPath(const std::string& P) {
   // A short button beside its caption counts as a folder whatever cannot be looked at.
   bool shortButton = CaptionPos() == cpRight && DefaultSide() > Height();
   if (IsUNCPath(P)) return shortButton;
-  if (DirectoryExists(P)) return true;
-  if (!FileExists(P)) return shortButton;
-  return false;
+  // One look answers both whether it is there and whether it is a folder.
+  DWORD a = P.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributes(P.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return shortButton;
+  return (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool TLaunchButton::IsFolderShortcut() {

@@ -251,6 +251,39 @@ TEST_F(WinPathTest, AScopeAsksFileFactsOnceAndForgetsThemWhenItCloses) {
   SetFileAttributes((w + "c.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+TEST_F(WinPathTest, InAScopeEverySpellingOfAPathIsTheSameFileAndRelativeOnesFollowTheCurrentFolder) {
+  fs::create_directories(Linux + "/Sub");
+  fs::create_directories(Linux + "/Other");
+  Touch("Sub/f.txt");
+  char before[MAX_PATH + 1];
+  GetCurrentDirectory(sizeof before, before);
+  TFileFactsScope facts;
+  struct Row {
+    const char* CurrentFolder;  // below Win, or nullptr to keep it
+    std::string Path;
+    DWORD Expected;
+  };
+  const Row rows[] = {
+      {nullptr, Win + "\\Sub\\f.txt", FILE_ATTRIBUTE_NORMAL},
+      {nullptr, Win + "/sub/../Other/..\\SUB\\F.TXT", FILE_ATTRIBUTE_NORMAL},
+      {nullptr, Win + "\\Other\\f.txt", INVALID_FILE_ATTRIBUTES},
+      {"\\Sub", "f.txt", FILE_ATTRIBUTE_NORMAL},
+      {nullptr, "C:f.txt", FILE_ATTRIBUTE_NORMAL},
+      {"\\Other", "f.txt", INVALID_FILE_ATTRIBUTES},
+      {nullptr, "C:f.txt", INVALID_FILE_ATTRIBUTES},
+      {nullptr, "..\\Sub\\f.txt", FILE_ATTRIBUTE_NORMAL},
+      {"\\Sub", "f.txt", FILE_ATTRIBUTE_NORMAL},
+      {nullptr, Win + "\\Sub", FILE_ATTRIBUTE_DIRECTORY},
+  };
+  for (const Row& r : rows) {
+    if (r.CurrentFolder) {
+      ASSERT_TRUE(SetCurrentDirectory((Win + r.CurrentFolder).c_str())) << r.CurrentFolder;
+    }
+    EXPECT_EQ(GetFileAttributes(r.Path.c_str()), r.Expected) << r.Path;
+  }
+  SetCurrentDirectory(before);
+}
+
 TEST(FullPathName, NormalisesAsWindowsDoes) {
   ASSERT_TRUE(SetCurrentDirectory("c:\\windows\\system"));
   char cwd[MAX_PATH + 1];

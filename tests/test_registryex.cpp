@@ -247,6 +247,8 @@ TEST_F(RegistryExTest, SubKeysReadAtOnceReadAsKeysOpenedOneByOne) {
     const BYTE blob[] = {4, 0, 1, 2, 0, 0};
     raw.WriteBinaryData("IDList", blob, sizeof blob);
     raw.WriteExpandString("Path", "%WINDIR%");
+    raw.WriteString("Flag", "yES");
+    raw.WriteString("Spaced", "Yes ");
     ASSERT_TRUE(raw.OpenKey("\\RegExTest\\Many\\01", true));  // no values
     ASSERT_TRUE(raw.OpenKey("\\RegExTest\\Many\\Mixed", true));
     raw.WriteString("cAPTION", "Second");
@@ -254,8 +256,8 @@ TEST_F(RegistryExTest, SubKeysReadAtOnceReadAsKeysOpenedOneByOne) {
     ASSERT_TRUE(raw.OpenKey("\\RegExTest\\Many\\Mixed\\Font", true));
     raw.WriteString("Name", "Arial");
   }
-  const char* keys[] = {"00", "01", "MIXED", "mixed", "Gone"};
-  const char* names[] = {"Caption", "CAPTION", "Left", "Dword", "Path", "Hint", "Missing", ""};
+  const char* keys[] = {"00", "01", "MIXED", "mixed", "Gone", "01", "00"};
+  const char* names[] = {"Caption", "CAPTION", "Left", "Dword", "Path", "Hint", "Flag", "Spaced", "Missing", ""};
   auto readAll = [&](TRegistryEx& Reg, bool AtOnce) {
     std::vector<std::string> out;
     EXPECT_TRUE(Reg.OpenKey("\\RegExTest\\Many", false));
@@ -269,6 +271,7 @@ TEST_F(RegistryExTest, SubKeysReadAtOnceReadAsKeysOpenedOneByOne) {
       for (const char* n : names) {
         out.push_back(Reg.ReadString(n, "<default>"));
         out.push_back(std::to_string(Reg.ReadInteger(n, -1)));
+        out.push_back(std::string(Reg.ReadBool(n, true) ? "yes" : "no") + (Reg.ReadBool(n, false) ? "/yes" : "/no"));
       }
       BYTE buf[16] = {};
       out.push_back(std::to_string(Reg.ReadBinary("IDList", nullptr, 0)) + "/" +
@@ -294,8 +297,11 @@ TEST_F(RegistryExTest, SubKeysReadAtOnceReadAsKeysOpenedOneByOne) {
   std::vector<std::string> expected = readAll(one, false);
   EXPECT_EQ(readAll(all, true), expected);
   EXPECT_EQ(expected[1], "First");
-  EXPECT_EQ(expected[3], "First");  // "CAPTION"
-  EXPECT_EQ(expected[5], "12");
-  EXPECT_EQ(expected[6], "12");
-  EXPECT_EQ(expected[7], "<default>");  // "Dword"
+  EXPECT_EQ(expected[4], "First");  // "CAPTION"
+  EXPECT_EQ(expected[7], "12");
+  EXPECT_EQ(expected[8], "12");
+  EXPECT_EQ(expected[10], "<default>");  // "Dword"
+  EXPECT_EQ(expected[21], "yes/yes");  // "Flag"
+  EXPECT_EQ(expected[24], "no/no");    // "Spaced"
+  EXPECT_EQ(expected[27], "yes/no");   // "Missing"
 }

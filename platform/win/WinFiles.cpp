@@ -21,19 +21,24 @@ namespace {
 
 // The Linux path for a Windows path, with the error Windows gives for a path
 // that cannot be had (unmapped drive, missing folder on the way).
+bool NamesAPath(const char* WinPath) {
+  if (WinPath && *WinPath) return true;
+  SetLastError(ERROR_PATH_NOT_FOUND);
+  return false;
+}
+
+bool Mapped(const Walk& W) {
+  if (W.Mapped) return true;
+  SetLastError(W.Parts.K == WinParts::Invalid ? ERROR_INVALID_NAME
+               : W.Parts.K == WinParts::Unc  ? ERROR_BAD_NETPATH
+                                             : ERROR_PATH_NOT_FOUND);
+  return false;
+}
+
 bool Resolve(const char* WinPath, Walk& W) {
-  if (!WinPath || !*WinPath) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return false;
-  }
+  if (!NamesAPath(WinPath)) return false;
   W = WalkWin(WinPath);
-  if (!W.Mapped) {
-    SetLastError(W.Parts.K == WinParts::Invalid ? ERROR_INVALID_NAME
-                 : W.Parts.K == WinParts::Unc  ? ERROR_BAD_NETPATH
-                                               : ERROR_PATH_NOT_FOUND);
-    return false;
-  }
-  return true;
+  return Mapped(W);
 }
 
 DWORD MissingError(const Walk& W) {
@@ -158,8 +163,11 @@ std::string TargetPath(const Walk& W, const std::string& SourceLinux) {
 }  // namespace
 
 DWORD GetFileAttributes(const char* FileName) {
-  Walk w;
-  if (!Resolve(FileName, w)) return INVALID_FILE_ATTRIBUTES;
+  if (!NamesAPath(FileName)) return INVALID_FILE_ATTRIBUTES;
+  // Asked many times over of the same files: the scope's walk is read, not copied.
+  Walk own;
+  const Walk& w = WalkWin(FileName, own);
+  if (!Mapped(w)) return INVALID_FILE_ATTRIBUTES;
   struct stat st;
   if (StatOf(w.Linux, true, st) != 0) {
     SetLastError(errno == ENOENT ? MissingError(w) : ErrnoToWin(errno));
@@ -168,8 +176,7 @@ DWORD GetFileAttributes(const char* FileName) {
   DWORD a = 0;
   if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
   if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
-  const std::string& last = w.OnDisk.empty() ? std::string() : w.OnDisk.back();
-  if (!last.empty() && last[0] == '.') a |= FILE_ATTRIBUTE_HIDDEN;
+  if (!w.OnDisk.empty() && !w.OnDisk.back().empty() && w.OnDisk.back()[0] == '.') a |= FILE_ATTRIBUTE_HIDDEN;
   return dosattr::Merge(w.Linux, a ? a : FILE_ATTRIBUTE_NORMAL);
 }
 

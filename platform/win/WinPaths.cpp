@@ -718,19 +718,34 @@ static Walk WalkFull(const std::string& FullPath) {
   return w;
 }
 
-Walk WalkWin(const std::string& WinPath) {
-  std::string full = FullWinPath(WinPath);
-  if (full.empty()) return Walk();
+const Walk& WalkWin(const std::string& WinPath, Walk& Own) {
   // A button's load walks its target's path for its attributes, its item ID
-  // list and each of its icons: inside a scope of file facts once.
-  if (!FactsOpen()) return WalkFull(full);
+  // list and each of its icons: inside a scope of file facts once. A path from
+  // a drive's root or a share has the same full form whatever the current
+  // folder, so it is known by its own text as well, without working that out.
+  const bool open = FactsOpen();
+  const bool rooted = WinPath.size() >= 3 && ((WinPath[1] == ':' && IsDriveLetter(WinPath[0]) &&
+                                               (WinPath[2] == '\\' || WinPath[2] == '/')) ||
+                                              ((WinPath[0] == '\\' || WinPath[0] == '/') &&
+                                               (WinPath[1] == '\\' || WinPath[1] == '/')));
+  if (open && rooted) {
+    auto it = tFacts.Walks.find(WinPath);
+    if (it != tFacts.Walks.end()) return it->second;
+  }
+  std::string full = FullWinPath(WinPath);
+  if (full.empty()) return Own = Walk();
+  if (!open) return Own = WalkFull(full);
   auto it = tFacts.Walks.find(full);
-  if (it != tFacts.Walks.end()) return it->second;
-  Walk w = WalkFull(full);
-  tFacts.Walks.emplace(full, w);
-  return w;
+  if (it == tFacts.Walks.end()) it = tFacts.Walks.emplace(full, WalkFull(full)).first;
+  if (rooted && WinPath != full) tFacts.Walks.emplace(WinPath, it->second);
+  return it->second;
 }
 
+Walk WalkWin(const std::string& WinPath) {
+  Walk own;
+  const Walk& w = WalkWin(WinPath, own);
+  return &w == &own ? std::move(own) : w;
+}
 
 }  // namespace winpaths
 
@@ -839,7 +854,8 @@ std::string ToWin(const Mapping& M, const std::string& Path) {
 }  // namespace
 
 std::string WinToLinux(const std::string& WinPath) {
-  Walk w = WalkWin(WinPath);
+  Walk own;
+  const Walk& w = WalkWin(WinPath, own);
   return w.Mapped ? w.Linux : std::string();
 }
 

@@ -60,6 +60,9 @@ struct Walk {
   WinParts Parts;
 };
 Walk WalkWin(const std::string& WinPath);
+// The same without a copy: inside a TFileFactsScope the scope's own walk (valid
+// until it forgets its facts), otherwise Own, filled.
+const Walk& WalkWin(const std::string& WinPath, Walk& Own);
 
 // Joins a Linux folder and a name.
 std::string JoinLinux(const std::string& Dir, const std::string& Name);
