@@ -262,7 +262,10 @@ bool TFileDragDrop::ExecuteTargetVerb() {
   if (!SourceFiles.empty()) {
     std::string list = SourceFiles;
     while (!list.empty() && list.back() == '\0') list.pop_back();
-    return ExecuteFile(TargetVerb, list, VerbArgument) > 32;
+    // The printer is one parameter, whatever its name holds.
+    std::string param;
+    QuoteParam(VerbArgument, param);
+    return ExecuteFile(TargetVerb, list, param) > 32;
   }
   if (TargetVerb == "DELETE" && SourceIDList)
     return ExecuteIDList("DELETE", const_cast<PItemIDList>(SourceIDList), "") > 32;

@@ -350,7 +350,7 @@ void TContextMenu::AddSendToMenu() {
     AddPath(folder, name, link);
     std::string caption;
     RemoveExt(name, caption);
-    TMenuItem* item = AddSubItem(head, Escaped(caption), link);
+    TMenuItem* item = AddSubItem(head, Escaped(ShownName(caption)), link);
     std::string target, printer, verb;
     GetLinkPath(link, target);
     if (target.empty()) GetLinkDropInfo(link, printer, verb);

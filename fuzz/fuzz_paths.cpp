@@ -75,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Check(ValidUtf8(win));
     for (unsigned char c : win) Check(!Forbidden(c));
     Check(ValidUtf8(ShownName(win)));
+    // A rename that leaves the shown name as it was keeps the name; any typed text maps to a name.
+    Check(NameFromShown(win, ShownName(win)) == win);
+    Check(ValidUtf8(in) ? ValidUtf8(NameFromShown(win, in)) : true);
     if (name.empty() || name == "." || name == "..") continue;
     path += "/" + name;
     winPath += "\\" + win;

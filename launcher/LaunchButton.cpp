@@ -458,7 +458,10 @@ void TLaunchButton::DropOnButton(const std::vector<std::string>& Files) {
     // One name stands as it is (a print takes exactly one), several as a list.
     std::string list = FileList(Files);
     list.pop_back();
-    ExecuteFile(verb, list, printer);
+    // The printer is one parameter, whatever its name holds.
+    std::string param;
+    QuoteParam(printer, param);
+    ExecuteFile(verb, list, param);
     return;
   }
   if (DirectoryExists(FCommand)) {

@@ -194,10 +194,10 @@ void NewFileButton(TLaunchWindow* W, const std::string& File, bool IsFolder, std
   try {
     if (IsFolder) {
       CheckSpecialFolder(File);
-      B->SetCaption(IsUNCPath(File) || IsDriveRoot(File) ? File : FileNameOf(File));
+      B->SetCaption(ShownName(IsUNCPath(File) || IsDriveRoot(File) ? File : FileNameOf(File)));
       B->SetCaptionPos(cpRight);
     } else {
-      B->SetCaption(FileNameOf(File));
+      B->SetCaption(ShownName(FileNameOf(File)));
     }
     if (IsShortcutFile(File))
       CopyToShortcutsFolder(B, File);
@@ -218,7 +218,7 @@ void NewIDListButton(TLaunchWindow* W, LPCITEMIDLIST IDList, std::vector<TLaunch
     B->SetIDList(CopyPIDL(IDList));
     std::string name;
     DisplayNameOf(IDList, name);
-    B->SetCaption(name);
+    B->SetCaption(ShownName(name));
     if (IsFolderPIDL(IDList)) B->SetCaptionPos(cpRight);
     FinishDropButton(W, B, Made);
   } catch (...) {
@@ -254,11 +254,11 @@ void NewLinkButton(TLaunchWindow* W, const std::string& LinkFile, const std::str
     } else if (IsLocalRegistry()) {
       CopyToShortcutsFolder(B, LinkFile);
       if ((IsFolder && !Local) || IsDriveRoot(Target)) {
-        B->SetCaption(Target);
+        B->SetCaption(ShownName(Target));
       } else {
         std::string name;
         RemoveExt(FileNameOf(LinkFile), name);
-        B->SetCaption(name);
+        B->SetCaption(ShownName(name));
       }
     }
     if (IsFolder) B->SetCaptionPos(cpRight);
@@ -392,7 +392,7 @@ void TLaunchWindow::LaunchWindowDragOver(TObject* Sender, TObject*, int, int, TD
       std::string name, quoted;
       FileDragDrop->GetSourceName(name);
       QuoteStr(name, quoted);
-      SetCaption("Create Launch Button : " + quoted);
+      SetCaption(ShownName("Create Launch Button : " + quoted));
     } else {
       SetCaption("Create " + IntToStr(FileDragDrop->GetCount()) + " Launch Buttons");
     }
@@ -401,7 +401,7 @@ void TLaunchWindow::LaunchWindowDragOver(TObject* Sender, TObject*, int, int, TD
     Accept = false;
     FileDragDrop->SetTarget("");
     FileDragDrop->HintText(text);
-    SetCaption(text + ":  Don't be silly !!!");
+    SetCaption(ShownName(text + ":  Don't be silly !!!"));
   } else if (auto* button = dynamic_cast<TLaunchButton*>(Sender)) {
     if (button->IDList)
       FileDragDrop->SetTargetIDList(button->IDList);
@@ -410,7 +410,7 @@ void TLaunchWindow::LaunchWindowDragOver(TObject* Sender, TObject*, int, int, TD
     std::vector<std::string> files = FileListNames(FileDragDrop->SourceFiles);
     Accept = button->CanDropOnButton(files);
     FileDragDrop->HintText(text);
-    SetCaption(text);
+    SetCaption(ShownName(text));
     if (Accept && Options && Options->data.LB_HighlightButtons)
       button->SetHot(true);
     else
@@ -440,7 +440,7 @@ void TLaunchWindow::FileMenuDragStatus(TObject* Sender, bool Dragging) {
   if (Dragging) {
     std::string text;
     if (FileDragDrop) FileDragDrop->HintText(text);
-    SetCaption(text);
+    SetCaption(ShownName(text));
     // The next drag-over must ask again.
     DropTarget = nullptr;
   } else if (CurrentFileMenu && CurrentFileMenu->Folder) {
@@ -454,7 +454,7 @@ void TLaunchWindow::FileMenuDragStatus(TObject* Sender, bool Dragging) {
       AddPath(name, m->FilterText, filtered);
       name = filtered;
     }
-    SetCaption("Viewing " + name);
+    SetCaption(ShownName("Viewing " + name));
   } else if (!ComposedCaption.empty())
     SetCaption(ComposedCaption);
   else

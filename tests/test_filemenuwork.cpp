@@ -38,6 +38,7 @@
 #include "TestSupport.h"
 #include "WinNetwork.h"
 #include "WinReg.h"
+#include "WinBase.h"
 #include "WinUser.h"
 #include "_Popups.h"
 
@@ -469,13 +470,23 @@ TEST_F(MenuWork, ShellDropsIntoFoldersOfferTheChoice) {
 }
 
 // report.txt renamed to "summary" keeps its extension, to "summary.doc" takes
-// the new one; names that leave the folder are refused with a beep.
+// the new one; a Linux name may hold what Windows names could not; a blank
+// name is refused with a beep, one that would leave the folder with the
+// shell's box.
 TEST_F(MenuWork, RenameInPlace) {
   struct Row {
     std::string From, Text, OnDisk;
-  } rows[] = {{"report.txt", "summary", "summary.txt"}, {"summary.txt", "summary.doc", "summary.doc"}};
+  } rows[] = {{"report.txt", "summary", "summary.txt"},
+              {"summary.txt", "summary.doc", "summary.doc"},
+              {"summary.doc", "sum\\mary: \"x\".doc", "sum\\mary: \"x\".doc"},
+              {"sum\\mary: \"x\".doc", "summary.doc", "summary.doc"}};
+  auto line = [&](const std::string& Shown) {
+    for (TFileMenuItem* p = M->Items->First; p; p = p->next)
+      if (ShownName(p->Name + p->Extension) == Shown) return p;
+    return static_cast<TFileMenuItem*>(nullptr);
+  };
   for (const Row& r : rows) {
-    M->SetHotItem(Line(r.From));
+    M->SetHotItem(line(r.From));
     ASSERT_NE(M->HotItem, nullptr) << r.From;
     EXPECT_TRUE(Key('R', ssCtrl));
     ASSERT_NE(M->RenameEdit, nullptr);
@@ -488,16 +499,25 @@ TEST_F(MenuWork, RenameInPlace) {
     EXPECT_FALSE(FileMenuRenaming);
     EXPECT_EQ(M->RenameEdit, nullptr);
     EXPECT_TRUE(fs::exists(LinuxDir + "/" + r.OnDisk)) << r.OnDisk;
-    EXPECT_NE(Line(r.OnDisk), nullptr);
+    EXPECT_NE(line(r.OnDisk), nullptr);
   }
-  for (const char* bad : {"", "  ", "x/y", "x\\y"}) {
+  for (const char* bad : {"", "  ", "x/y"}) {
     M->SetHotItem(Line("summary.doc"));
+    ASSERT_NE(M->HotItem, nullptr);
     M->StartRename();
+    ASSERT_NE(M->RenameEdit, nullptr);
     M->RenameEdit->SetText(bad);
     M->RenameModified = true;
     int beeps = MessageBeepCountForTest();
+    Boxes.clear();
     M->EndRename(false);
-    EXPECT_EQ(MessageBeepCountForTest(), beeps + 1) << bad;
+    if (std::string(bad) == "x/y") {
+      ASSERT_EQ(Boxes.size(), 1u);
+      EXPECT_NE(Boxes[0].find("A filename cannot contain"), std::string::npos) << Boxes[0];
+      EXPECT_FALSE(fs::exists(LinuxDir + "/x"));
+    } else {
+      EXPECT_EQ(MessageBeepCountForTest(), beeps + 1) << bad;
+    }
     EXPECT_TRUE(fs::exists(LinuxDir + "/summary.doc"));
   }
   // Cancel leaves the name.

@@ -417,6 +417,46 @@ TEST_F(FileOpDebris, KilledMovesAcrossFileSystemsLoseNothing) {
   }
 }
 
+// A file moved onto another file system by the platform's MoveFile, killed at
+// random points: the file is whole at its source or at its target, never a
+// part of it under its name, and the next copy into the folder leaves no
+// temporary.
+TEST_F(FileOpDebris, KilledFileMovesLeaveNoPartFileUnderTheName) {
+  std::string other = OtherFileSystem();
+  if (other.empty()) GTEST_SKIP() << "no second file system";
+  std::mt19937 random(31);
+  std::string bytes(8 << 20, '\0');
+  for (size_t i = 0; i < bytes.size(); i += 4) {
+    std::uint32_t word = random();
+    std::memcpy(bytes.data() + i, &word, 4);
+  }
+  int full = 0;
+  WriteFile(other + "/cal.bin", bytes);
+  ASSERT_EQ(TimedRun({Helper(), "movefile", other + "/cal.bin", Disk + "/cal.bin"}, full), 0);
+  ASSERT_EQ(ReadFile(Disk + "/cal.bin"), bytes);
+  const std::string dst = Disk + "/fm";
+  fs::create_directories(dst);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string src = other + "/f" + std::to_string(round) + ".bin", to = dst + "/f" + std::to_string(round) + ".bin";
+    WriteFile(src, bytes);
+    RunAndKill({Helper(), "movefile", src, to}, random, full);
+    bool here = fs::exists(src), there = fs::exists(to);
+    EXPECT_TRUE(here || there) << "lost";
+    if (here) {
+      EXPECT_TRUE(ReadFile(src) == bytes) << "changed at the source";
+    }
+    if (there) {
+      EXPECT_TRUE(ReadFile(to) == bytes) << "a part of the file under its name";
+    }
+    fs::remove(src);
+    WriteFile(Disk + "/next.txt", "next");
+    EXPECT_TRUE(CopyFile(LinuxToWin(Disk + "/next.txt").c_str(), LinuxToWin(dst + "/next.txt").c_str(), FALSE));
+    std::vector<std::string> temps = TempsBelow(dst);
+    EXPECT_TRUE(temps.empty()) << temps.front();
+  }
+}
+
 // Deletes to the Trash from another file system, killed at random points: the
 // original stays whole (or, once its copy is in the Trash, what is gone from it
 // is in the Trash), no entry of the Trash is damaged, and the next delete

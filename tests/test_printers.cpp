@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "FileOperations.h"
 #include "Forms.h"
+#include "LaunchButton.h"
 #include "Menus.h"
 #include "Options.h"
 #include "Prefix.h"
@@ -355,6 +357,39 @@ TEST_F(PrintersTest, PrintToHandsThePrinterAndTheDocumentOverWhole) {
     EXPECT_EQ(Default(), n);
     delete PrinterTimer;
     for (TFakePrinter& p : Printers) p.Default = p.Name == "Laser";
+  }
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// A document dropped on a printer's button, or dragged onto the printer, is
+// printed there: the printer reaches the print program as one argument.
+TEST_F(PrintersTest, ADocumentDroppedOnAPrinterIsPrintedThereWhole) {
+  const std::vector<std::string> names = {"Office Jet", "Jet \"Pro\" 5", "tab\tjet"};
+  Printers = {{"Laser", "file:/dev/null", true}};
+  for (const std::string& n : names) Printers.push_back({n, "usb://jet"});
+  const std::string doc = Doc("say \"hi\".lpt2");
+  for (const std::string& n : names) {
+    SCOPED_TRACE(n);
+    TPIDLHolder printer(testsupport::FindInSpecialFolder(CSIDL_PRINTERS, [&](LPCITEMIDLIST Item) {
+      std::string name;
+      GetPrinterOfPIDL(Item, name);
+      return name == n;
+    }));
+    ASSERT_NE(printer.PIDL, nullptr);
+    auto* button = new TLaunchButton(gMain);
+    button->SetIDList(CopyPIDL(printer.PIDL));
+    button->DropOnButton({doc});
+    auto* drag = new TFileDragDrop;
+    drag->SetSource(doc);
+    drag->SetTargetIDList(printer.PIDL);
+    EXPECT_TRUE(drag->ExecuteTargetVerb());
+    std::vector<FakeRun> runs = FakeRuns(Out, 2);
+    ASSERT_EQ(runs.size(), 2u);
+    for (const FakeRun& r : runs) EXPECT_EQ(r.Args, std::vector<std::string>({"/p", n, Dir + "/say \"hi\".lpt2"}));
+    delete drag;
+    delete button;
+    fs::remove_all(Out);
+    fs::create_directories(Out);
   }
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }

@@ -503,7 +503,7 @@ class SheetWindow : public QDialog {
 public:
   SheetWindow(const Items& Object, const TPropertySheet& Sheet, const QIcon& Icon) : FObject(Object), FSheet(Sheet) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QString::fromStdString(Sheet.Title));
+    setWindowTitle(QString::fromStdString(ShownName(Sheet.Title)));
     auto* outer = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
     outer->addWidget(tabs);
@@ -527,7 +527,7 @@ private:
     auto* icon = new QLabel(page);
     if (!Icon.isNull()) icon->setPixmap(Icon.pixmap(32, 32));
     grid->addWidget(icon, row, 0);
-    auto* name = new QLabel(QString::fromStdString(S.Name), page);
+    auto* name = new QLabel(QString::fromStdString(ShownName(S.Name)), page);
     name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(name, row++, 1);
     grid->addWidget(Line(page), row++, 0, 1, 2);
@@ -545,7 +545,7 @@ private:
       } else if (S.IsShortcut && P.Caption == "Shortcut" && r.Label == "Shortcut key:") {
         value = FHotKey = new HotKeyEdit(S.HotKey, page);
       } else {
-        auto* l = new QLabel(QString::fromStdString(r.Value), page);
+        auto* l = new QLabel(QString::fromStdString(ShownName(r.Value)), page);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value = l;
       }
