@@ -228,6 +228,18 @@ XGeometry ScreenGeometry() {
   return g;
 }
 
+XGeometry WorkArea() {
+  std::vector<XId> v = Numbers(Tool("/usr/bin/xprop", {"-root", "_NET_WORKAREA"}).Output, 10);
+  XGeometry g;
+  if (v.size() < 4) return g;
+  g.X = static_cast<int>(v[0]);
+  g.Y = static_cast<int>(v[1]);
+  g.W = static_cast<int>(v[2]);
+  g.H = static_cast<int>(v[3]);
+  g.Valid = true;
+  return g;
+}
+
 }  // namespace x
 
 LumorraProgram::LumorraProgram(const std::string& Hint) {

@@ -90,6 +90,9 @@ int CountColour(const QImage& Img, const XGeometry& G, unsigned Colour);
 // G lies inside the screen (1280x1024 under xdisplay.sh) / inside R.
 bool Inside(const XGeometry& G, const XGeometry& R);
 XGeometry ScreenGeometry();
+// The window manager's work area (_NET_WORKAREA of the first desktop): the
+// screen less the panels' strips.
+XGeometry WorkArea();
 
 }  // namespace x
 

@@ -7,33 +7,11 @@
 // build/screenshots.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-
-#include <csignal>
-#include <cstdlib>
 #include <memory>
-#include <ostream>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "../platform/vcl/private/WidgetHost.h"
-#include "Forms.h"
-#include "Initialise.h"
-#include "LaunchButton.h"
-#include "LaunchWindow.h"
-#include "Options.h"
-#include "Prefix.h"
-#include "QelLibrary.h"
-#include "Registry.h"
-#include "LauncherFixture.h"
-#include "TestSupport.h"
-#include "WinUser.h"
-
-static std::ostream& operator<<(std::ostream& O, const RECT& R) {
-  return O << "(" << R.left << "," << R.top << "," << R.right << "," << R.bottom << ")";
-}
+#include "DesktopFixture.h"
 
 using namespace testsupport;
 
@@ -41,87 +19,32 @@ namespace {
 
 constexpr int PanelHeight = 30;
 const char* const Tint2 = "/usr/bin/tint2";
+const std::string Base = "HKEY_CURRENT_USER\\DravelinQZ\\";
+// The window's frame and caption bar, drawn by the program.
+constexpr int ClientX = 4, ClientY = 22;
+// On the Launch Window page, from the dialog window's corner: the remnant's
+// "Top / Left" and "Off", and Done.
+constexpr int RemnantTopLeftX = 375, RemnantTopLeftY = 135;
+constexpr int RemnantOffX = 375, RemnantOffY = 176;
+constexpr int DoneX = 456, DoneY = 318;
 
-TRect RectWH(int L, int T, int W, int H) { return Rect(L, T, L + W, T + H); }
-
-ProcessResult Tool(const std::string& Exe, const std::vector<std::string>& Args) {
-  std::vector<std::string> argv{Exe};
-  argv.insert(argv.end(), Args.begin(), Args.end());
-  return RunProcess(argv);
+std::string Text(const XGeometry& G) {
+  return std::to_string(G.X) + "," + std::to_string(G.Y) + " " + std::to_string(G.W) + "x" + std::to_string(G.H);
 }
 
-void Xdotool(const std::vector<std::string>& Args) {
-  ProcessResult r = Tool("/usr/bin/xdotool", Args);
-  ASSERT_EQ(r.ExitCode, 0) << r.Output;
+// A stored number of the exported key ("" when missing).
+std::string Stored(const std::string& Reg, const std::string& Name) {
+  size_t at = Reg.find("\"" + Name + "\"=\"");
+  if (at == std::string::npos) return "";
+  at += Name.size() + 4;
+  return Reg.substr(at, Reg.find('"', at) - at);
 }
 
-void MoveMouse(int X, int Y) { Xdotool({"mousemove", std::to_string(X), std::to_string(Y)}); }
-
-void Settle(int Ms = 300) {
-  WaitFor([] { return false; }, Ms);
-}
-
-// Presses the left button at (X, Y), moves in steps to (ToX, ToY) and lets go.
-void Drag(int X, int Y, int ToX, int ToY) {
-  MoveMouse(X, Y);
-  Settle(100);
-  Xdotool({"mousedown", "1"});
-  Settle(100);
-  const int steps = 8;
-  for (int i = 1; i <= steps; ++i) {
-    MoveMouse(X + (ToX - X) * i / steps, Y + (ToY - Y) * i / steps);
-    Settle(40);
-  }
-  Settle(100);
-  Xdotool({"mouseup", "1"});
-}
-
-void Screenshot(const std::string& Name) {
-  std::string dir = BuildDir() + "/screenshots";
-  RunProcess({"/bin/mkdir", "-p", dir});
-  ProcessResult r = Tool("/usr/bin/import", {"-window", "root", dir + "/" + Name + ".png"});
-  EXPECT_EQ(r.ExitCode, 0) << r.Output;
-}
-
-std::string XId(TWinControl* C) { return std::to_string(C->Widget()->winId()); }
-
-// Where the X server has the window, as xwininfo tells it.
-RECT XGeometry(TWinControl* C) {
-  ProcessResult r = Tool("/usr/bin/xwininfo", {"-id", XId(C)});
-  int x = -1, y = -1, w = -1, h = -1;
-  std::istringstream in(r.Output);
-  for (std::string line; std::getline(in, line);) {
-    auto value = [&](const char* Key, int& V) {
-      size_t at = line.find(Key);
-      if (at != std::string::npos) V = std::atoi(line.c_str() + at + std::string(Key).size());
-    };
-    value("Absolute upper-left X:", x);
-    value("Absolute upper-left Y:", y);
-    value("Width:", w);
-    value("Height:", h);
-  }
-  return Rect(x, y, x + w, y + h);
-}
-
-bool SameAsX(TWinControl* C) {
-  RECT x = XGeometry(C);
-  TRect b = C->BoundsRect();
-  return x.left == b.left && x.top == b.top && x.right == b.right && x.bottom == b.bottom;
-}
-
-std::string XState(TWinControl* C) { return Tool("/usr/bin/xprop", {"-id", XId(C), "_NET_WM_STATE"}).Output; }
-
-int Rows(TLaunchWindow* W) {
-  std::set<int> tops;
-  for (int i = 0; i < W->ControlCount(); ++i)
-    if (dynamic_cast<TLaunchButton*>(W->Controls(i))) tops.insert(W->Controls(i)->Top());
-  return static_cast<int>(tops.size());
-}
-
-class DesktopGeometry : public ::testing::Test {
+class DesktopGeometry : public DesktopTest {
 protected:
   void SetUp() override {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+    DesktopTest::SetUp();
+    if (IsSkipped()) return;
     if (!FileExists(Tint2)) GTEST_SKIP() << "needs tint2 (scripts/deps.sh test)";
     std::string rc = MakeTempDir("tint2") + "/tint2rc";
     WriteFile(rc,
@@ -133,154 +56,192 @@ protected:
               "taskbar_mode = single_desktop\ntask_text = 1\ntask_icon = 1\ntask_maximum_size = 180 26\n"
               "task_font_color = #ffffff 100\ntask_background_id = 0\ntask_active_background_id = 0\n");
     Panel = std::make_unique<Process>(std::vector<std::string>{Tint2, "-c", rc});
-
+    ScreenHeight = x::ScreenGeometry().H;
+    ASSERT_TRUE(WaitFor([&] { return x::WorkArea().Bottom() == ScreenHeight - PanelHeight; }, 10000))
+        << Text(x::WorkArea()) << Panel->Output();
+    Prog = std::make_unique<LumorraProgram>("geometry");
     Out = MakeTempDir("out");
-    setenv("FAKE_OUT", Out.c_str(), 1);
+    Prog->Env["FAKE_OUT"] = Out;
     Fake = MakeTempDir("bin") + "/fakeapp";
     MakeFakeProgram(Fake);
-    Trace = Out + ".trace";
-    setenv("LUMORRA_TRACE", Trace.c_str(), 1);
-
-    testsupport::StartLauncherInProcess("desktop_geometry", "\\DesktopGeometryTest");
-    Started = true;
-    ScreenHeight = Screen->Height();
-    ASSERT_TRUE(WaitFor([this] {
-      GetWorkArea(WA);
-      return WA.bottom == ScreenHeight - PanelHeight;
-    }, 10000)) << WA << Panel->Output();
-    OpenLaunchWindows();
-    ASSERT_NE(PrimaryWindow, nullptr);
   }
   void TearDown() override {
-    if (Started) {
-      DoneApplication();
-      delete Options;
-      Options = nullptr;
-      delete LaunchWindows;
-      LaunchWindows = nullptr;
-      ResetRegistryLocationForTest();
-      unsetenv("LUMORRA_TRACE");
-    }
+    Prog.reset();
     if (Panel) Panel->Stop(SIGTERM);
   }
-  TLaunchWindow* Window(const TRect& R, int Buttons) {
-    TLaunchWindow* w = NewLaunchWindow();
-    w->AutoSnapToEdge = false;
-    w->SetBoundsRect(R);
-    w->AutoSnapToEdge = true;
-    for (int i = 0; i < Buttons; ++i) {
-      auto* b = new TLaunchButton(w, 0, 0, 36, 36);
-      b->SetCommand(LinuxToWin(Fake));
-      b->SetCaption("Program " + std::to_string(i + 1));
-      b->SetCaptionPos(cpRight);
-      b->Show();
-    }
-    return w;
+  // The primary window at R with Buttons buttons for the fake program, shown.
+  void Start(const XGeometry& R, int Buttons, bool AutoArrange) {
+    std::vector<RegValues> keys{
+        {"Options", {{"ShowHintForToday", "No"}}},
+        {"Windows\\Primary",
+         {{"Caption", "Geometry"}, {"ShowDateInCaption", "No"}, {"ShowTaskMenu", "No"},
+          {"AutoArrange", AutoArrange ? "Yes" : "No"}, {"Left", std::to_string(R.X)}, {"Top", std::to_string(R.Y)},
+          {"Width", std::to_string(R.W)}, {"Height", std::to_string(R.H)}}},
+        {"Windows\\Primary\\Clock", {{"Create", "Yes"}, {"Visible", "No"}}},
+        {"Windows\\Primary\\Launch Buttons", {{"Count", std::to_string(Buttons)}}}};
+    for (int i = 0; i < Buttons; ++i)
+      keys.push_back({"Windows\\Primary\\Launch Buttons\\0" + std::to_string(i),
+                      {{"Left", std::to_string(i * 40)}, {"Top", "0"}, {"Width", "36"}, {"Height", "36"},
+                       {"CaptionPos", "1"}, {"Command", RegWinPath(Fake)},
+                       {"Caption", "Program " + std::to_string(i + 1)}}});
+    Prog->Import(RegText(keys));
+    Prog->Start();
+    Window = Prog->WaitWindow("^Geometry$");
+    ASSERT_NE(Window, 0u) << Prog->Output();
+    ASSERT_TRUE(Prog->EndSplash("Geometry")) << x::Describe(Prog->Windows());
   }
-  TLaunchButton* Button(TLaunchWindow* W, int Index) {
-    int n = 0;
-    for (int i = 0; i < W->ControlCount(); ++i)
-      if (auto* b = dynamic_cast<TLaunchButton*>(W->Controls(i)))
-        if (n++ == Index) return b;
-    return nullptr;
+  // Where the window manager has the window, once two readings agree.
+  XGeometry Settled() const {
+    XGeometry g, last;
+    WaitFor([&] {
+      g = x::Geometry(Window);
+      bool same = last.Valid && g.X == last.X && g.Y == last.Y && g.W == last.W && g.H == last.H;
+      last = g;
+      return same;
+    }, 3000);
+    return g;
   }
-  // A point of the caption bar, where the program has the window.
-  TPoint Caption(TLaunchWindow* W) {
-    return Point(W->Left() + W->Width() / 3, W->Top() + (W->ClientOffset().y + W->ClientOffset().x) / 2);
+  // The window's bounds as the program saved them at its end.
+  XGeometry StoredBounds() {
+    std::string reg = Prog->Export(Base + "Windows\\Primary");
+    XGeometry g;
+    g.X = std::atoi(Stored(reg, "Left").c_str());
+    g.Y = std::atoi(Stored(reg, "Top").c_str());
+    g.W = std::atoi(Stored(reg, "Width").c_str());
+    g.H = std::atoi(Stored(reg, "Height").c_str());
+    g.Valid = !Stored(reg, "Left").empty();
+    return g;
+  }
+  static bool Same(const XGeometry& A, const XGeometry& B) {
+    return A.Valid && B.Valid && A.X == B.X && A.Y == B.Y && A.W == B.W && A.H == B.H;
+  }
+  // The button face's grey inside the client area's band from Top, Height high.
+  int Grey(const QImage& Shot, const XGeometry& W, int Top, int Height) const {
+    XGeometry band;
+    band.X = W.X + ClientX, band.Y = W.Y + ClientY + Top, band.W = W.W - 2 * ClientX, band.H = Height;
+    return x::CountColour(Shot, band, 0xC0C0C0);
   }
 
   std::unique_ptr<Process> Panel;
-  bool Started = false;
+  std::unique_ptr<LumorraProgram> Prog;
+  XId Window = 0;
   int ScreenHeight = 0;
-  TRect WA;
-  std::string Out, Fake, Trace;
+  std::string Out, Fake;
 };
 
-TEST_F(DesktopGeometry, DraggedOntoThePanelAndBackItKeepsWhereTheWindowManagerPutItAndAnswersClicks) {
-  TLaunchWindow* w = Window(RectWH(400, 500, 420, 120), 2);
-  w->ArrangeControls(true);
-  ShowLaunchWindow(w);
-  Settle(500);
-  ASSERT_TRUE(SameAsX(w)) << XGeometry(w) << " " << w->BoundsRect();
-  // Down until the caption lies on the panel.
-  TPoint c = Caption(w);
-  ASSERT_EQ(w->NonClientHitTest(c.x, c.y), HTCAPTION);
-  Drag(c.x, c.y, c.x, ScreenHeight - PanelHeight / 2);
-  Settle(1000);
-  EXPECT_TRUE(WaitFor([w] { return SameAsX(w); }, 3000)) << XGeometry(w) << " " << w->BoundsRect();
-  EXPECT_LE(w->Bottom(), ScreenHeight);
-  Screenshot("geometry_1_dragged_onto_the_panel");
+XGeometry RectWH(int L, int T, int W, int H) {
+  XGeometry g;
+  g.X = L, g.Y = T, g.W = W, g.H = H, g.Valid = true;
+  return g;
+}
 
-  // And back up by the caption where the program has it.
-  c = Caption(w);
-  ASSERT_EQ(w->NonClientHitTest(c.x, c.y), HTCAPTION);
-  Drag(c.x, c.y, c.x, 400);
-  Settle(1000);
-  EXPECT_TRUE(WaitFor([w] { return SameAsX(w); }, 3000)) << XGeometry(w) << " " << w->BoundsRect();
-  EXPECT_LT(w->Bottom(), 600) << "it came back up";
-  Screenshot("geometry_2_dragged_back");
+TEST_F(DesktopGeometry, DraggedOntoThePanelAndBackItKeepsWhereTheWindowManagerPutItAndAnswersClicks) {
+  // Arranged, it takes the size of its buttons.
+  ASSERT_NO_FATAL_FAILURE(Start(RectWH(400, 500, 420, 120), 2, true));
+  XGeometry w = Settled();
+  ASSERT_TRUE(w.X == 400 && w.Y == 500) << Text(w);
+  // Down until the caption lies on the panel.
+  int cx = w.X + w.W / 3, cy = w.Y + 13;
+  x::Drag(cx, cy, cx, ScreenHeight - PanelHeight / 2);
+  // It snaps a moment after the release.
+  EXPECT_TRUE(WaitFor([&] { return x::Geometry(Window).Bottom() <= ScreenHeight; }, 3000))
+      << Text(x::Geometry(Window));
+  w = Settled();
+  x::Screenshot("geometry_1_dragged_onto_the_panel");
+
+  // And back up by the caption where the window manager has it: the program
+  // has it there too, or the press would miss its caption.
+  cx = w.X + w.W / 3, cy = w.Y + 13;
+  x::Drag(cx, cy, cx, 400);
+  EXPECT_TRUE(WaitFor([&] { return x::Geometry(Window).Bottom() < 600; }, 3000)) << "it came back up";
+  w = Settled();
+  x::Screenshot("geometry_2_dragged_back");
 
   // A button still starts its program.
-  TLaunchButton* b = Button(w, 0);
-  ASSERT_NE(b, nullptr);
-  TPoint p = b->ClientToScreen(Point(b->Width() / 2, b->Height() / 2));
-  MoveMouse(p.x, p.y);
-  Settle(150);
-  Xdotool({"click", "1"});
-  // The click is handled by this process's own event loop.
+  x::Click(w.X + ClientX + 18, w.Y + ClientY + 18);
   std::vector<FakeRun> runs;
   WaitFor([&] { return !(runs = FakeRuns(Out, 1, 0)).empty(); }, 5000);
-  ASSERT_EQ(runs.size(), 1u) << ReadFile(Trace);
+  ASSERT_EQ(runs.size(), 1u) << Prog->Trace();
   EXPECT_EQ(runs[0].Program, "fakeapp");
-  EXPECT_NE(ReadFile(Trace).find("Process: \"" + Fake + "\""), std::string::npos) << ReadFile(Trace);
+  EXPECT_TRUE(Prog->TraceHas("Process: \"" + Fake + "\"")) << Prog->Trace();
+  // What it saves at the end is where the window manager had it.
+  EXPECT_EQ(Prog->Stop(), 0);
+  XGeometry stored = StoredBounds();
+  EXPECT_TRUE(Same(stored, w)) << Text(stored) << " stored, " << Text(w) << " on the screen";
 }
 
 TEST_F(DesktopGeometry, ResizedByItsFrameItRearrangesItsButtons) {
-  TLaunchWindow* w = Window(RectWH(300, 400, 330, 200), 4);
-  w->AutoArrange = true;
-  w->ArrangeControls(true);
-  ShowLaunchWindow(w);
-  Settle(500);
-  ASSERT_GE(Rows(w), 2) << "four buttons do not fit one row yet";
-  Screenshot("geometry_3_before_the_resize");
+  ASSERT_NO_FATAL_FAILURE(Start(RectWH(300, 400, 330, 200), 4, true));
+  XGeometry w = Settled();
+  QImage shot = x::Screenshot("geometry_3_before_the_resize");
+  // Four buttons with their captions do not fit one row yet.
+  ASSERT_GT(Grey(shot, w, 44, 30), 0) << "one row only";
 
   // The right edge of the frame, half way down, dragged to the right.
-  int f = w->ClientOffset().x;
-  TPoint edge = Point(w->Right() - f / 2 - 1, w->Top() + w->Height() / 2);
-  ASSERT_EQ(w->NonClientHitTest(edge.x, edge.y), HTRIGHT);
-  int before = w->Width();
-  Drag(edge.x, edge.y, edge.x + 500, edge.y);
-  EXPECT_TRUE(WaitFor([&] { return Rows(w) == 1; }, 3000)) << "rows " << Rows(w) << ", width " << w->Width();
-  EXPECT_GT(w->Width(), before);
-  EXPECT_EQ(w->ArrangedClientWidth, w->ClientWidth());
-  EXPECT_FALSE(w->PendingArrange());
-  EXPECT_TRUE(WaitFor([w] { return SameAsX(w); }, 3000)) << XGeometry(w) << " " << w->BoundsRect();
-  Settle(300);
-  Screenshot("geometry_4_after_the_resize");
+  int before = w.W;
+  x::Drag(w.Right() - ClientX / 2 - 1, w.Y + w.H / 2, w.Right() - ClientX / 2 - 1 + 500, w.Y + w.H / 2);
+  EXPECT_TRUE(WaitFor([&] { return x::Geometry(Window).W > before; }, 3000));
+  w = Settled();
+  // One row: nothing of a button below the first.
+  EXPECT_TRUE(WaitFor([&] {
+    shot = x::Screenshot("geometry_4_after_the_resize");
+    return Grey(shot, w, 44, 30) == 0;
+  }, 3000)) << "still two rows, width " << w.W;
+  // Arranged again, the window fits its one row.
+  w = Settled();
+  EXPECT_EQ(Prog->Stop(), 0);
+  XGeometry stored = StoredBounds();
+  EXPECT_TRUE(Same(stored, w)) << Text(stored) << " stored, " << Text(w) << " on the screen";
+  std::string buttons = Prog->Export(Base + "Windows\\Primary\\Launch Buttons");
+  for (int i = 0; i < 4; ++i) {
+    size_t key = buttons.find("Launch Buttons\\0" + std::to_string(i) + "]");
+    ASSERT_NE(key, std::string::npos) << buttons;
+    EXPECT_EQ(Stored(buttons.substr(key), "Top"), "0") << i << "\n" << buttons;
+  }
 }
 
 // The remnant is an owned window: off the panel's task list and pagers, and
 // not kept above other windows.
 TEST_F(DesktopGeometry, RemnantStaysOffTaskbarsAndIsNotKeptOnTop) {
-  TLaunchWindow* w = Window(RectWH(500, 300, 300, 100), 1);
-  ShowLaunchWindow(w);
-  Settle(500);
-  ASSERT_TRUE(w->Remnant->Visible());
+  ASSERT_NO_FATAL_FAILURE(Start(RectWH(500, 300, 300, 100), 1, false));
+  auto remnant = [&] {
+    for (XId id : x::SearchClass(".", Prog->Pid()))
+      if (x::Viewable(id)) {
+        XGeometry g = x::Geometry(id);
+        if (g.W <= 16 || g.H <= 16) return id;
+      }
+    return XId(0);
+  };
+  XId rem = 0;
+  ASSERT_TRUE(WaitFor([&] { return (rem = remnant()) != 0; }, 3000));
+  // Its position set on the window's page: off, then shown again.
+  auto position = [&](int X, int Y) {
+    x::Activate(Window);
+    x::Key({"space"});
+    XId page = Prog->WaitWindow("^Launch window properties$", 10000);
+    ASSERT_NE(page, 0u) << x::Describe(Prog->Windows());
+    ASSERT_TRUE(WaitFor([&] { return x::Active() == page; }, 5000));
+    XGeometry d = x::Geometry(page);
+    x::Click(d.X + X, d.Y + Y);
+    x::Screenshot("geometry_remnant_page");
+    x::Click(d.X + DoneX, d.Y + DoneY);
+    ASSERT_TRUE(Prog->WaitGone("^Launch window properties$", 5000));
+  };
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "first shown" : "shown again");
-    std::string state = XState(w->Remnant);
-    EXPECT_NE(state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << state;
-    EXPECT_NE(state.find("_NET_WM_STATE_SKIP_PAGER"), std::string::npos) << state;
-    EXPECT_EQ(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+    EXPECT_TRUE(x::HasState(rem, "_NET_WM_STATE_SKIP_TASKBAR")) << x::Property(rem, "_NET_WM_STATE");
+    EXPECT_TRUE(x::HasState(rem, "_NET_WM_STATE_SKIP_PAGER")) << x::Property(rem, "_NET_WM_STATE");
+    EXPECT_FALSE(x::HasState(rem, "_NET_WM_STATE_ABOVE")) << x::Property(rem, "_NET_WM_STATE");
+    if (round == 1) break;
     // The window manager drops the states of a withdrawn window.
-    w->Remnant->Hide();
-    Settle(300);
-    w->Remnant->Show();
-    Settle(300);
+    ASSERT_NO_FATAL_FAILURE(position(RemnantOffX, RemnantOffY));
+    ASSERT_TRUE(WaitFor([&] { return !x::Viewable(rem); }, 3000));
+    ASSERT_NO_FATAL_FAILURE(position(RemnantTopLeftX, RemnantTopLeftY));
+    ASSERT_TRUE(WaitFor([&] { return x::Viewable(rem); }, 3000));
   }
   // The launch window itself has no owner and stays on the task list.
-  EXPECT_EQ(XState(w).find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos);
-  Screenshot("geometry_5_task_list");
+  EXPECT_FALSE(x::HasState(Window, "_NET_WM_STATE_SKIP_TASKBAR")) << x::Property(Window, "_NET_WM_STATE");
+  x::Screenshot("geometry_5_task_list");
 }
 
 }  // namespace
