@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFontInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QMouseEvent>
 
 #include <string>
@@ -151,6 +152,29 @@ TEST_F(Canvas, BitmapFilesAreBmpOnly) {
   EXPECT_TRUE(empty.Empty());
   empty.SetHeight(2);
   EXPECT_FALSE(empty.Empty());
+}
+
+TEST_F(Canvas, ResourceBitmapsReadAsTheImageReaderReadsThem) {
+  // Each stored picture, the splash's among them, pixel for pixel as the
+  // general reader gives it.
+  int checked = 0;
+  for (const QString& entry : QDir(":/res").entryList()) {
+    QImageReader reader(":/res/" + entry);
+    if (reader.format() != "bmp") continue;
+    QImage expected = reader.read().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull()) << entry.toStdString();
+    TBitmap b;
+    b.LoadFromResourceName(0, entry.toStdString());
+    ASSERT_EQ(b.Width(), expected.width()) << entry.toStdString();
+    ASSERT_EQ(b.Height(), expected.height()) << entry.toStdString();
+    int wrong = 0;
+    for (int y = 0; y < expected.height(); ++y)
+      for (int x = 0; x < expected.width(); ++x)
+        if (b.Pixel(x, y) != vclpriv::FromQColor(QColor(expected.pixel(x, y)))) ++wrong;
+    EXPECT_EQ(wrong, 0) << entry.toStdString();
+    ++checked;
+  }
+  EXPECT_GE(checked, 4);  // the rainbows and the About pictures at least
 }
 
 TEST_F(Canvas, StretchingTakesTheNearestPixel) {

@@ -249,6 +249,7 @@ TEST_F(RegistryExTest, SubKeysReadAtOnceReadAsKeysOpenedOneByOne) {
     raw.WriteExpandString("Path", "%WINDIR%");
     raw.WriteString("Flag", "yES");
     raw.WriteString("Spaced", "Yes ");
+    raw.WriteString("Größe", "9");
     ASSERT_TRUE(raw.OpenKey("\\RegExTest\\Many\\01", true));  // no values
     ASSERT_TRUE(raw.OpenKey("\\RegExTest\\Many\\Mixed", true));
     raw.WriteString("cAPTION", "Second");
@@ -257,7 +258,7 @@ TEST_F(RegistryExTest, SubKeysReadAtOnceReadAsKeysOpenedOneByOne) {
     raw.WriteString("Name", "Arial");
   }
   const char* keys[] = {"00", "01", "MIXED", "mixed", "Gone", "01", "00"};
-  const char* names[] = {"Caption", "CAPTION", "Left", "Dword", "Path", "Hint", "Flag", "Spaced", "Missing", ""};
+  const char* names[] = {"Caption", "CAPTION", "Left", "Dword", "Path", "Hint", "Flag", "Spaced", "Missing", "", "GRÖSSE", "gRÖße"};
   auto readAll = [&](TRegistryEx& Reg, bool AtOnce) {
     std::vector<std::string> out;
     EXPECT_TRUE(Reg.OpenKey("\\RegExTest\\Many", false));
@@ -304,4 +305,5 @@ TEST_F(RegistryExTest, SubKeysReadAtOnceReadAsKeysOpenedOneByOne) {
   EXPECT_EQ(expected[21], "yes/yes");  // "Flag"
   EXPECT_EQ(expected[24], "no/no");    // "Spaced"
   EXPECT_EQ(expected[27], "yes/no");   // "Missing"
+  EXPECT_EQ(expected[34], "9");        // "gRÖße", another case of "Größe"
 }

@@ -739,25 +739,36 @@ long RegSubKeyValues::Find(const std::string& Name) const {
 bool RegSubKeyValues::Value(size_t Key, const std::string& Name, DWORD& Type, const BYTE*& Data,
                             size_t& Size) const {
   if (Key >= FKeys.size()) return false;
-  char buf[64];
-  std::string long_;
-  const char* fold = buf;
-  size_t n = Name.size();
-  bool ascii = n <= sizeof buf;
-  for (size_t i = 0; ascii && i < n; ++i) {
-    char c = Name[i];
-    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-    buf[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  if (!ascii) {
-    long_ = Fold(Name);
-    fold = long_.data();
-    n = long_.size();
-  }
+  // A plain ASCII name (nearly every one) is upper-cased as it is compared with
+  // the folded names of the same length, never folded whole first.
+  bool ascii = true;
+  for (char c : Name)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  std::string folded;
+  if (!ascii) folded = Fold(Name);
+  const std::string& want = ascii ? Name : folded;
+  const size_t n = want.size();
   const Sub& k = FKeys[Key];
   for (size_t i = k.First; i < k.Last; ++i) {
     const Val& v = FValues[i];
-    if (v.FoldSize != n || std::memcmp(FBytes.data() + v.Fold, fold, n) != 0) continue;
+    if (v.FoldSize != n) continue;
+    const char* have = FBytes.data() + v.Fold;
+    bool same;
+    if (ascii) {
+      size_t j = 0;
+      for (; j < n; ++j) {
+        char c = want[j];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != have[j]) break;
+      }
+      same = j == n;
+    } else {
+      same = std::memcmp(have, want.data(), n) == 0;
+    }
+    if (!same) continue;
     Type = v.Type;
     Data = reinterpret_cast<const BYTE*>(FBytes.data() + v.Data);
     Size = v.DataSize;
