@@ -15,6 +15,7 @@
 #include "File_Menu.h"
 #include "FileMenuOptions.h"
 #include "FolderModel.h"
+#include "Graphics.h"
 #include "Prefix.h"
 
 namespace fs = std::filesystem;
@@ -66,10 +67,31 @@ void Model(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 
+// As a file menu builds its lines: the model's read, then the widest name and
+// extension measured in the menus' font.
+void Menu(benchmark::State& State) {
+  std::string linux;
+  const std::string win = Folder(static_cast<int>(State.range(0)), linux);
+  TBitmap canvasOwner;
+  canvasOwner.SetSize(8, 8);
+  TCanvas* canvas = canvasOwner.Canvas();
+  if (FileMenuOptions && FileMenuOptions->Font) canvas->Font()->Assign(FileMenuOptions->Font);
+  for (auto _ : State) {
+    TFileFolder* f = TFileFolder::CreateFromPath(win);
+    TFileMenuList list(sfSorted);
+    TLineMeasure widest(canvas);
+    FillFileMenuList(f, &list, nullptr, false, false, [&widest](TFileMenuItem* I) { widest.Add(I); });
+    benchmark::DoNotOptimize(widest.NameWidth + widest.ExtensionWidth);
+    delete f;
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
 }  // namespace
 
-BENCHMARK(Floor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(Model)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Floor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Model)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Menu)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   std::string sandbox = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/lumorra-bench";

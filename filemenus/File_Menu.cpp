@@ -10,6 +10,7 @@
 #include "ShlObj.h"
 #include "WinBase.h"
 #include "WinNotify.h"
+#include "WinUser.h"
 
 namespace {
 bool IsDirectory(const std::string& Path) {
@@ -107,37 +108,35 @@ void TFileMenu::ApplyOptions() {
 }
 
 void TFileMenu::FillLines() {
-  if (!Folder->FindFirst()) Abort();
-  bool hide = FileMenuOptions && FileMenuOptions->HideShortcutExtensions;
-  int nameWidth = 0, extWidth = 0;
-  for (;;) {
-    auto* item = new TFileMenuItem;
-    if (!Folder->FindNext(item, IconSize > 20)) {
-      delete item;
-      break;
-    }
-    SplitItemName(item, hide);
-    if (FilterActive && item->ItemKind == ikFile && FilterList &&
-        !FilterAccepts(FilterList, UpperCase(item->Extension))) {
-      delete item;
-      continue;
-    }
-    nameWidth = std::max(nameWidth, Canvas()->TextWidth(ShownName(item->LineName())));
-    if (!item->LineExtension().empty())
-      extWidth = std::max(extWidth, Canvas()->TextWidth(ShownName(UpperCase(item->LineExtension()))));
-    Items->Add(item);
-  }
+  // A large folder takes a while: the screen keeps being painted meanwhile,
+  // while what the user does waits for the menu.
+  DWORD turned = GetTickCount();
+  auto between = [&turned] {
+    if (GetTickCount() - turned < 40) return;
+    PumpMessagesExceptInput();
+    turned = GetTickCount();
+  };
+  TLineMeasure widest(Canvas());
+  auto kept = [&widest](TFileMenuItem* Item) { widest.Add(Item); };
+  if (!FillFileMenuList(Folder, Items, FilterActive ? FilterList : nullptr, FilterActive, IconSize > 20, kept,
+                        between))
+    Abort();
+  int extWidth = widest.ExtensionWidth;
   if (IsMyComputer(Folder->IDList))
     extWidth = Canvas()->TextWidth(".WWWWWWWWW");
   else
     extWidth = std::min(extWidth, Canvas()->TextWidth(".WWWWWWWW"));
-  Items->Renumber();
-  ExtensionX = IconSize + nameWidth + 12;
+  ExtensionX = IconSize + widest.NameWidth + 12;
   MenuWidth = ExtensionX + 4 + extWidth;
   MenuHeight = Items->Count * LineHeight + 8;
 }
 
 void TFileMenu::BuildMenu(LPCITEMIDLIST IDList, TSortFlags SortFlags) {
+  struct Building {
+    bool& Flag;
+    explicit Building(bool& F) : Flag(F) { Flag = true; }
+    ~Building() { Flag = false; }
+  } building(FBuilding);
   ShowHourglass();
   delete Folder;
   Folder = nullptr;
@@ -164,6 +163,9 @@ void TFileMenu::BuildMenu(LPCITEMIDLIST IDList, TSortFlags SortFlags) {
     Items->Clear();
   FolderPath.clear();
   FolderPathSlash.clear();
+  // The old lines are gone: nothing painted during the read may point at them.
+  HotItem = nullptr;
+  DropTarget = nullptr;
   ApplyOptions();
   FillLines();
   HotItem = nullptr;
@@ -212,6 +214,7 @@ void TFileMenu::BuildMenu(LPCITEMIDLIST IDList, TSortFlags SortFlags) {
 }
 
 void TFileMenu::OpenFolder(LPCITEMIDLIST IDList, bool CloseOnError) {
+  if (FBuilding) return;
   if (ModalBusy) {
     BringForwardOtherWindows();
     MessageBeep(0);
@@ -236,6 +239,7 @@ void TFileMenu::OpenFolder(LPCITEMIDLIST IDList, bool CloseOnError) {
 }
 
 void TFileMenu::RefreshMenu() {
+  if (FBuilding) return;
   int position = FPosition;
   OpenFolder(Folder ? Folder->IDList : nullptr, true);
   SetPosition(position);

@@ -2,13 +2,17 @@
 // into them, and the folder monitor that keeps open menus up to date.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Classes.h"
 #include "FolderModel.h"
 #include "UniversalTimer.h"
+
+class TCanvas;
 
 // ---- The lines (File_Menu_List.cpp).
 
@@ -93,11 +97,30 @@ bool FilterAccepts(TStringList* FilterList, const std::string& Extension);
 // Splits an item's name into Name, Extension and HiddenExtension by its kind
 // and the option HideShortcutExtensions.
 void SplitItemName(TFileMenuItem* Item, bool HideShortcutExtensions);
-// Reads a folder into a list, one sorted insertion per entry: the names split,
-// files whose extension the active filter refuses left out. False when the
-// folder cannot be listed.
+// Reads a folder into a list, each line where one sorted insertion per entry
+// would put it: the names split, files whose extension the active filter
+// refuses left out. False when the folder cannot be listed. Kept, when given,
+// is called for each line kept, as it is read; Between now and then between
+// entries (a long read lets the event loop turn there).
 bool FillFileMenuList(TWinFolder* Folder, TFileMenuList* Items, TStringList* FilterList, bool FilterActive,
-                      bool LargeIcons);
+                      bool LargeIcons, const std::function<void(TFileMenuItem*)>& Kept = {},
+                      const std::function<void()>& Between = {});
+
+// The widths on a canvas of the widest shown name and of the widest shown
+// upper-case extension of the lines given to it (0 while none).
+class TLineMeasure {
+public:
+  explicit TLineMeasure(TCanvas* ACanvas) : Canvas(ACanvas) {}
+  void Add(const TFileMenuItem* Item);
+
+  int NameWidth = 0;
+  int ExtensionWidth = 0;
+
+private:
+  TCanvas* Canvas;
+  // A large folder has many names but few extensions: each is measured once.
+  std::unordered_map<std::string, int> Extensions;
+};
 
 // ---- The folder monitor (File_Menu_Monitor.cpp).
 

@@ -148,6 +148,9 @@ private:
   int FPosition = 0;
   int FThumbGrab = -1;  // where the thumb was taken (pointer y - thumb top), -1: not dragged
   bool FPainting = false;
+  // A folder is being read: the screen is painted meanwhile, and the folder
+  // is not read again from inside that read.
+  bool FBuilding = false;
 };
 
 // Which side of its owner form a frame takes: 0 inside the (maximised) form,

@@ -5,8 +5,10 @@
 
 #include "File_Menu.h"
 #include "FileMenuOptions.h"
+#include "Graphics.h"
 #include "QelLibrary.h"
 #include "SysUtils.h"
+#include "WinBase.h"
 
 // ---- TFileMenuItem
 
@@ -270,18 +272,21 @@ void SplitItemName(TFileMenuItem* Item, bool HideShortcutExtensions) {
 }
 
 bool FillFileMenuList(TWinFolder* Folder, TFileMenuList* Items, TStringList* FilterList, bool FilterActive,
-                      bool LargeIcons) {
+                      bool LargeIcons, const std::function<void(TFileMenuItem*)>& Kept,
+                      const std::function<void()>& Between) {
   if (!Folder->FindFirst()) return false;
   const bool hide = FileMenuOptions && FileMenuOptions->HideShortcutExtensions;
   // Sorted once at the end, not line by line.
   std::vector<TFileMenuItem*> found;
   try {
-    for (;;) {
+    for (unsigned n = 1;; ++n) {
+      if (Between && n % 64 == 0) Between();
       auto item = std::make_unique<TFileMenuItem>();
       if (!Folder->FindNext(item.get(), LargeIcons)) break;
       SplitItemName(item.get(), hide);
       if (FilterActive && item->ItemKind == ikFile && FilterList && !FilterAccepts(FilterList, item->Extension))
         continue;
+      if (Kept) Kept(item.get());
       found.push_back(item.release());
     }
   } catch (...) {
@@ -291,4 +296,13 @@ bool FillFileMenuList(TWinFolder* Folder, TFileMenuList* Items, TStringList* Fil
   Items->AddAll(found);
   Items->Renumber();
   return true;
+}
+
+void TLineMeasure::Add(const TFileMenuItem* Item) {
+  NameWidth = std::max(NameWidth, Canvas->TextWidth(ShownName(Item->LineName())));
+  const std::string ext = Item->LineExtension();
+  if (ext.empty()) return;
+  auto it = Extensions.find(ext);
+  if (it == Extensions.end()) it = Extensions.emplace(ext, Canvas->TextWidth(ShownName(UpperCase(ext)))).first;
+  ExtensionWidth = std::max(ExtensionWidth, it->second);
 }

@@ -563,6 +563,62 @@ TEST_F(FolderModelTest, TheControlPanelHoldsTheStandInsApplets) {
   EXPECT_EQ(parsing, (std::vector<std::string>{"TimeDate.cpl", "Desk.Cpl"}));  // Date/Time, Display
 }
 
+// A large folder's entries are looked at ahead of the caller: each entry's
+// find data is still its own, in the listing's order, with two searches of one
+// folder open at once and one of them closed halfway.
+TEST_F(FolderModelTest, ALargeListingGivesEachEntryItsOwnFacts) {
+  const int n = 1500;
+  auto nameOf = [](int I) { return "e" + std::to_string(10000 + I) + (I % 10 == 0 ? "" : ".dat"); };
+  for (int i = 0; i < n; ++i) {
+    const std::string linux = LinuxDir + "/" + nameOf(i);
+    if (i % 10 == 0)
+      fs::create_directories(linux);
+    else
+      WriteFile(linux, std::string(static_cast<size_t>(i % 7), 'x'));
+  }
+  bool stored = true;  // a file system without extended attributes keeps no hidden bit
+  for (int i = 0; i < n; i += 13)
+    stored = SetFileAttributes((WinDir + "\\" + nameOf(i)).c_str(), FILE_ATTRIBUTE_HIDDEN) && stored;
+  for (int i = 1; i < n; i += 17) chmod((LinuxDir + "/" + nameOf(i)).c_str(), 0444);
+  std::vector<std::string> expected;
+  for (int i = 0; i < n; ++i) expected.push_back(nameOf(i));
+  std::sort(expected.begin(), expected.end());
+
+  WIN32_FIND_DATA a, b;
+  HANDLE full = FindFirstFile((WinDir + "\\*.*").c_str(), &a);
+  HANDLE half = FindFirstFile((WinDir + "\\*.*").c_str(), &b);
+  ASSERT_NE(full, INVALID_HANDLE_VALUE);
+  ASSERT_NE(half, INVALID_HANDLE_VALUE);
+  std::vector<std::string> seen;
+  int halfSeen = 1;
+  do {
+    const std::string name = a.cFileName;
+    if (name == "." || name == "..") continue;
+    seen.push_back(name);
+    const int i = std::stoi(name.substr(1, 5)) - 10000;
+    // What a search for that one entry finds.
+    WIN32_FIND_DATA one;
+    HANDLE alone = FindFirstFile((WinDir + "\\" + name).c_str(), &one);
+    ASSERT_NE(alone, INVALID_HANDLE_VALUE) << name;
+    FindClose(alone);
+    EXPECT_EQ(a.dwFileAttributes, one.dwFileAttributes) << name;
+    EXPECT_EQ(a.ftLastWriteTime.dwLowDateTime, one.ftLastWriteTime.dwLowDateTime) << name;
+    EXPECT_EQ(a.nFileSizeLow, i % 10 == 0 ? 0u : static_cast<DWORD>(i % 7)) << name;
+    if (stored) {
+      EXPECT_EQ((a.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0, i % 13 == 0) << name;
+    }
+    EXPECT_EQ((a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, i % 10 == 0) << name;
+    if (halfSeen < n / 2 && FindNextFile(half, &b)) ++halfSeen;
+    if (halfSeen == n / 2) {
+      EXPECT_TRUE(FindClose(half));
+      ++halfSeen;
+    }
+  } while (FindNextFile(full, &a));
+  EXPECT_TRUE(FindClose(full));
+  EXPECT_EQ(seen, expected);
+  EXPECT_FALSE(FindClose(half));
+}
+
 TEST_F(FolderModelTest, HiddenAndSystemBitsLiveInTheExtendedAttribute) {
   Touch("plain.txt");
   Touch(".dotted");

@@ -10,6 +10,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <unordered_map>
 
 #include "private/DosAttributes.h"
@@ -52,9 +53,10 @@ struct XattrArgs {
   std::uint32_t Size;
   std::uint32_t Flags;
 };
-bool gNoGetXattrAt = false;
+// Folders are read on more than one thread.
+std::atomic<bool> gNoGetXattrAt{false};
 #else
-bool gNoGetXattrAt = true;
+std::atomic<bool> gNoGetXattrAt{true};
 #endif
 
 }  // namespace

@@ -8,9 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Prefix.h"
@@ -19,6 +23,21 @@
 #include "private/Paths.h"
 
 namespace {
+// What is learnt of one entry: all that its find data is made of.
+struct Facts {
+  std::string Win;  // the name as Windows spells it
+  DWORD Attributes = 0;
+  FILETIME Created, Accessed, Written;
+  unsigned long long Size = 0;
+  bool Ok = false;
+};
+
+enum : unsigned char { kFree, kBusy, kDone };
+
+// A large folder's entries are looked at ahead of the caller on a thread of
+// their own, so that the caller's FindNextFile mostly finds them known.
+constexpr size_t kLookAheadFrom = 512;
+
 struct Search {
   std::string Dir;
   std::vector<std::string> Names;
@@ -29,8 +48,22 @@ struct Search {
   gid_t Gid = 0;
   std::vector<gid_t> Groups;
   // The file system keeps no extended attributes: no entry has stored bits to ask for.
-  mutable bool NoStoredBits = false;
+  mutable std::atomic<bool> NoStoredBits{false};
   dev_t Dev = 0;  // the folder's file system
+
+  // With the look-ahead: each entry's facts and who has them (kFree, kBusy, kDone).
+  std::unique_ptr<Facts[]> Known;
+  std::unique_ptr<std::atomic<unsigned char>[]> State;
+  std::atomic<size_t> Claim{0};  // the next entry a look-ahead thread takes
+  std::atomic<bool> Stop{false};
+  std::vector<std::thread> Ahead;
+
+  ~Search() { EndLookAhead(); }
+  void EndLookAhead() {
+    Stop = true;
+    for (std::thread& t : Ahead) t.join();
+    Ahead.clear();
+  }
 };
 
 // Write permission as access() would tell it (short of access lists), from the
@@ -44,8 +77,8 @@ bool Writable(const Search& S, const struct stat& St) {
   return St.st_mode & S_IWOTH;
 }
 
-std::map<HANDLE, Search>& Searches() {
-  static std::map<HANDLE, Search> s;
+std::map<HANDLE, std::unique_ptr<Search>>& Searches() {
+  static std::map<HANDLE, std::unique_ptr<Search>> s;
   return s;
 }
 
@@ -64,17 +97,18 @@ FILETIME ToFileTime(const timespec& T) {
   return f;
 }
 
-bool Fill(const Search& S, const std::string& Name, WIN32_FIND_DATA* Data) {
+// The facts of one entry; Ok false for one that is not to be handed out.
+void Look(const Search& S, const std::string& Name, Facts& F) {
   const std::string& Dir = S.Dir;
   const int DirFd = S.DirFd;
+  F.Ok = false;
   // The name as Windows spells it; one that does not fit is never handed out
   // cut down to another name.
-  const std::string win = winpaths::LinuxNameToWin(Name);
-  if (win.size() >= MAX_PATH) return false;
-  *Data = WIN32_FIND_DATA();
+  F.Win = winpaths::LinuxNameToWin(Name);
+  if (F.Win.size() >= MAX_PATH) return;
   struct stat st;
   if (fstatat(DirFd, Name.c_str(), &st, 0) != 0 && fstatat(DirFd, Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    return false;
+    return;
   DWORD attr = 0;
   if (S_ISDIR(st.st_mode)) attr |= FILE_ATTRIBUTE_DIRECTORY;
   if (!Name.empty() && Name[0] == '.' && Name != "." && Name != "..") attr |= FILE_ATTRIBUTE_HIDDEN;
@@ -82,28 +116,103 @@ bool Fill(const Search& S, const std::string& Name, WIN32_FIND_DATA* Data) {
   if (!S_ISDIR(st.st_mode)) attr |= FILE_ATTRIBUTE_ARCHIVE;
   if (!attr) attr = FILE_ATTRIBUTE_NORMAL;
   if (S.NoStoredBits && st.st_dev == S.Dev) {
-    Data->dwFileAttributes = attr;
+    F.Attributes = attr;
   } else {
     bool unsupported = false;
-    Data->dwFileAttributes = dosattr::MergeAt(DirFd, Dir, Name, attr, &unsupported);
+    F.Attributes = dosattr::MergeAt(DirFd, Dir, Name, attr, &unsupported);
     // Known for the folder's own file system only: an entry may be a mount point.
     if (unsupported && st.st_dev == S.Dev) S.NoStoredBits = true;
   }
-  Data->ftCreationTime = ToFileTime(st.st_ctim);
-  Data->ftLastAccessTime = ToFileTime(st.st_atim);
-  Data->ftLastWriteTime = ToFileTime(st.st_mtim);
-  unsigned long long size = S_ISDIR(st.st_mode) ? 0 : static_cast<unsigned long long>(st.st_size);
-  Data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
-  Data->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFF);
-  std::strncpy(Data->cFileName, win.c_str(), MAX_PATH - 1);
-  return true;
+  F.Created = ToFileTime(st.st_ctim);
+  F.Accessed = ToFileTime(st.st_atim);
+  F.Written = ToFileTime(st.st_mtim);
+  F.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<unsigned long long>(st.st_size);
+  F.Ok = true;
+}
+
+void ToFindData(const Facts& F, WIN32_FIND_DATA* Data) {
+  *Data = WIN32_FIND_DATA();
+  Data->dwFileAttributes = F.Attributes;
+  Data->ftCreationTime = F.Created;
+  Data->ftLastAccessTime = F.Accessed;
+  Data->ftLastWriteTime = F.Written;
+  Data->nFileSizeHigh = static_cast<DWORD>(F.Size >> 32);
+  Data->nFileSizeLow = static_cast<DWORD>(F.Size & 0xFFFFFFFF);
+  std::strncpy(Data->cFileName, F.Win.c_str(), MAX_PATH - 1);
+}
+
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// A look-ahead thread: the entries in order, each taken by whoever comes to
+// it first (another look-ahead thread or the caller).
+void LookAhead(Search* S) {
+  while (!S->Stop.load(std::memory_order_relaxed)) {
+    const size_t i = S->Claim.fetch_add(1, std::memory_order_relaxed);
+    if (i >= S->Names.size()) break;
+    unsigned char expected = kFree;
+    if (!S->State[i].compare_exchange_strong(expected, kBusy, std::memory_order_acq_rel)) continue;
+    Look(*S, S->Names[i], S->Known[i]);
+    S->State[i].store(kDone, std::memory_order_release);
+  }
+}
+
+void StartLookAhead(Search& S) {
+  if (S.Names.size() < kLookAheadFrom) return;
+  S.Known.reset(new Facts[S.Names.size()]);
+  S.State.reset(new std::atomic<unsigned char>[S.Names.size()]);
+  for (size_t i = 0; i < S.Names.size(); ++i) S.State[i].store(kFree, std::memory_order_relaxed);
+  // Two beside the caller keep up with what it does with each entry.
+  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned threads = cores > 2 ? 2 : 1;
+  for (unsigned t = 0; t < threads; ++t) {
+    try {
+      S.Ahead.emplace_back(LookAhead, &S);
+    } catch (const std::system_error&) {
+      break;  // fewer threads, or none: the caller looks at the rest itself
+    }
+  }
+}
+
+bool Fill(Search& S, size_t I, WIN32_FIND_DATA* Data) {
+  if (!S.State) {
+    Facts f;
+    Look(S, S.Names[I], f);
+    if (f.Ok) ToFindData(f, Data);
+    return f.Ok;
+  }
+  unsigned char expected = kFree;
+  if (S.State[I].compare_exchange_strong(expected, kBusy, std::memory_order_acq_rel)) {
+    Look(S, S.Names[I], S.Known[I]);
+    S.State[I].store(kDone, std::memory_order_release);
+  } else {
+    // The look-ahead is at this very entry: a few microseconds, so spun out
+    // before the processor is given up.
+    for (int spins = 0; S.State[I].load(std::memory_order_acquire) != kDone; ++spins) {
+      if (spins < 4000)
+        Relax();
+      else
+        std::this_thread::yield();
+    }
+  }
+  Facts& f = S.Known[I];
+  if (f.Ok) ToFindData(f, Data);
+  const bool ok = f.Ok;
+  f.Win = std::string();  // handed out: no need to keep it
+  return ok;
 }
 
 bool FillNext(Search& S, WIN32_FIND_DATA* Data) {
   while (S.Next < S.Names.size()) {
-    if (Fill(S, S.Names[S.Next++], Data)) return true;
+    if (Fill(S, S.Next++, Data)) return true;
   }
   // Nothing more to look at: the folder is let go even before FindClose.
+  S.EndLookAhead();
   if (S.DirFd >= 0) close(S.DirFd);
   S.DirFd = -1;
   return false;
@@ -122,7 +231,8 @@ HANDLE FindFirstFile(const char* FileName, WIN32_FIND_DATA* FindData) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  Search s;
+  auto owned = std::make_unique<Search>();
+  Search& s = *owned;
   s.Dir = dir;
   s.DirFd = dup(dirfd(d));
   struct statvfs vfs;
@@ -143,12 +253,13 @@ HANDLE FindFirstFile(const char* FileName, WIN32_FIND_DATA* FindData) {
   }
   closedir(d);
   std::sort(s.Names.begin(), s.Names.end());
+  if (s.DirFd >= 0) StartLookAhead(s);
   if (s.DirFd < 0 || !FillNext(s, FindData)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
   HANDLE h = NextHandle();
-  Searches()[h] = std::move(s);
+  Searches()[h] = std::move(owned);
   return h;
 }
 
@@ -158,7 +269,7 @@ BOOL FindNextFile(HANDLE FindFile, WIN32_FIND_DATA* FindData) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (!FillNext(it->second, FindData)) {
+  if (!FillNext(*it->second, FindData)) {
     SetLastError(ERROR_NO_MORE_ITEMS);
     return FALSE;
   }
@@ -168,7 +279,8 @@ BOOL FindNextFile(HANDLE FindFile, WIN32_FIND_DATA* FindData) {
 BOOL FindClose(HANDLE FindFile) {
   auto it = Searches().find(FindFile);
   if (it == Searches().end()) return FALSE;
-  if (it->second.DirFd >= 0) close(it->second.DirFd);
+  it->second->EndLookAhead();
+  if (it->second->DirFd >= 0) close(it->second->DirFd);
   Searches().erase(it);
   return TRUE;
 }

@@ -55,6 +55,9 @@ BOOL KillTimer(HWND Wnd, std::uintptr_t IdEvent);
 
 // Runs the posted messages and events that are waiting (the loop's one step).
 void PumpMessages();
+// The same, but what the user types and clicks waits for a later turn: for
+// long work that keeps the screen painted and the timers running.
+void PumpMessagesExceptInput();
 
 // The end of the session. SIGTERM cannot be refused: SessionEnding() becomes true,
 // every modal loop returns as cancelled and none opens until the stack is back in

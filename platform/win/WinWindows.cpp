@@ -338,6 +338,11 @@ void PumpMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void PumpMessagesExceptInput() {
+  if (!QCoreApplication::instance()) return;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void RunMessageLoop() {
   if (gQuitPosted) {
     gQuitPosted = false;
