@@ -15,6 +15,7 @@
 #include "../platform/vcl/private/FormsDesktop.h"
 #include "../platform/vcl/private/WidgetHost.h"
 #include "../platform/win/private/X11.h"
+#include "DesktopFixture.h"
 #include "Forms.h"
 #include "Initialise.h"
 #include "LaunchWindow.h"
@@ -30,34 +31,15 @@
 #include "WinUser.h"
 #include "_Popups.h"
 
-using testsupport::Process;
-using testsupport::RunProcess;
-using testsupport::WaitFor;
+using namespace testsupport;
 
 namespace {
 
-std::string Tool(const std::vector<std::string>& Argv) { return RunProcess(Argv, {}, 10000).Output; }
-
-// The X window of a title, as xdotool finds it (0: none).
-unsigned long XidOf(const std::string& Title) {
-  std::string out = Tool({"/usr/bin/xdotool", "search", "--name", "^" + Title + "$"});
-  return out.empty() ? 0 : std::stoul(out);
-}
-
-unsigned long ActiveXid() {
-  std::string out = Tool({"/usr/bin/xprop", "-root", "_NET_ACTIVE_WINDOW"});
-  size_t hash = out.find("# ");
-  return hash == std::string::npos ? 0 : std::stoul(out.substr(hash + 2), nullptr, 16);
-}
-
-std::string NetState(unsigned long Xid) {
-  return Tool({"/usr/bin/xprop", "-id", std::to_string(Xid), "_NET_WM_STATE"});
-}
-
-class DesktopTaskMenu : public ::testing::Test {
+class DesktopTaskMenu : public DesktopTest {
 protected:
   void SetUp() override {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+    DesktopTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     static int argc = 1;
     static char name[] = "desktop_taskmenu";
     static char* argv[] = {name, nullptr};
@@ -81,6 +63,7 @@ protected:
   }
   void TearDown() override {
     Terms.clear();
+    DesktopTest::TearDown();
     if (!Started) return;
     SetPopupMenuResponderForTest(nullptr);
     SetMessageBoxResponderForTest(nullptr);
@@ -108,74 +91,80 @@ protected:
     Tick();
     return Items() == Want;
   }
-  // Clicks the item's entry in the frame with the X server's pointer.
-  void ClickItem(const std::string& Caption, const char* Button = "1") {
-    // Apart from the last click by more than a double click's time.
-    WaitFor([] { return false; }, 600);
+  // Every item laid out and drawn on the bar.
+  bool BarDrawn() {
+    for (TXMenuItem* c = Bar->RootItem->FirstChild; c; c = c->Next)
+      if (c->ItemRect.right <= c->ItemRect.left) return false;
+    return true;
+  }
+  // Clicks the item's entry on the bar with the X server's pointer.
+  void ClickItem(const std::string& Caption, int Button = 1) {
     TTaskMenuItem* item = Item(Caption);
     ASSERT_NE(item, nullptr) << Caption;
     RECT r;
     ASSERT_TRUE(GetMenuItemRect(PrimaryWindow->Handle(), Bar->MenuHandle(), static_cast<UINT>(item->IndexInParent()),
                                 &r));
-    Tool({"/usr/bin/xdotool", "mousemove", std::to_string((r.left + r.right) / 2), std::to_string((r.top + r.bottom) / 2),
-          "click", Button});
+    // Each click lands apart from the last, so that two are never a double click.
+    Side = -Side;
+    x::Click((r.left + r.right) / 2 + Side * (r.right - r.left) / 4, (r.top + r.bottom) / 2, Button);
   }
-  void Screenshot(const std::string& Name) {
-    Tool({"/usr/bin/import", "-window", "root", testsupport::BuildDir() + "/" + Name});
-  }
+  int Side = 1;
+  XId TermWindow(const std::string& Title) { return x::WaitWindow("^" + Title + "$"); }
+  bool Hidden(XId W) { return x::HasState(W, "_NET_WM_STATE_HIDDEN"); }
   TTaskMenuBar* Bar = nullptr;
   bool Started = false;
   std::vector<std::unique_ptr<Process>> Terms;
 };
 
 TEST_F(DesktopTaskMenu, ListsTheXtermsAndFollowsClicksAndTheirComingAndGoing) {
-  ASSERT_TRUE(WaitFor([&] { return PrimaryWindow->Visible() && ActiveXid() != 0; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return PrimaryWindow->Visible() && x::Active() != 0; }, 5000));
   StartTerm("Alpha Term");
   StartTerm("Beta Term");
   StartTerm("Gamma Term");
   const std::vector<std::string> three{"Shutdown", "Alpha Term", "Beta Term", "Gamma Term"};
   ASSERT_TRUE(WaitFor([&] { return ListsExactly(three); }, 10000)) << testing::PrintToString(Items());
-  WaitFor([] { return false; }, 500);  // the bar repainted
-  Screenshot("desktop_taskmenu.png");
+  ASSERT_TRUE(WaitFor([&] { return BarDrawn(); }, 5000));
+  x::Screenshot("desktop_taskmenu");
 
   // The xterms map in any order and the last one mapped has the foreground;
   // Gamma is brought forward, so that Beta is not in front at its first click.
-  unsigned long gamma = XidOf("Gamma Term");
+  XId gamma = TermWindow("Gamma Term");
   ASSERT_NE(gamma, 0u);
-  Tool({"/usr/bin/xdotool", "windowactivate", std::to_string(gamma)});
+  ASSERT_TRUE(x::Activate(gamma));
   ASSERT_TRUE(WaitFor([&] {
     Tick();
-    return ActiveXid() == gamma && LastForegroundTask == Item("Gamma Term")->Window;
-  }, 5000));
+    return x::Active() == gamma && LastForegroundTask == Item("Gamma Term")->Window;
+  }, 5000)) << x::Describe({x::Active()});
 
   // A click activates the one clicked.
-  unsigned long beta = XidOf("Beta Term");
+  XId beta = TermWindow("Beta Term");
   ASSERT_NE(beta, 0u);
   ClickItem("Beta Term");
-  ASSERT_TRUE(WaitFor([&] { return ActiveXid() == beta; }, 5000));
-  // Clicked again while it is in front: minimised.
-  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == Item("Beta Term")->Window; }, 5000));
-  Tick();
-  EXPECT_EQ(LastForegroundTask, Item("Beta Term")->Window);
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == beta; }, 5000)) << x::Describe({x::Active()});
+  // Clicked again while it is in front: minimised. The bar's own tick has
+  // seen it in front first.
+  ASSERT_TRUE(WaitFor([&] { return LastForegroundTask == Item("Beta Term")->Window; }, 5000));
   ClickItem("Beta Term");
-  ASSERT_TRUE(WaitFor([&] { return NetState(beta).find("_NET_WM_STATE_HIDDEN") != std::string::npos; }, 5000))
-      << NetState(beta);
+  ASSERT_TRUE(WaitFor([&] { return Hidden(beta); }, 5000)) << x::Property(beta, "_NET_WM_STATE");
   // Minimised, it stays listed; a click restores it and brings it forward.
   ASSERT_TRUE(ListsExactly(three));
   ClickItem("Beta Term");
-  ASSERT_TRUE(WaitFor([&] {
-    return NetState(beta).find("_NET_WM_STATE_HIDDEN") == std::string::npos && ActiveXid() == beta;
-  }, 5000)) << NetState(beta);
+  ASSERT_TRUE(WaitFor([&] { return !Hidden(beta) && x::Active() == beta; }, 5000))
+      << x::Property(beta, "_NET_WM_STATE");
 
-  // A closed xterm goes within two ticks; a new one comes.
+  // A closed xterm goes at the next rebuild, which an inactive program makes
+  // every other tick; a new one comes.
+  XId alpha = TermWindow("Alpha Term");
   Terms[0]->Stop(SIGTERM);
-  bool gone = false;
-  for (int tick = 0; tick < 2 && !gone; ++tick) {
-    WaitFor([] { return false; }, 500);
-    Tick();
-    gone = Item("Alpha Term") == nullptr;
-  }
-  EXPECT_TRUE(gone) << testing::PrintToString(Items());
+  ASSERT_TRUE(WaitFor([&] {
+    std::vector<XId> listed = x::ClientList();
+    return std::find(listed.begin(), listed.end(), alpha) == listed.end();
+  }, 5000));
+  EXPECT_TRUE(WaitFor([&] {
+    Bar->RefreshTasks(Bar->Timer);
+    Bar->RefreshTasks(Bar->Timer);
+    return Item("Alpha Term") == nullptr;
+  }, 5000)) << testing::PrintToString(Items());
   StartTerm("Delta Term");
   EXPECT_TRUE(WaitFor([&] { return ListsExactly({"Shutdown", "Beta Term", "Delta Term", "Gamma Term"}); }, 10000))
       << testing::PrintToString(Items());
@@ -184,34 +173,32 @@ TEST_F(DesktopTaskMenu, ListsTheXtermsAndFollowsClicksAndTheirComingAndGoing) {
 TEST_F(DesktopTaskMenu, TheSystemMenuMinimisesMaximisesAndClosesTheXterm) {
   StartTerm("Sys Term");
   ASSERT_TRUE(WaitFor([&] { return ListsExactly({"Shutdown", "Sys Term"}); }, 10000));
-  unsigned long xid = XidOf("Sys Term");
+  XId xid = TermWindow("Sys Term");
   ASSERT_NE(xid, 0u);
   WPARAM answer = 0;
   SetPopupMenuResponderForTest([&](HMENU, UINT, const RECT&) { return static_cast<UINT>(answer); });
 
   answer = SC_MINIMIZE;
-  ClickItem("Sys Term", "3");
-  EXPECT_TRUE(WaitFor([&] { return NetState(xid).find("_NET_WM_STATE_HIDDEN") != std::string::npos; }, 5000))
-      << NetState(xid);
+  ClickItem("Sys Term", 3);
+  EXPECT_TRUE(WaitFor([&] { return Hidden(xid); }, 5000)) << x::Property(xid, "_NET_WM_STATE");
   EXPECT_EQ(Bar->SystemMenuWindow, 0u);
 
   answer = SC_MAXIMIZE;
-  ClickItem("Sys Term", "3");
+  ClickItem("Sys Term", 3);
   EXPECT_TRUE(WaitFor([&] {
-    std::string s = NetState(xid);
-    return s.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
-           s.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
-  }, 5000)) << NetState(xid);
+    return x::HasState(xid, "_NET_WM_STATE_MAXIMIZED_VERT") && x::HasState(xid, "_NET_WM_STATE_MAXIMIZED_HORZ");
+  }, 5000)) << x::Property(xid, "_NET_WM_STATE");
 
   // The maximised xterm covers the bar until ours is in front again.
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == xid; }, 5000));
   SetForegroundWindow(PrimaryWindow->Handle());
-  ASSERT_TRUE(WaitFor([&] { return ActiveXid() != xid; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == PrimaryWindow->Widget()->winId(); }, 5000))
+      << x::Describe({x::Active()});
   answer = SC_CLOSE;
-  ClickItem("Sys Term", "3");
+  ClickItem("Sys Term", 3);
   EXPECT_TRUE(WaitFor([&] { return !Terms[0]->Running(); }, 5000)) << "xterm ends when asked to close";
   EXPECT_TRUE(WaitFor([&] { return ListsExactly({"Shutdown"}); }, 5000)) << testing::PrintToString(Items());
 }
-
 
 // While nothing changes, a tick of the bar asks the X server nothing: the
 // windows, their states, the active one and the mouse buttons are known from
@@ -220,11 +207,11 @@ TEST_F(DesktopTaskMenu, TheSystemMenuMinimisesMaximisesAndClosesTheXterm) {
 TEST_F(DesktopTaskMenu, ATickOfAnUnchangedDesktopSendsNoRequest) {
   const winpriv::x11::Display* d = winpriv::x11::Get();
   ASSERT_NE(d, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return PrimaryWindow->Visible() && ActiveXid() != 0; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return PrimaryWindow->Visible() && x::Active() != 0; }, 5000));
   StartTerm("Quiet Term");
   ASSERT_TRUE(WaitFor([&] { return ListsExactly({"Shutdown", "Quiet Term"}); }, 10000))
       << testing::PrintToString(Items());
-  unsigned long quiet = XidOf("Quiet Term");
+  XId quiet = TermWindow("Quiet Term");
   ASSERT_NE(quiet, 0u);
   // Requests counted by their sequence numbers: a no-op before and after.
   auto requestsOfTicks = [&] {
@@ -233,13 +220,13 @@ TEST_F(DesktopTaskMenu, ATickOfAnUnchangedDesktopSendsNoRequest) {
     for (int i = 0; i < 4; ++i) Tick();
     return xcb_no_operation(d->Conn).sequence - before - 1;
   };
-  ASSERT_TRUE(WaitFor([&] { return ActiveXid() == quiet && GetForegroundWindow() == Item("Quiet Term")->Window; },
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == quiet && GetForegroundWindow() == Item("Quiet Term")->Window; },
                       5000));
   EXPECT_EQ(requestsOfTicks(), 0u);
   EXPECT_EQ(LastForegroundTask, Item("Quiet Term")->Window);
 
-  PrimaryWindow->SetFocus();
-  ASSERT_TRUE(WaitFor([&] { return IsAppForeground() && ActiveXid() == PrimaryWindow->Widget()->winId(); }, 5000));
+  SetForegroundWindow(PrimaryWindow->Handle());
+  ASSERT_TRUE(WaitFor([&] { return IsAppForeground() && x::Active() == PrimaryWindow->Widget()->winId(); }, 5000));
   EXPECT_EQ(requestsOfTicks(), 0u);
   EXPECT_EQ(LastForegroundTask, 0u);
 

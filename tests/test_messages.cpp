@@ -14,6 +14,7 @@
 #include "Trace.h"
 #include "WinBase.h"
 #include "WinUser.h"
+#include "../platform/win/private/WinInternal.h"
 
 using testsupport::WaitFor;
 
@@ -211,6 +212,22 @@ TEST_F(Messages, WindowTimerPostsWmTimerAndGoesWithItsWindow) {
   WaitFor([&] { return t.elapsed() > 250; }, 1000);
   EXPECT_EQ(ids, (std::vector<WPARAM>{7, 7}));
   EXPECT_FALSE(KillTimer(w, 7));  // went with the window
+}
+
+// A timer that fell due before a menu's command was posted still comes after
+// it: the platform made a timer's message only when nothing else waited.
+TEST_F(Messages, ATimersMessageWaitsBehindMessagesPostedAfterIt) {
+  std::vector<UINT> seen;
+  HWND w = CreateWindowHandle("TTimed", "", false, [&](HWND, UINT Msg, WPARAM, LPARAM) -> LRESULT {
+    seen.push_back(Msg);
+    return 0;
+  });
+  winpriv::PostLocalChecked(w, WM_TIMER, 7, 0, [] { return true; });
+  EXPECT_TRUE(PostMessage(w, WM_COMMAND, 1, 0));
+  EXPECT_TRUE(PostMessage(w, WM_USER, 2, 0));
+  PumpMessages();
+  EXPECT_EQ(seen, (std::vector<UINT>{WM_COMMAND, WM_USER, WM_TIMER}));
+  DestroyWindowHandle(w);
 }
 
 TEST_F(Messages, TimersFireInsideAModalBox) {

@@ -633,7 +633,7 @@ void TWinControl::SetTabStop(bool Value) {
 void TWinControl::SetFocus() {
   if (!FWidget) return;
   // The focus to a control of an inactive window activates that window first.
-  vclpriv::RequestActivation(FWidget->window());
+  vclpriv::RequestActivation(FWidget->window(), true);
   FWidget->setFocus(Qt::OtherFocusReason);
 }
 

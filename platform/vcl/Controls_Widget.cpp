@@ -13,6 +13,7 @@
 #include "Controls.h"
 #include "Forms.h"
 #include "WinBase.h"
+#include "private/Desktop.h"
 #include "private/GraphicsQt.h"
 #include "private/WidgetHost.h"
 #include "private/WinInternal.h"
@@ -29,7 +30,7 @@ bool FocusByActivation() { return gFocusByActivation; }
 // The window our last activation request named, while it waits to appear.
 static QPointer<QWidget> gPendingActivation;
 
-void RequestActivation(QWidget* Window) {
+void RequestActivation(QWidget* Window, bool ByFocus) {
   if (!Window) return;
   Window = Window->window();
   // Only a window manager activates windows later than asked.
@@ -37,11 +38,16 @@ void RequestActivation(QWidget* Window) {
     Window->activateWindow();
     return;
   }
+  if (ByFocus && !ActivationPending() && !winpriv::ApplicationInForeground()) return;
   QWindow* w = Window->windowHandle();
   if (Window->isVisible() && w && w->isExposed()) {
     gPendingActivation = nullptr;
-    // Only the window that has the input focus now needs no request.
-    if (QGuiApplication::focusWindow() != w) Window->activateWindow();
+    // Only the window that is active now needs no request: by the window
+    // manager's word, as Qt hears of a change only later.
+    if (!winpriv::IsActiveWindow(w->winId())) {
+      winpriv::NoteActivationAsked(w->winId());
+      Window->activateWindow();
+    }
     return;
   }
   gPendingActivation = Window;
@@ -55,6 +61,7 @@ static void WindowExposed(QWidget* Window) {
   // Hidden again before its turn came: it is not activated.
   if (!Window->isVisible() || !Window->windowHandle() || !Window->windowHandle()->isExposed()) return;
   gPendingActivation = nullptr;
+  winpriv::NoteActivationAsked(Window->windowHandle()->winId());
   Window->activateWindow();
 }
 

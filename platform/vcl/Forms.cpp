@@ -244,7 +244,7 @@ void TForm::SetFocus() {
       TCustomControl::SetFocus();
     return;
   }
-  vclpriv::RequestActivation(Widget());
+  vclpriv::RequestActivation(Widget(), true);
   if (FActiveControl && FActiveControl->CanFocus()) FActiveControl->SetFocus();
   else Widget()->setFocus(Qt::OtherFocusReason);
 }

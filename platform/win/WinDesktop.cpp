@@ -403,6 +403,25 @@ struct ClientListState {
 };
 ClientListState gClients;
 
+// The window last asked to be made active, ours or another program's, while
+// the window manager's answer is still to come (0 once it came). A window
+// manager that refuses gives no answer: after a while none is waited for.
+xcb_window_t gAskedActive = 0;
+DWORD gAskedAt = 0;
+constexpr DWORD kActivationAnswerMs = 2000;
+
+void NoteAskedActive(xcb_window_t W) {
+  gAskedActive = W;
+  gAskedAt = GetTickCount();
+}
+
+xcb_window_t AskedActive() {
+  if (gAskedActive && GetTickCount() - gAskedAt > kActivationAnswerMs) gAskedActive = 0;
+  return gAskedActive;
+}
+
+xcb_window_t XActive();
+
 // The connection whose root window's changes reach the two above.
 xcb_connection_t* gRootWatched = nullptr;
 bool gRootHandlerAdded = false;
@@ -424,6 +443,7 @@ bool RootPropertyChanged(xcb_generic_event_t* E) {
   if (!now || e->window != now->Root) return false;
   if (e->atom == x11::Atom("_NET_ACTIVE_WINDOW")) {
     gActive.Known = false;
+    if (gAskedActive && XActive() == gAskedActive) gAskedActive = 0;
   } else if (e->atom == x11::Atom("_NET_CLIENT_LIST_STACKING") || e->atom == x11::Atom("_NET_CLIENT_LIST")) {
     gClients.Known = false;
   } else if (e->atom != x11::Atom("_NET_CURRENT_DESKTOP")) {
@@ -471,6 +491,7 @@ xcb_window_t XActive() {
 
 void XActivate(xcb_window_t W) {
   const x11::Display* d = x11::Get();
+  NoteAskedActive(W);
   gActive.Known = false;
   if (d->Ewmh && WindowManagerRuns()) {
     // As a pager asks: window managers grant it without a user time.
@@ -1112,6 +1133,29 @@ HWND GetWindow(HWND Wnd, UINT Cmd) {
   for (xcb_window_t w : XClientList())
     if (w == owner) return XHandle(w);
   return 0;
+}
+
+bool winpriv::ApplicationInForeground() {
+  if (!x11::Get()) return true;
+  // The last request decides, once answered.
+  xcb_window_t a = AskedActive();
+  if (a == 0) a = XActive();
+  if (a != 0 && OwnXWindows().count(a)) return true;
+  // Without a window manager the focus goes where it is set.
+  return !WindowManagerRuns();
+}
+
+void winpriv::NoteActivationAsked(std::uintptr_t XWindow) {
+  if (x11::Get()) NoteAskedActive(static_cast<xcb_window_t>(XWindow));
+}
+
+bool winpriv::IsActiveWindow(std::uintptr_t XWindow) {
+  if (x11::Get() && WindowManagerRuns()) {
+    xcb_window_t a = AskedActive();
+    return (a != 0 ? a : XActive()) == XWindow;
+  }
+  QWindow* focus = QGuiApplication::focusWindow();
+  return focus && focus->winId() == XWindow;
 }
 
 HWND GetForegroundWindow() {

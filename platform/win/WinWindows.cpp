@@ -158,9 +158,8 @@ bool IsLocalTopLevel(HWND Wnd) {
   return it != Table().end() && it->second->TopLevel;
 }
 
-void PostLocal(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) { PostLocalChecked(Wnd, Msg, WParam, LParam, {}); }
-
-void PostLocalChecked(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, std::function<bool()> Valid) {
+namespace {
+void Post(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, std::function<bool()> Valid, Qt::EventPriority Priority) {
   Dispatcher* d = TheDispatcher();
   if (!d) return;
   MSG m;
@@ -172,7 +171,18 @@ void PostLocalChecked(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, std::fun
   m.pt = winpriv::LastPointer();
   auto* e = new PostedEvent(m);
   e->Valid = std::move(Valid);
-  QCoreApplication::postEvent(d, e);
+  QCoreApplication::postEvent(d, e, Priority);
+}
+}  // namespace
+
+void PostLocal(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  Post(Wnd, Msg, WParam, LParam, {}, Qt::NormalEventPriority);
+}
+
+void PostLocalChecked(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, std::function<bool()> Valid) {
+  // A timer's message comes only once nothing else waits, as the platform
+  // made it: a command posted after the timer fell due is handled before it.
+  Post(Wnd, Msg, WParam, LParam, std::move(Valid), Msg == WM_TIMER ? Qt::LowEventPriority : Qt::NormalEventPriority);
 }
 
 void PostCall(std::function<void()> Fn) {

@@ -31,7 +31,9 @@ void DragControlGone(TControl* C);
 // synchronous call did: the last request wins. A window not on the screen yet
 // is activated when it appears, unless a later request came meanwhile; the
 // window manager activates none of ours on its own when it maps it.
-void RequestActivation(QWidget* Window);
+// ByFocus: asked by a focus change, which never brings a program that is in
+// the background to the front (only a window of its own in front changes).
+void RequestActivation(QWidget* Window, bool ByFocus = false);
 // An activation asked for waits for its window to appear.
 bool ActivationPending();
 

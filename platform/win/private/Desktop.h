@@ -29,6 +29,15 @@ struct LocalWindowOps {
 enum LocalState { lsKnown = 1, lsVisible = 2, lsIconic = 4, lsZoomed = 8, lsEnabled = 16 };
 void SetLocalWindowOps(LocalWindowOps Ops);
 
+// Whether this program is the one in front by the window manager's word, or
+// will be once it answers the last request (always so without one).
+bool ApplicationInForeground();
+// The window manager has this X window active, or will have once it answers
+// the last request (without a window manager: Qt's focus).
+bool IsActiveWindow(std::uintptr_t XWindow);
+// One of our windows was asked to be made active.
+void NoteActivationAsked(std::uintptr_t XWindow);
+
 // Handles that stand for other programs' windows (X11 or the tests' fakes).
 bool IsForeignHandle(HWND Wnd);
 // The program that owns such a window (0 when not known).

@@ -41,7 +41,8 @@ void ReleaseSearchLock();
 
 // Posts into this process's queue (hook, then the window procedure).
 void PostLocal(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
-// The same, dropped at delivery when Valid() says so (before the hook).
+// The same, dropped at delivery when Valid() says so (before the hook); a
+// WM_TIMER so posted waits behind every other posted message.
 void PostLocalChecked(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, std::function<bool()> Valid);
 // Posts a call that runs from the queue (after the hook would have run).
 void PostCall(std::function<void()> Fn);
