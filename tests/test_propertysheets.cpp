@@ -264,4 +264,35 @@ TEST_F(PropertySheets, TheSheetWindow) {
   EXPECT_TRUE(Boxes.empty());
 }
 
+// A shortcut whose name and target Windows could not spell: the sheet shows
+// them as on disk, and an edit of the target's last element keeps the
+// folders' names as they are.
+TEST_F(PropertySheets, NamesOnDiskInTheSheetWindow) {
+  fs::create_directories(Linux("a\"b"));
+  WriteFile(Linux("a\"b/tab\tdoc.txt"), "doc");
+  WriteFile(Linux("a\"b/other.txt"), "other");
+  const std::string lnk = Linux("say \"hi\".LNK");
+  MakeLink(lnk, LinuxToWin(Linux("a\"b/tab\tdoc.txt")), WinDir, 0);
+  EXPECT_GT(ExecuteFile("Properties", LinuxToWin(lnk), ""), 32);
+  QWidget* sheet = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == "say \"hi\".LNK Properties") sheet = w;
+  ASSERT_NE(sheet, nullptr);
+  const std::string shown = WinDir + "\\a\"b\\tab\xe2\x90\x89" "doc.txt";
+  QLineEdit* target = nullptr;
+  for (QLineEdit* e : sheet->findChildren<QLineEdit*>())
+    if (e->text().toStdString() == shown) target = e;
+  ASSERT_NE(target, nullptr);
+  EXPECT_TRUE(GrabPropertySheetForTest(BuildDir() + "/screenshots/properties_odd_names.png"));
+  target->setText(QString::fromStdString(WinDir + "\\a\"b\\other.txt"));
+  QPushButton* ok = nullptr;
+  for (QPushButton* b : sheet->findChildren<QPushButton*>())
+    if (b->text().remove('&') == "OK") ok = b;
+  ASSERT_NE(ok, nullptr);
+  ok->click();
+  QApplication::processEvents();
+  EXPECT_EQ(WinToLinux(SheetOf(LinuxToWin(lnk)).Target), Linux("a\"b/other.txt"));
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
 }  // namespace

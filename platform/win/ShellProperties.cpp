@@ -499,6 +499,25 @@ private:
   WORD FKey;
 };
 
+// A path the user edited as shown: each element left as it was shown keeps
+// its spelling; what was typed is taken as typed.
+std::string PathFromShown(const std::string& Path, const std::string& Shown) {
+  auto split = [](const std::string& P) {
+    std::vector<std::string> r;
+    size_t at = 0;
+    for (size_t e; (e = P.find('\\', at)) != std::string::npos; at = e + 1) r.push_back(P.substr(at, e - at));
+    r.push_back(P.substr(at));
+    return r;
+  };
+  const std::vector<std::string> was = split(Path), now = split(Shown);
+  std::string out;
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (i) out += '\\';
+    out += i < was.size() && ShownName(was[i]) == now[i] ? was[i] : now[i];
+  }
+  return out;
+}
+
 class SheetWindow : public QDialog {
 public:
   SheetWindow(const Items& Object, const TPropertySheet& Sheet, const QIcon& Icon) : FObject(Object), FSheet(Sheet) {
@@ -539,9 +558,9 @@ private:
       grid->addWidget(new QLabel(QString::fromStdString(r.Label), page), row, 0);
       QWidget* value = nullptr;
       if (S.IsShortcut && P.Caption == "Shortcut" && r.Label == "Target:") {
-        value = FTarget = new QLineEdit(QString::fromStdString(S.Target), page);
+        value = FTarget = new QLineEdit(QString::fromStdString(ShownName(S.Target)), page);
       } else if (S.IsShortcut && P.Caption == "Shortcut" && r.Label == "Start in:") {
-        value = FWorkDir = new QLineEdit(QString::fromStdString(S.WorkDir), page);
+        value = FWorkDir = new QLineEdit(QString::fromStdString(ShownName(S.WorkDir)), page);
       } else if (S.IsShortcut && P.Caption == "Shortcut" && r.Label == "Shortcut key:") {
         value = FHotKey = new HotKeyEdit(S.HotKey, page);
       } else {
@@ -583,8 +602,8 @@ private:
   void Apply() {
     TPropertySheet edited = FSheet;
     for (const auto& [box, bit] : FBoxes) edited.Attributes = box->isChecked() ? (edited.Attributes | bit) : (edited.Attributes & ~bit);
-    if (FTarget) edited.Target = FTarget->text().toStdString();
-    if (FWorkDir) edited.WorkDir = FWorkDir->text().toStdString();
+    if (FTarget) edited.Target = PathFromShown(FSheet.Target, FTarget->text().toStdString());
+    if (FWorkDir) edited.WorkDir = PathFromShown(FSheet.WorkDir, FWorkDir->text().toStdString());
     if (FHotKey) edited.HotKey = FHotKey->Key();
     if (!shelldialogs::ApplySheet(FObject, FSheet, edited))
       MessageBox(0, "The changes could not be saved.", FSheet.Title.c_str(), MB_OK | MB_ICONHAND);

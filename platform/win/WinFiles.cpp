@@ -121,9 +121,19 @@ bool CopyRegular(const std::string& From, const std::string& To, bool FailIfExis
     int rc = FailIfExists ? renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE)
                           : rename(tmp.c_str(), To.c_str());
     if (rc != 0 && FailIfExists && errno == EINVAL) {
-      // A file system without the no-replace rename: a link fails on a name that is there.
+      // A file system without the no-replace rename: a link fails on a name
+      // that is there; without links either, a look first (as MoveFile does).
       rc = link(tmp.c_str(), To.c_str());
-      if (rc == 0) unlink(tmp.c_str());
+      if (rc == 0) {
+        unlink(tmp.c_str());
+      } else if (errno == EPERM || errno == EOPNOTSUPP) {
+        struct stat t;
+        if (lstat(To.c_str(), &t) == 0) {
+          errno = EEXIST;
+        } else {
+          rc = rename(tmp.c_str(), To.c_str());
+        }
+      }
     }
     if (rc != 0) {
       ok = false;
