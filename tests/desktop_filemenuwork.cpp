@@ -94,6 +94,11 @@ protected:
     auto [x0, y0] = OnLine(N);
     x::MoveMouseSync(x0, y0);
   }
+  // Ctrl+click: the line into the selection, or out of it.
+  void PickOut(const std::string& N) {
+    Hover(N);
+    x::Xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+  }
   XGeometry Band(const std::string& N) const {
     XGeometry line;
     line.X = F.X, line.Y = OnLine(N).second - LineStep / 2, line.W = F.W, line.H = LineStep, line.Valid = true;
@@ -176,15 +181,9 @@ TEST_F(DesktopMenuWork, LinesDraggedOutAreDroppedInAnotherProgram) {
   int drops = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    // Ctrl+Enter picks the hot line into the selection.
-    for (const std::string& n : c.Selected) {
-      Hover(n);
-      x::Key({"ctrl+Return"});
-    }
-    if (!c.Selected.empty()) {
-      Hover(c.Dragged);
-      x::Key({"ctrl+Return"});
-    }
+    // A click with Ctrl held picks a line into the selection.
+    for (const std::string& n : c.Selected) PickOut(n);
+    if (!c.Selected.empty()) PickOut(c.Dragged);
     auto [fx, fy] = OnLine(c.Dragged);
     x::MoveMouseSync(fx, fy);
     x::MouseDown();
@@ -210,10 +209,7 @@ TEST_F(DesktopMenuWork, LinesDraggedOutAreDroppedInAnotherProgram) {
     for (const std::string& f : c.Files) EXPECT_TRUE(fs::exists(LinuxDir + "/" + f)) << f;
     // Picked out of the selection again for the next case.
     if (!c.Selected.empty())
-      for (const std::string& f : c.Files) {
-        Hover(f);
-        x::Key({"ctrl+Return"});
-      }
+      for (const std::string& f : c.Files) PickOut(f);
   }
   // Back over the menu the mouse works the menu again.
   Hover("folder1");
