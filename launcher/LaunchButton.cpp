@@ -78,8 +78,10 @@ TLaunchButton::TLaunchButton(TComponent* AOwner) : TColorIconButton(AOwner) { In
 
 TLaunchButton::TLaunchButton(TComponent* AOwner, int ALeft, int ATop, int AWidth, int AHeight)
     : TColorIconButton(AOwner) {
-  Init();
-  if (auto* form = dynamic_cast<TForm*>(AOwner)) {
+  // The owner is looked at once: as the form that bounds the button, and as its parent.
+  auto* form = dynamic_cast<TForm*>(AOwner);
+  Init(form);
+  if (form) {
     int cw = form->ClientWidth(), ch = form->ClientHeight();
     int w = Min(AWidth, cw), h = Min(AHeight, ch);
     SetBounds(Limit(ALeft, 0, cw - w), Limit(ATop, 0, ch - h), w, h);
@@ -89,10 +91,10 @@ TLaunchButton::TLaunchButton(TComponent* AOwner, int ALeft, int ATop, int AWidth
   CaptionPosFromShape();
 }
 
-void TLaunchButton::Init() {
+void TLaunchButton::Init(TWinControl* OwnerControl) {
   SetVisible(false);
   if (!Parent())
-    if (auto* owner = dynamic_cast<TWinControl*>(Owner())) SetParent(owner);
+    if (auto* owner = OwnerControl ? OwnerControl : dynamic_cast<TWinControl*>(Owner())) SetParent(owner);
   SetCursor(1);  // the program's hand pointer
   SetShowHint(true);
   FCaptionPos = cpHint;

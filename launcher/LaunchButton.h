@@ -93,7 +93,7 @@ public:
   bool IsSelected() override;
 
 private:
-  void Init();
+  void Init(TWinControl* OwnerControl = nullptr);
   bool IsFolderPath(const std::string& P);
   bool IsFolderShortcut();
   void OpenFolderCommand(const std::string& Verb, WORD Hot, bool CloseOthers);

@@ -422,8 +422,14 @@ ChildValueCursor::ChildValueCursor(sqlite3* Db, std::int64_t Parent)
 
 bool ChildValueCursor::Next() {
   if (!FQ.Step()) return false;
-  KeyId = FQ.Int(0);
-  KeyName = FQ.Bytes(1, &KeyNameSize);
+  const std::int64_t id = FQ.Int(0);
+  // Every value's row repeats its key's name: read on the key's first row only.
+  NewKey = !FStarted || id != KeyId;
+  FStarted = true;
+  KeyId = id;
+  KeyName = nullptr;
+  KeyNameSize = 0;
+  if (NewKey) KeyName = FQ.Bytes(1, &KeyNameSize);
   HasValue = !FQ.IsNull(2);
   Name = nullptr;
   NameSize = 0;

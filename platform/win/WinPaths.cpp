@@ -737,8 +737,10 @@ const Walk& WalkWin(const std::string& WinPath, Walk& Own) {
   if (!open) return Own = WalkFull(full);
   auto it = tFacts.Walks.find(full);
   if (it == tFacts.Walks.end()) it = tFacts.Walks.emplace(full, WalkFull(full)).first;
-  if (rooted && WinPath != full) tFacts.Walks.emplace(WinPath, it->second);
-  return it->second;
+  // A reference, not the iterator: the emplace below may rehash.
+  const Walk& w = it->second;
+  if (rooted && WinPath != full) tFacts.Walks.emplace(WinPath, w);
+  return w;
 }
 
 Walk WalkWin(const std::string& WinPath) {

@@ -793,11 +793,9 @@ LONG RegReadSubKeyValues(HKEY Key, RegSubKeyValues& Out) {
     sqlite3* db = StoreDb(l.Store);
     if (!db) return static_cast<LONG>(ERROR_KEY_DELETED);
     ChildValueCursor c(db, l.Id);
-    std::int64_t last = 0;
     while (c.Next()) {
-      if (Out.FKeys.empty() || c.KeyId != last) {
-        last = c.KeyId;
-        std::string name(c.KeyName, c.KeyNameSize);
+      if (c.NewKey) {
+        std::string name(c.KeyName ? c.KeyName : "", c.KeyNameSize);
         std::string fold = Fold(name);
         Out.FKeys.push_back({std::move(name), std::move(fold), Out.FValues.size(), Out.FValues.size()});
       }

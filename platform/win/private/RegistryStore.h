@@ -153,7 +153,8 @@ public:
   ChildValueCursor(sqlite3* Db, std::int64_t Parent);
   bool Next();
   std::int64_t KeyId = 0;
-  const char* KeyName = nullptr;
+  bool NewKey = false;             // the first row of this key
+  const char* KeyName = nullptr;   // on its first row only, until the next step
   size_t KeyNameSize = 0;
   bool HasValue = false;
   const char* Name = nullptr;
@@ -165,6 +166,7 @@ public:
 private:
   Statement FQ;
   std::vector<BYTE> FCopy;
+  bool FStarted = false;
 };
 
 // Writes Tree as a hive file: a temporary file beside Target, synced, renamed over it.
