@@ -81,6 +81,7 @@ void Menu(benchmark::State& State) {
     TFileMenuList list(sfSorted);
     TLineMeasure widest(canvas);
     FillFileMenuList(f, &list, nullptr, false, false, [&widest](TFileMenuItem* I) { widest.Add(I); });
+    widest.Finish();
     benchmark::DoNotOptimize(widest.NameWidth + widest.ExtensionWidth);
     delete f;
   }

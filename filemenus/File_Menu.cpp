@@ -121,6 +121,7 @@ void TFileMenu::FillLines() {
   if (!FillFileMenuList(Folder, Items, FilterActive ? FilterList : nullptr, FilterActive, IconSize > 20, kept,
                         between))
     Abort();
+  widest.Finish();
   int extWidth = widest.ExtensionWidth;
   if (IsMyComputer(Folder->IDList))
     extWidth = Canvas()->TextWidth(".WWWWWWWWW");

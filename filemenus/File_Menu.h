@@ -107,18 +107,21 @@ bool FillFileMenuList(TWinFolder* Folder, TFileMenuList* Items, TStringList* Fil
                       const std::function<void()>& Between = {});
 
 // The widths on a canvas of the widest shown name and of the widest shown
-// upper-case extension of the lines given to it (0 while none).
+// upper-case extension of the lines given to it (0 for none), known after Finish.
 class TLineMeasure {
 public:
   explicit TLineMeasure(TCanvas* ACanvas) : Canvas(ACanvas) {}
   void Add(const TFileMenuItem* Item);
+  void Finish();
 
   int NameWidth = 0;
   int ExtensionWidth = 0;
 
 private:
   TCanvas* Canvas;
-  // A large folder has many names but few extensions: each is measured once.
+  // The names are measured together at the end, the many of a large folder
+  // at once; its few extensions each once.
+  std::vector<std::string> Names;
   std::unordered_map<std::string, int> Extensions;
 };
 

@@ -299,10 +299,15 @@ bool FillFileMenuList(TWinFolder* Folder, TFileMenuList* Items, TStringList* Fil
 }
 
 void TLineMeasure::Add(const TFileMenuItem* Item) {
-  NameWidth = std::max(NameWidth, Canvas->TextWidth(ShownName(Item->LineName())));
+  Names.push_back(ShownName(Item->LineName()));
   const std::string ext = Item->LineExtension();
   if (ext.empty()) return;
   auto it = Extensions.find(ext);
   if (it == Extensions.end()) it = Extensions.emplace(ext, Canvas->TextWidth(ShownName(UpperCase(ext)))).first;
   ExtensionWidth = std::max(ExtensionWidth, it->second);
+}
+
+void TLineMeasure::Finish() {
+  NameWidth = std::max(NameWidth, Canvas->WidestTextWidth(Names));
+  Names.clear();
 }

@@ -263,6 +263,41 @@ TEST_F(Canvas, TextIsDrawnWhereTheFormatSays) {
   EXPECT_EQ(b.Pixel(2, 2), clYellow);
 }
 
+// The widest of a long list of texts is the widest that TextWidth gives them
+// one by one, whatever the font kerns or joins and whatever the letters.
+TEST_F(Canvas, TheWidestOfManyTextsIsTheWidestMeasuredOneByOne) {
+  TCanvas* c = B.Canvas();
+  struct Face {
+    const char* Name;
+    int Size;
+    TFontStyles Style;
+  } faces[] = {{"Arial", 8, 0}, {"Times New Roman", 12, 0}, {"Courier New", 10, 0}, {"Arial", 10, fsBold},
+               {"Times New Roman", 9, fsItalic}};
+  // Each the widest of its list: kerned pairs, joined letters, spaces, other scripts.
+  const char* widest[] = {"AVAVAVAVAVAVAVAVAVAVAVAV", "TyTyTyTyTyTyToToToToTo.TXT", "ffiffiffiffiffiffiffiffl",
+                          "LTLTLTLT WAWAWA  Yo Yo", "\xc3\x9c" "bergr\xc3\xb6\xc3\x9f" "entr\xc3\xa4ger und so fort",
+                          "\xe6\x96\x87\xe5\xad\x97\xe6\x96\x87\xe5\xad\x97\xe6\x96\x87\xe5\xad\x97"};
+  for (const Face& f : faces) {
+    c->Font()->SetName(f.Name);
+    c->Font()->SetSize(f.Size);
+    c->Font()->SetStyle(f.Style);
+    for (const char* w : widest) {
+      std::vector<std::string> texts{"", w};
+      for (int i = 0; i < 300; ++i) texts.push_back("entry" + std::to_string(i) + (i % 2 ? ".txt" : " (copy)"));
+      int expected = 0;
+      for (const std::string& t : texts) expected = std::max(expected, c->TextWidth(t));
+      EXPECT_EQ(c->WidestTextWidth(texts), expected) << f.Name << " " << w;
+    }
+    // A long list of texts that are shaped one by one.
+    std::vector<std::string> shaped;
+    for (int i = 0; i < 3000; ++i) shaped.push_back("\xc3\xa9t\xc3\xa9 " + std::to_string(i * 7919 % 100003));
+    int expected = 0;
+    for (const std::string& t : shaped) expected = std::max(expected, c->TextWidth(t));
+    EXPECT_EQ(c->WidestTextWidth(shaped), expected) << f.Name;
+  }
+  EXPECT_EQ(c->WidestTextWidth({}), 0);
+}
+
 TEST_F(Canvas, FontsKeepTheirNameAndFindAFace) {
   SubstituteFontForTest("MS Sans Serif", "");
   struct Case {

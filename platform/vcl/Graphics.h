@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Classes.h"
 #include "WinGdi.h"
@@ -394,6 +395,9 @@ public:
   // The text clipped to R, its top left at (X, Y); the brush fills R first.
   void TextRect(const TRect& R, int X, int Y, const std::string& Text);
   int TextWidth(const std::string& Text);
+  // The largest TextWidth of the texts (0 for none); a long list is measured
+  // on several threads at once.
+  int WidestTextWidth(const std::vector<std::string>& Texts);
   int TextHeight(const std::string& Text);
   TSize TextExtent(const std::string& Text);
   TColor Pixels(int X, int Y);
