@@ -217,6 +217,11 @@ protected:
     }
     Xdo(cmd);
     EXPECT_TRUE(WaitFor([&] { return B->FileMenuOwner && B->FileMenuOwner->Visible(); }, 5000));
+    // On the screen before the pointer goes there: a window that appears under
+    // the pointer hears of it only with its next move.
+    EXPECT_TRUE(WaitFor([&] {
+      return B->FileMenuOwner && B->FileMenuOwner->Widget() && x::Viewable(B->FileMenuOwner->Widget()->winId());
+    }, 5000));
     return B->FileMenuOwner ? B->FileMenuOwner->FileMenu : nullptr;
   }
   bool TraceHas(const std::string& Text) { return ReadFile(Trace).find(Text) != std::string::npos; }

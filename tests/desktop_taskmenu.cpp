@@ -200,6 +200,29 @@ TEST_F(DesktopTaskMenu, TheSystemMenuMinimisesMaximisesAndClosesTheXterm) {
   EXPECT_TRUE(WaitFor([&] { return ListsExactly({"Shutdown"}); }, 5000)) << testing::PrintToString(Items());
 }
 
+// A focus change inside the program while another program is in front (the
+// splash ending, the pointer over the bar) leaves that program in front.
+TEST_F(DesktopTaskMenu, AFocusChangeInTheBackgroundLeavesTheOtherProgramInFront) {
+  StartTerm("Front Term");
+  ASSERT_TRUE(WaitFor([&] { return ListsExactly({"Shutdown", "Front Term"}); }, 10000));
+  XId front = TermWindow("Front Term");
+  ASSERT_NE(front, 0u);
+  ASSERT_TRUE(x::Activate(front));
+  HWND term = Item("Front Term")->Window;
+  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == term && QGuiApplication::focusWindow() == nullptr; },
+                      5000));
+  PrimaryWindow->SetFocus();
+  // Asked after the focus change on the same connection, so the window manager
+  // has handled whatever that change asked of it once this is done.
+  SetWindowPos(term, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_TRUE(WaitFor([&] { return x::HasState(front, "_NET_WM_STATE_ABOVE"); }, 5000));
+  EXPECT_EQ(x::Active(), front) << x::Describe({x::Active()});
+  // Brought to the front on purpose, it comes.
+  SetForegroundWindow(PrimaryWindow->Handle());
+  EXPECT_TRUE(WaitFor([&] { return x::Active() == PrimaryWindow->Widget()->winId(); }, 5000))
+      << x::Describe({x::Active()});
+}
+
 // While nothing changes, a tick of the bar asks the X server nothing: the
 // windows, their states, the active one and the mouse buttons are known from
 // the events already seen. With another program's window in front, and with
