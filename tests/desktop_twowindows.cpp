@@ -174,7 +174,8 @@ TEST_F(DesktopTwoInstances, ASecondInstanceLeavesTheFirstsRemnantAlone) {
     x::MoveMouseSync(900, 900);
     return WaitFor([&] { return x::Search("^Lumorra$", Second->Pid()).empty(); }, 1000);
   }, 10000));
-  ASSERT_TRUE(x::Activate(main));
+  // The end of the splash gives it the keyboard.
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == main; }, 10000)) << x::Describe({x::Active()});
   XGeometry m = x::Geometry(main);
 
   // The xterm overlaps the second one: it is moved below it.
