@@ -37,8 +37,9 @@ protected:
 
 // Alt+I opens the settings dialog at the System page; its "Properties ..."
 // opens the system's properties window, which is above the dialog, has the
-// keyboard and closes by its key while the dialog stays open. The primary
-// window, there before the dialog, still hands a click on to the dialog.
+// keyboard and closes by its key while the dialog stays open; so does the
+// help window of F1. The primary window, there before the dialog, still hands
+// a click on to the dialog.
 TEST_F(DesktopWindowFromADialog, APropertiesWindowIsInFrontAndTakesInput) {
   std::string reg = "REGEDIT4\r\n\r\n[" + Base + "Options]\r\n\"LW_OneVisibleWindow\"=\"No\"\r\n"
                     "\"ShowHintForToday\"=\"No\"\r\n\"WarnBeforeClosing\"=\"No\"\r\n\r\n";
@@ -72,6 +73,19 @@ TEST_F(DesktopWindowFromADialog, APropertiesWindowIsInFrontAndTakesInput) {
   // Its Cancel answers Escape.
   x::Key({"Escape"});
   EXPECT_TRUE(Prog->WaitGone("^System Properties$", 5000)) << x::Describe(Prog->Windows());
+  EXPECT_TRUE(x::Viewable(dialog));
+
+  // The help window F1 opens is in front too, and closes while the dialog stays.
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == dialog; }, 5000)) << x::Describe({x::Active()});
+  x::Key({"F1"});
+  XId help = Prog->WaitWindow("^Help - ", 10000);
+  ASSERT_NE(help, 0u) << x::Describe(Prog->Windows());
+  EXPECT_TRUE(WaitFor([&] { return x::Active() == help; }, 5000)) << x::Describe({x::Active()});
+  EXPECT_TRUE(WaitFor([&] { return StackPosition(help) > StackPosition(dialog); }, 5000))
+      << x::Describe(x::Stacking());
+  x::Screenshot("fromadialog-help");
+  Prog->CloseByWindowManager(help);
+  EXPECT_TRUE(Prog->WaitGone("^Help - ", 5000)) << x::Describe(Prog->Windows());
   EXPECT_TRUE(x::Viewable(dialog));
 
   // A click into the primary window does not reach it: the dialog comes back.
