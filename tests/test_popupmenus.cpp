@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "../platform/vcl/private/WidgetHost.h"
 #include "AlarmClock.h"
 #include "Dialogs.h"
 #include "FileOperations.h"
@@ -121,8 +120,9 @@ protected:
     QTimer timer;
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-      auto* host = dynamic_cast<TWidgetHost*>(QApplication::activeModalWidget());
-      auto* form = host ? dynamic_cast<TForm*>(host->Control()) : nullptr;
+      TForm* form = nullptr;
+      for (int i = 0; i < Screen->FormCount(); ++i)
+        if (Screen->Forms(i)->FormState() & fsModal) form = Screen->Forms(i);
       if (!form || !form->Visible()) return;
       timer.stop();
       caption = form->Caption();

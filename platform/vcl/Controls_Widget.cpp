@@ -33,6 +33,7 @@ static QPointer<QWidget> gPendingActivation;
 void RequestActivation(QWidget* Window, bool ByFocus) {
   if (!Window) return;
   Window = Window->window();
+  if (DisabledByModal(Window)) return;
   // Only a window manager activates windows later than asked.
   if (QGuiApplication::platformName() != QLatin1String("xcb")) {
     Window->activateWindow();

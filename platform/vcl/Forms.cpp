@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <QFontDatabase>
@@ -106,7 +108,88 @@ void Quietly(const std::function<void()>& Fn) {
     }
   }
 }
+
+// A modal form disables the windows that are visible and enabled as it
+// begins, and only those: a window shown from within its loop takes input
+// and may come in front of it.
+struct TTaskWindows {
+  QPointer<QWidget> Modal;
+  std::vector<QPointer<QWidget>> Disabled;
+};
+std::vector<TTaskWindows*> gTaskWindows;
+
+bool IsInput(QEvent::Type T) {
+  switch (T) {
+    case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: case QEvent::Wheel: case QEvent::KeyPress: case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride: case QEvent::ContextMenu: case QEvent::Enter:
+    case QEvent::DragEnter: case QEvent::DragMove: case QEvent::Drop:
+    case QEvent::TabletPress: case QEvent::TabletMove: case QEvent::TabletRelease:
+    case QEvent::TouchBegin: case QEvent::TouchUpdate: case QEvent::TouchEnd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsDisabledWindow(const QWindow* Window) {
+  for (const TTaskWindows* t : gTaskWindows)
+    for (const QPointer<QWidget>& d : t->Disabled)
+      if (d && d->windowHandle() == Window) return true;
+  return false;
+}
+
+// A disabled window takes no input. Activated by the window manager, it
+// hands the activation on to the innermost modal form, which comes forward.
+class TDisabledWindowFilter : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* Watched, QEvent* E) override {
+    bool input = IsInput(E->type());
+    if ((!input && E->type() != QEvent::FocusIn) || gTaskWindows.empty() || !Watched->isWindowType() ||
+        !IsDisabledWindow(static_cast<QWindow*>(Watched)))
+      return false;
+    if (E->type() == QEvent::FocusIn || E->type() == QEvent::MouseButtonPress) {
+      QPointer<QWidget> modal = gTaskWindows.back()->Modal;
+      QTimer::singleShot(0, qApp, [modal] {
+        if (!modal || !modal->isVisible()) return;
+        modal->raise();
+        vclpriv::RequestActivation(modal);
+      });
+    }
+    return input;
+  }
+};
+
+TTaskWindows* DisableTaskWindows(QWidget* Modal) {
+  static QPointer<TDisabledWindowFilter> filter;
+  if (!filter && qApp) {
+    filter = new TDisabledWindowFilter(qApp);
+    qApp->installEventFilter(filter);
+  }
+  auto* t = new TTaskWindows{Modal, {}};
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == Modal || !w->isVisible() || !w->isEnabled() || vclpriv::DisabledByModal(w)) continue;
+    Qt::WindowType type = w->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
+    t->Disabled.push_back(w);
+  }
+  gTaskWindows.push_back(t);
+  return t;
+}
+
+void EnableTaskWindows(TTaskWindows* T) {
+  gTaskWindows.erase(std::remove(gTaskWindows.begin(), gTaskWindows.end(), T), gTaskWindows.end());
+  delete T;
+}
 }  // namespace
+
+bool vclpriv::DisabledByModal(const QWidget* Window) {
+  for (TTaskWindows* t : gTaskWindows)
+    for (const QPointer<QWidget>& d : t->Disabled)
+      if (d == Window) return true;
+  return false;
+}
 
 // ---- TForm
 
@@ -446,14 +529,15 @@ int TForm::ShowModal() {
   struct Cleanup {
     TForm* F;
     std::uintptr_t Id;
+    TTaskWindows* Disabled = nullptr;
     ~Cleanup() {
       F->FModalLoop = nullptr;
       LeaveModalLoop(Id);
-      if (F->Widget()) F->Widget()->setWindowModality(Qt::NonModal);
+      if (Disabled) EnableTaskWindows(Disabled);
       F->FFormState &= ~fsModal;
     }
   } cleanup{this, modal};
-  if (Widget()) Widget()->setWindowModality(Qt::ApplicationModal);
+  if (Widget() && !Parent()) cleanup.Disabled = DisableTaskWindows(Widget());
   Show();
   // An owned modal form (a box) stays above its owner, as the platform kept it.
   if (!Parent() && Widget() && Widget()->windowHandle()) {
@@ -481,6 +565,10 @@ int TForm::ShowModal() {
       break;
     }
   }
+  // The windows it disabled take input again before it goes, so that one of
+  // them can take the activation it leaves.
+  if (cleanup.Disabled) EnableTaskWindows(cleanup.Disabled);
+  cleanup.Disabled = nullptr;
   Hide();
   if (FReleasePending) {
     FReleasePending = false;

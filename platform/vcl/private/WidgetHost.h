@@ -27,6 +27,9 @@ TShiftState ShiftOf(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons);
 bool DragMouse(bool Move, bool Release, int X, int Y);
 bool DragKey(int VirtualKey);
 void DragControlGone(TControl* C);
+// A modal form's loop has disabled this top-level window: it takes neither
+// input nor the activation.
+bool DisabledByModal(const QWidget* Window);
 // Makes Window (a top-level widget of ours) the active one, as the platform's
 // synchronous call did: the last request wins. A window not on the screen yet
 // is activated when it appears, unless a later request came meanwhile; the
