@@ -46,7 +46,8 @@ public:
   void Add(TFileMenuItem* Item);
   // Links in the items of a folder's listing, each where Add would have put
   // it, with one sort for all of them; the list owns them from now on.
-  void AddAll(std::vector<TFileMenuItem*>& Items);
+  // Between, when given, is called now and then during a long sort.
+  void AddAll(std::vector<TFileMenuItem*>& Items, const std::function<void()>& Between = {});
   void Renumber();
   void Select(TFileMenuItem* Item);
   void Deselect(TFileMenuItem* Item);

@@ -112,7 +112,7 @@ void TFileMenuList::Add(TFileMenuItem* Item) {
   LinkBefore(Item, p);
 }
 
-void TFileMenuList::AddAll(std::vector<TFileMenuItem*>& Items) {
+void TFileMenuList::AddAll(std::vector<TFileMenuItem*>& Items, const std::function<void()>& Between) {
   if (Count != 0 || !(SortFlags & sfSorted)) {
     for (TFileMenuItem* item : Items) Add(item);
     Items.clear();
@@ -155,8 +155,21 @@ void TFileMenuList::AddAll(std::vector<TFileMenuItem*>& Items) {
     if (A.Kind == ikDrive || A.Kind == ikLinkToDrive) return A.Drive > B.Drive;
     return (folded ? A.Text.compare(B.Text) : FileNameCompare(A.Text, B.Text)) > 0;
   };
-  std::stable_sort(keys.begin(), keys.end(),
-                   [&](const SortKey& A, const SortKey& B) { return reverse ? after(A, B) : after(B, A); });
+  auto before = [&](const SortKey& A, const SortKey& B) { return reverse ? after(A, B) : after(B, A); };
+  // Sorted in runs that are then merged, stably as one sort, so that a long
+  // list lets the event loop turn in between.
+  constexpr size_t run = 8192;
+  const size_t n = keys.size();
+  for (size_t from = 0; from < n; from += run) {
+    std::stable_sort(keys.begin() + from, keys.begin() + std::min(n, from + run), before);
+    if (Between && n > run) Between();
+  }
+  for (size_t width = run; width < n; width *= 2)
+    for (size_t from = 0; from + width < n; from += 2 * width) {
+      std::inplace_merge(keys.begin() + from, keys.begin() + from + width, keys.begin() + std::min(n, from + 2 * width),
+                         before);
+      if (Between) Between();
+    }
   for (SortKey& k : keys) {
     k.Item->prev = k.Item->next = nullptr;
     LinkBefore(k.Item, nullptr);
@@ -293,7 +306,7 @@ bool FillFileMenuList(TWinFolder* Folder, TFileMenuList* Items, TStringList* Fil
     for (TFileMenuItem* item : found) delete item;
     throw;
   }
-  Items->AddAll(found);
+  Items->AddAll(found, Between);
   Items->Renumber();
   return true;
 }

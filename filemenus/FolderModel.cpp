@@ -180,7 +180,9 @@ bool TFileFolder::FindNext(TFileItem* Item, bool LargeIcon) {
     if (Item->ItemKind == ikLinkToDrive) Item->Drive = target[0];
   } else {
     Item->ItemKind = ikFile;
-    Item->Caption = LauncherCaption(PathSlash + Item->Name);
+    // Only a desktop entry may show another name: no path is made for the rest.
+    const std::string& n = Item->Name;
+    if (n.size() > 8 && SameText(n.substr(n.size() - 8), ".desktop")) Item->Caption = LauncherCaption(PathSlash + n);
   }
   More = FindNextFile(FindHandle, &FindData);
   return true;

@@ -322,6 +322,28 @@ TEST_F(FolderModelTest, TheListsOrderIsTheWalksOrderForEveryFlag) {
     }
   }
   FileMenuOptions->SetAnsiCompare(false);
+  // A listing long enough to be sorted in runs and merged: the same order as
+  // line by line, equal keys included, with the event loop's turns asked for.
+  for (TSortFlags flags : {sfSorted, TSortFlags(sfSorted | sfByName | sfReverse)}) {
+    TFileMenuList list(flags), all(flags);
+    std::vector<TFileMenuItem*> listing;
+    for (int i = 0; i < 20000; ++i) {
+      auto make = [&] {
+        auto* c = new TFileMenuItem;
+        const TFileMenuItem* from = listed[static_cast<size_t>(i * 7) % listed.size()];
+        c->Name = from->Name + std::to_string(i % 1500);
+        c->Extension = from->Extension;
+        c->ItemKind = from->ItemKind;
+        return c;
+      };
+      list.Add(make());
+      listing.push_back(make());
+    }
+    int turns = 0;
+    all.AddAll(listing, [&turns] { ++turns; });
+    EXPECT_EQ(Names(&all), Names(&list)) << "flags " << int(flags);
+    EXPECT_GT(turns, 0);
+  }
 }
 
 TEST_F(FolderModelTest, TheOrderRulesOfTheLines) {

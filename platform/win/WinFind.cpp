@@ -191,13 +191,17 @@ bool Fill(Search& S, size_t I, WIN32_FIND_DATA* Data) {
     Look(S, S.Names[I], S.Known[I]);
     S.State[I].store(kDone, std::memory_order_release);
   } else {
-    // The look-ahead is at this very entry: a few microseconds, so spun out
-    // before the processor is given up.
+    // A look-ahead thread is at this very entry: a few microseconds, unless
+    // it has lost its processor, when the entry is looked at here again
+    // rather than waited for.
     for (int spins = 0; S.State[I].load(std::memory_order_acquire) != kDone; ++spins) {
-      if (spins < 4000)
-        Relax();
-      else
-        std::this_thread::yield();
+      if (spins == 1000) {
+        Facts f;
+        Look(S, S.Names[I], f);
+        if (f.Ok) ToFindData(f, Data);
+        return f.Ok;
+      }
+      Relax();
     }
   }
   Facts& f = S.Known[I];
