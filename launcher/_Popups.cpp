@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "ColourForms.h"
+#include "File_Menu.h"
 #include "FirstRun.h"
 #include "LaunchWindow.h"
 #include "Menus.h"
@@ -284,7 +285,8 @@ void TfmPopups::DisplayTimerTimer(TObject* Sender) {
   } else if (Options && Options->data.ShowHintForToday) {
     ShowHintOfTheDay();
   }
-  SetFocusSafe(PrimaryWindow);
+  // A rename opened since a click ended the splash keeps the keyboard.
+  if (!FileMenuRenaming) SetFocusSafe(PrimaryWindow);
 }
 
 void TfmPopups::ShowHintOfTheDay() {
