@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "../platform/vcl/private/WidgetHost.h"
 #include "AlarmClock.h"
 #include "DesktopFixture.h"
 #include "FileMenuOptions.h"
@@ -90,6 +91,9 @@ protected:
     ASSERT_NE(Button->FileMenuOwner, nullptr);
     M = Button->FileMenuOwner->FileMenu;
     ASSERT_TRUE(WaitFor([&] { return M->Visible() && M->Items && M->Items->Count == 2; }, 5000));
+    // On the screen before the pointer goes there: a window that appears under
+    // the pointer hears of it only with its next move.
+    ASSERT_TRUE(WaitFor([&] { return x::Viewable(Button->FileMenuOwner->Widget()->winId()); }, 5000));
   }
   void TearDown() override {
     if (!Started) return;
