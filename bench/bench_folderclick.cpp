@@ -9,6 +9,8 @@
 // lines on the screen (its pixels read back); stall_ms: the longest the
 // program took to answer a _NET_WM_PING sent every 5 ms from the click to the
 // paint, that is the longest stop of its event loop on the way.
+#include "XWatch.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
@@ -29,47 +31,12 @@
 
 namespace {
 
+using namespace xwatch;
+
 xcb_connection_t* gConn = nullptr;
 xcb_window_t gRoot = 0;
-xcb_atom_t gPid = 0, gNetName = 0, gUtf8 = 0, gProtocols = 0, gPing = 0;
-
-double NowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
-
-xcb_atom_t Intern(const char* Name) {
-  auto* r = xcb_intern_atom_reply(gConn, xcb_intern_atom(gConn, 0, static_cast<uint16_t>(std::strlen(Name)), Name),
-                                  nullptr);
-  xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  std::free(r);
-  return a;
-}
-
-std::string Property(xcb_window_t W, xcb_atom_t Prop, xcb_atom_t Type) {
-  auto* r = xcb_get_property_reply(gConn, xcb_get_property(gConn, 0, W, Prop, Type, 0, 256), nullptr);
-  std::string s;
-  if (r && r->type != XCB_ATOM_NONE)
-    s.assign(static_cast<const char*>(xcb_get_property_value(r)), static_cast<size_t>(xcb_get_property_value_length(r)));
-  std::free(r);
-  return s;
-}
-
-long PidOf(xcb_window_t W) {
-  std::string v = Property(W, gPid, XCB_ATOM_CARDINAL);
-  if (v.size() < 4) return -1;
-  uint32_t pid;
-  std::memcpy(&pid, v.data(), 4);
-  return pid;
-}
-
-std::string TitleOf(xcb_window_t W) {
-  std::string t = Property(W, gNetName, gUtf8);
-  return t.empty() ? Property(W, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY) : t;
-}
-
-void Select(xcb_window_t W, uint32_t Mask) { xcb_change_window_attributes(gConn, W, XCB_CW_EVENT_MASK, &Mask); }
+WindowAtoms gAtoms;
+xcb_atom_t gProtocols = 0, gPing = 0;
 
 // XTEST's FakeInput, written out: its binding is not always installed.
 uint8_t gXTest = 0;
@@ -159,15 +126,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_folderclick: no X display\n");
     return 1;
   }
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(gConn));
-  for (int s = 0; s < screenNo && it.rem > 1; ++s) xcb_screen_next(&it);
-  gRoot = it.data->root;
-  const int screenW = it.data->width_in_pixels, screenH = it.data->height_in_pixels;
-  gPid = Intern("_NET_WM_PID");
-  gNetName = Intern("_NET_WM_NAME");
-  gUtf8 = Intern("UTF8_STRING");
-  gProtocols = Intern("WM_PROTOCOLS");
-  gPing = Intern("_NET_WM_PING");
+  const xcb_screen_t* screen = Screen(gConn, screenNo);
+  gRoot = screen->root;
+  const int screenW = screen->width_in_pixels, screenH = screen->height_in_pixels;
+  gAtoms = InternWindowAtoms(gConn);
+  gProtocols = Intern(gConn, "WM_PROTOCOLS");
+  gPing = Intern(gConn, "_NET_WM_PING");
   {
     const char* name = "XTEST";
     auto* q = xcb_query_extension_reply(gConn, xcb_query_extension(gConn, 5, name), nullptr);
@@ -179,7 +143,7 @@ int main(int argc, char** argv) {
     std::free(q);
   }
   // Answers to pings come to the root for those who hear its structure.
-  Select(gRoot, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+  Select(gConn, gRoot, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
   xcb_flush(gConn);
 
   pid_t child = fork();
@@ -202,10 +166,10 @@ int main(int argc, char** argv) {
   const bool verbose = std::getenv("VERBOSE") != nullptr;
   auto onMapped = [&](xcb_window_t W, double T) {
     if (verbose)
-      std::fprintf(stderr, "%.0f ms: mapped 0x%x pid %ld \"%s\"\n", T - start, W, PidOf(W), TitleOf(W).c_str());
-    if (PidOf(W) != child) return;
+      std::fprintf(stderr, "%.0f ms: mapped 0x%x pid %ld \"%s\"\n", T - start, W, PidOf(gConn, gAtoms, W), TitleOf(gConn, gAtoms, W).c_str());
+    if (PidOf(gConn, gAtoms, W) != child) return;
     if (!launch) {
-      if (TitleOf(W).compare(0, prefix.size(), prefix) == 0) {
+      if (TitleOf(gConn, gAtoms, W).compare(0, prefix.size(), prefix) == 0) {
         launch = W;
         launchMapped = T;
       }
@@ -293,7 +257,7 @@ int main(int argc, char** argv) {
           auto* c = reinterpret_cast<xcb_create_notify_event_t*>(e);
           if (c->parent != gRoot) break;
           tracked.insert(c->window);
-          Select(c->window, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+          Select(gConn, c->window, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
           auto* a = xcb_get_window_attributes_reply(gConn, xcb_get_window_attributes(gConn, c->window), nullptr);
           if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) onMapped(c->window, t);
           std::free(a);
@@ -323,15 +287,7 @@ int main(int argc, char** argv) {
   // Pings still unanswered stalled at least until now.
   for (auto& p : pings)
     if (painted >= 0 && p.second <= painted) stall = std::max(stall, NowMs() - p.second);
-  if (child > 0) {
-    kill(child, SIGTERM);
-    int st;
-    for (int k = 0; k < 100 && waitpid(child, &st, WNOHANG) != child; ++k) usleep(100000);
-    if (waitpid(child, &st, WNOHANG) == 0) {
-      kill(child, SIGKILL);
-      waitpid(child, &st, 0);
-    }
-  }
+  if (child > 0) Stop(child);
   auto since = [&](double T) { return T < 0 || clicked < 0 ? -1.0 : T - clicked; };
   std::printf("map_ms=%.1f painted_ms=%.1f stall_ms=%.1f pings=%d\n", since(mapped), since(painted),
               clicked < 0 ? -1.0 : stall, answered);

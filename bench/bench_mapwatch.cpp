@@ -7,6 +7,8 @@
 // pss_kb and private_kb: the program's proportional and private set sizes,
 // SETTLE seconds after the last of them (or after the time-out). The program is
 // then ended with SIGTERM.
+#include "XWatch.h"
+
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -28,44 +30,10 @@
 
 namespace {
 
+using namespace xwatch;
+
 xcb_connection_t* gConn = nullptr;
-xcb_atom_t gPid = 0, gNetName = 0, gUtf8 = 0;
-
-double NowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
-
-xcb_atom_t Intern(const char* Name) {
-  auto* r = xcb_intern_atom_reply(gConn, xcb_intern_atom(gConn, 0, static_cast<uint16_t>(std::strlen(Name)), Name),
-                                  nullptr);
-  xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  std::free(r);
-  return a;
-}
-
-std::string Property(xcb_window_t W, xcb_atom_t Prop, xcb_atom_t Type) {
-  auto* r = xcb_get_property_reply(gConn, xcb_get_property(gConn, 0, W, Prop, Type, 0, 256), nullptr);
-  std::string s;
-  if (r && r->type != XCB_ATOM_NONE)
-    s.assign(static_cast<const char*>(xcb_get_property_value(r)), static_cast<size_t>(xcb_get_property_value_length(r)));
-  std::free(r);
-  return s;
-}
-
-long PidOf(xcb_window_t W) {
-  std::string v = Property(W, gPid, XCB_ATOM_CARDINAL);
-  if (v.size() < 4) return -1;
-  uint32_t pid;
-  std::memcpy(&pid, v.data(), 4);
-  return pid;
-}
-
-std::string TitleOf(xcb_window_t W) {
-  std::string t = Property(W, gNetName, gUtf8);
-  return t.empty() ? Property(W, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY) : t;
-}
+WindowAtoms gAtoms;
 
 // The proportional set size and the private one (what this process alone
 // holds: shared libraries count whatever other programs map them).
@@ -80,8 +48,6 @@ void MemoryKb(pid_t Pid, long& Pss, long& Private) {
     in.ignore(1 << 20, '\n');
   }
 }
-
-void Select(xcb_window_t W, uint32_t Mask) { xcb_change_window_attributes(gConn, W, XCB_CW_EVENT_MASK, &Mask); }
 
 }  // namespace
 
@@ -110,13 +76,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_mapwatch: no X display\n");
     return 1;
   }
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(gConn));
-  for (int s = 0; s < screenNo && it.rem > 1; ++s) xcb_screen_next(&it);
-  xcb_window_t root = it.data->root;
-  gPid = Intern("_NET_WM_PID");
-  gNetName = Intern("_NET_WM_NAME");
-  gUtf8 = Intern("UTF8_STRING");
-  Select(root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+  xcb_window_t root = Screen(gConn, screenNo)->root;
+  gAtoms = InternWindowAtoms(gConn);
+  Select(gConn, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
   xcb_flush(gConn);
 
   double t0 = NowMs();
@@ -131,10 +93,10 @@ int main(int argc, char** argv) {
   double firstMap = -1, first = -1, all = -1, end = -1;
   int n = 0;
   auto onMapped = [&](xcb_window_t W, double T) {
-    if (PidOf(W) != child) return;
+    if (PidOf(gConn, gAtoms, W) != child) return;
     if (firstMap < 0) firstMap = T - t0;
     mappedOnce.insert(W);
-    if (counted.count(W) || TitleOf(W).compare(0, prefix.size(), prefix) != 0) return;
+    if (counted.count(W) || TitleOf(gConn, gAtoms, W).compare(0, prefix.size(), prefix) != 0) return;
     counted.insert(W);
     ++n;
     if (first < 0) first = T - t0;
@@ -162,7 +124,7 @@ int main(int argc, char** argv) {
           auto* c = reinterpret_cast<xcb_create_notify_event_t*>(e);
           if (c->parent != root) break;
           tracked.insert(c->window);
-          Select(c->window, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
+          Select(gConn, c->window, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
           // It may have been mapped before it was watched.
           auto* a = xcb_get_window_attributes_reply(gConn, xcb_get_window_attributes(gConn, c->window), nullptr);
           if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) onMapped(c->window, t);
@@ -178,7 +140,7 @@ int main(int argc, char** argv) {
           auto* pn = reinterpret_cast<xcb_property_notify_event_t*>(e);
           // A title set after the map.
           if (mappedOnce.count(pn->window) && !counted.count(pn->window) &&
-              (pn->atom == gNetName || pn->atom == XCB_ATOM_WM_NAME))
+              (pn->atom == gAtoms.NetName || pn->atom == XCB_ATOM_WM_NAME))
             onMapped(pn->window, t);
           break;
         }
@@ -190,15 +152,7 @@ int main(int argc, char** argv) {
   }
   long pss = -1, priv = -1;
   if (child > 0) MemoryKb(child, pss, priv);
-  if (child > 0) {
-    kill(child, SIGTERM);
-    int st;
-    for (int k = 0; k < 100 && waitpid(child, &st, WNOHANG) != child; ++k) usleep(100000);
-    if (waitpid(child, &st, WNOHANG) == 0) {
-      kill(child, SIGKILL);
-      waitpid(child, &st, 0);
-    }
-  }
+  if (child > 0) Stop(child);
   std::printf("first_map_ms=%.1f first_ms=%.1f all_ms=%.1f mapped=%d pss_kb=%ld private_kb=%ld\n", firstMap, first, all, n,
               pss, priv);
   xcb_disconnect(gConn);

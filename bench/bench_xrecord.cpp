@@ -7,6 +7,8 @@
 //   requests=... replies=... events=... errors=... top=OPCODE:COUNT,...
 // replies are the round trips (each reply is one request waited for), events
 // the events the server delivered to the client.
+#include "XWatch.h"
+
 #include <xcb/record.h>
 #include <xcb/xcb.h>
 
@@ -24,12 +26,7 @@
 
 namespace {
 
-xcb_atom_t Intern(xcb_connection_t* C, const char* Name) {
-  auto* r = xcb_intern_atom_reply(C, xcb_intern_atom(C, 0, static_cast<uint16_t>(std::strlen(Name)), Name), nullptr);
-  xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  std::free(r);
-  return a;
-}
+using namespace xwatch;
 
 std::vector<uint32_t> Longs(xcb_connection_t* C, xcb_window_t W, xcb_atom_t Prop, xcb_atom_t Type) {
   std::vector<uint32_t> v;
@@ -131,9 +128,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no X display\n");
     return 1;
   }
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(ctl));
-  for (int i = 0; i < screenNo && it.rem > 1; ++i) xcb_screen_next(&it);
-  xcb_window_t target = WindowOf(ctl, it.data->root, pid);
+  xcb_window_t target = WindowOf(ctl, Screen(ctl, screenNo)->root, pid);
   if (!target) {
     std::fprintf(stderr, "no window of process %ld\n", pid);
     return 1;
