@@ -123,6 +123,19 @@ protected:
     Glide(FromX, FromY, F.Right() + 30, ty);
     Glide(F.Right() + 30, ty, tx, ty);
   }
+  // Another program's file dragged from its window onto the line of folder2
+  // and dropped there; Before: the program's windows just before the drop.
+  void DropFromSourceOnFolder2(Process& Source, std::vector<XId>& Before) {
+    ASSERT_TRUE(WaitFor([&] { return Source.Output().find("ready") != std::string::npos; }, 5000));
+    int fx = 840, fy = 540;
+    ReadyAt(Source, fx, fy);
+    x::MoveMouseSync(fx, fy);
+    x::MouseDown();
+    ASSERT_TRUE(WaitFor([&] { return Source.Output().find("pressed") != std::string::npos; }, 3000));
+    GlideOntoFolder2(fx, fy);
+    Before = x::SearchClass(".", Prog->Pid());
+    x::MouseUp();
+  }
   // Answers the menu that a drop opens with Key once it is on the screen.
   void AnswerDropMenu(const std::vector<XId>& Before, const std::string& Key) {
     EXPECT_TRUE(WaitFor([&] { return !NewWindows(Before).empty(); }, 5000)) << "no menu for the drop";
@@ -228,15 +241,8 @@ TEST_F(DesktopMenuWork, AFileFromAnotherProgramDroppedOnAFolderLineIsMovedThere)
   std::string other = MakeTempDir("other");
   WriteFile(other + "/given.txt", "g");
   Process source({BuildDir() + "/tests/helper_dragsource", other + "/given.txt", "800", "500"});
-  ASSERT_TRUE(WaitFor([&] { return source.Output().find("ready") != std::string::npos; }, 5000));
-  int fx = 840, fy = 540;
-  ReadyAt(source, fx, fy);
-  x::MoveMouseSync(fx, fy);
-  x::MouseDown();
-  ASSERT_TRUE(WaitFor([&] { return source.Output().find("pressed") != std::string::npos; }, 3000));
-  GlideOntoFolder2(fx, fy);
-  std::vector<XId> before = x::SearchClass(".", Prog->Pid());
-  x::MouseUp();
+  std::vector<XId> before;
+  ASSERT_NO_FATAL_FAILURE(DropFromSourceOnFolder2(source, before));
   AnswerDropMenu(before, "m");
   EXPECT_TRUE(WaitFor([&] { return fs::exists(LinuxDir + "/folder2/given.txt"); }, 8000));
   EXPECT_FALSE(fs::exists(other + "/given.txt"));
@@ -250,15 +256,8 @@ TEST_F(DesktopMenuWork, AFileWhoseNameHoldsAQuoteIsMovedLikeAnyOther) {
     SCOPED_TRACE(name);
     WriteFile(other + "/" + name, "g");
     Process source({BuildDir() + "/tests/helper_dragsource", other + "/" + name, "800", "500"});
-    ASSERT_TRUE(WaitFor([&] { return source.Output().find("ready") != std::string::npos; }, 5000));
-    int fx = 840, fy = 540;
-    ReadyAt(source, fx, fy);
-    x::MoveMouseSync(fx, fy);
-    x::MouseDown();
-    ASSERT_TRUE(WaitFor([&] { return source.Output().find("pressed") != std::string::npos; }, 3000));
-    GlideOntoFolder2(fx, fy);
-    std::vector<XId> before = x::SearchClass(".", Prog->Pid());
-    x::MouseUp();
+    std::vector<XId> before;
+    ASSERT_NO_FATAL_FAILURE(DropFromSourceOnFolder2(source, before));
     AnswerDropMenu(before, "m");
     EXPECT_TRUE(WaitFor([&] { return fs::exists(LinuxDir + "/folder2/" + name); }, 10000));
     EXPECT_EQ(ReadFile(LinuxDir + "/folder2/" + name), "g");
