@@ -92,6 +92,20 @@ protected:
     });
   }
 
+  // The sheet window of that title on the screen, and its OK button.
+  static QWidget* ShownSheet(const std::string& Title) {
+    QWidget* sheet = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowTitle().toStdString() == Title) sheet = w;
+    return sheet;
+  }
+  static QPushButton* OkOf(QWidget* Sheet) {
+    QPushButton* ok = nullptr;
+    for (QPushButton* b : Sheet->findChildren<QPushButton*>())
+      if (b->text().remove('&') == "OK") ok = b;
+    return ok;
+  }
+
   std::string Name, WinDir, LinuxDir;
   std::vector<std::string> Boxes;
 };
@@ -229,18 +243,14 @@ TEST_F(PropertySheets, TheSheetWindow) {
   QDir().mkpath(QString::fromStdString(shots));
 
   EXPECT_GT(ExecuteFile("Properties", Win("letter.txt"), ""), 32);
-  QWidget* sheet = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w->windowTitle() == "letter.txt Properties") sheet = w;
+  QWidget* sheet = ShownSheet("letter.txt Properties");
   ASSERT_NE(sheet, nullptr);
   EXPECT_FALSE(ModalBusy);
   EXPECT_TRUE(GrabPropertySheetForTest(shots + "/properties_file.png"));
   ClosePropertySheetsForTest();
 
   EXPECT_GT(ExecuteFile("Properties", Win("letter.txt.LNK"), ""), 32);
-  sheet = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w->windowTitle() == "letter.txt.LNK Properties") sheet = w;
+  sheet = ShownSheet("letter.txt.LNK Properties");
   ASSERT_NE(sheet, nullptr);
   auto* tabs = sheet->findChild<QTabWidget*>();
   ASSERT_NE(tabs, nullptr);
@@ -254,9 +264,7 @@ TEST_F(PropertySheets, TheSheetWindow) {
   QApplication::sendEvent(keyBox, &press);
   EXPECT_EQ(keyBox->text().toStdString(), "Ctrl + Alt + K");
   EXPECT_TRUE(GrabPropertySheetForTest(shots + "/properties_shortcut.png"));
-  QPushButton* ok = nullptr;
-  for (QPushButton* b : sheet->findChildren<QPushButton*>())
-    if (b->text().remove('&') == "OK") ok = b;
+  QPushButton* ok = OkOf(sheet);
   ASSERT_NE(ok, nullptr);
   ok->click();
   QApplication::processEvents();
@@ -274,9 +282,7 @@ TEST_F(PropertySheets, NamesOnDiskInTheSheetWindow) {
   const std::string lnk = Linux("say \"hi\".LNK");
   MakeLink(lnk, LinuxToWin(Linux("a\"b/tab\tdoc.txt")), WinDir, 0);
   EXPECT_GT(ExecuteFile("Properties", LinuxToWin(lnk), ""), 32);
-  QWidget* sheet = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w->windowTitle() == "say \"hi\".LNK Properties") sheet = w;
+  QWidget* sheet = ShownSheet("say \"hi\".LNK Properties");
   ASSERT_NE(sheet, nullptr);
   const std::string shown = WinDir + "\\a\"b\\tab\xe2\x90\x89" "doc.txt";
   QLineEdit* target = nullptr;
@@ -285,9 +291,7 @@ TEST_F(PropertySheets, NamesOnDiskInTheSheetWindow) {
   ASSERT_NE(target, nullptr);
   EXPECT_TRUE(GrabPropertySheetForTest(BuildDir() + "/screenshots/properties_odd_names.png"));
   target->setText(QString::fromStdString(WinDir + "\\a\"b\\other.txt"));
-  QPushButton* ok = nullptr;
-  for (QPushButton* b : sheet->findChildren<QPushButton*>())
-    if (b->text().remove('&') == "OK") ok = b;
+  QPushButton* ok = OkOf(sheet);
   ASSERT_NE(ok, nullptr);
   ok->click();
   QApplication::processEvents();
