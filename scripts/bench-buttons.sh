@@ -14,7 +14,9 @@ fixtures=("$@")
 [ ${#fixtures[@]} -gt 0 ] || fixtures=(5x40 5x80 40x200)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-eval "$(sed -n '/^run_env()/,/^}/p; /^make_reg()/,/^}/p' "$top/scripts/bench-startup.sh")"
+# shellcheck source-path=SCRIPTDIR source=bench-common.sh
+source "$top/scripts/bench-common.sh"
+eval "$(sed -n '/^make_reg()/,/^}/p' "$top/scripts/bench-startup.sh")"
 
 # Instructions of the main thread until the loop starts.
 count() {

@@ -13,9 +13,8 @@
 # context switches of each thread and the most frequent requests.
 # Installs libxcb-record0-dev when missing (as root).
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$top/build}
-runs=${RUNS:-5}
+# shellcheck source-path=SCRIPTDIR source=bench-common.sh
+source "$(dirname "$0")/bench-common.sh"
 seconds=${SECONDS_IDLE:-60}
 fx=${1:-5x40}
 nw=${fx%x*} nb=${fx#*x}
@@ -33,29 +32,7 @@ if [ -z "${NO_BUILD:-}" ]; then
   cmake --build "$build" -j3 --target Lumorra win_REGEDIT bench_qtwindow bench_xrecord >/dev/null
 fi
 
-work=$(mktemp -d)
-xvfb= wm= pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
-unset QT_QPA_PLATFORM
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
-for _ in $(seq 1 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
-done
+start_display
 # The pointer rests where no window is.
 xdotool mousemove 1279 1023
 
@@ -63,15 +40,6 @@ cp -a "$build/Lumorra" "$work/Lumorra"
 qtwin="$build/bench/bench_qtwindow"
 record="$build/bench/bench_xrecord"
 regedit="$build/windows/REGEDIT.EXE"
-
-sandbox_env() {
-  local sb=$1
-  rm -rf "$sb"
-  mkdir -p "$sb/home" "$sb/data" "$sb/run"
-  chmod 700 "$sb/run"
-  echo "HOME=$sb/home XDG_DATA_HOME=$sb/data XDG_CONFIG_HOME=$sb/home/.config XDG_CACHE_HOME=$sb/home/.cache"
-  echo "XDG_RUNTIME_DIR=$sb/run DBUS_SESSION_BUS_ADDRESS=unix:path=$sb/nobus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$sb/nobus"
-}
 
 make_reg() {
   python3 - "$1" "$2" <<'PY'
@@ -123,7 +91,6 @@ second() { local a=($1); echo "${a[1]}"; }
 # Time on a processor of every thread, in microseconds (the scheduler's own
 # count, finer than the clock ticks of /proc/PID/stat).
 cpu_us() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print int(s / 1000)}'; }
-field() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p" <<<"$2"; }
 # Per-thread differences between two lists of "tid:name=count" (threads that
 # ended meanwhile are marked).
 thread_diff() {
@@ -145,7 +112,7 @@ for k in sorted(set(a) | set(b), key=lambda k: -(b.get(k, 0) - a.get(k, 0))):
 print(" ".join(out) or "none")
 PY
 }
-stats() { python3 -c '
+columns() { python3 -c '
 import sys, statistics
 v = [float(x) for x in sys.argv[1:]]
 print("%8.1f %8.1f %8.1f" % (statistics.median(v), min(v), max(v)) if v else "       -        -        -")' "$@"; }
@@ -153,7 +120,7 @@ print("%8.1f %8.1f %8.1f" % (statistics.median(v), min(v), max(v)) if v else "  
 pristine="$work/prefix"
 make_reg "$nw" "$nb" >"$work/fixture.reg"
 # shellcheck disable=SC2046
-env $(sandbox_env "$work/sb") LUMORRA_PREFIX="$pristine" "$regedit" /S "$work/fixture.reg"
+env $(run_env "$work/sb") LUMORRA_PREFIX="$pristine" "$regedit" /S "$work/fixture.reg"
 mkdir -p "$pristine/drive_c/bench"
 echo "notes" >"$pristine/drive_c/bench/notes.txt"
 
@@ -162,10 +129,10 @@ for r in $(seq 1 "$runs"); do
   rm -rf "$work/prefix-run"
   cp -a "$pristine" "$work/prefix-run"
   # shellcheck disable=SC2046
-  env $(sandbox_env "$work/sbq") "$qtwin" >/dev/null 2>&1 &
+  env $(run_env "$work/sbq") "$qtwin" >/dev/null 2>&1 &
   qpid=$!
   # shellcheck disable=SC2046
-  env $(sandbox_env "$work/sbl") LUMORRA_PREFIX="$work/prefix-run" "$work/Lumorra/Lumorra.EXE" >"$work/lumorra.log" 2>&1 &
+  env $(run_env "$work/sbl") LUMORRA_PREFIX="$work/prefix-run" "$work/Lumorra/Lumorra.EXE" >"$work/lumorra.log" 2>&1 &
   lpid=$!
   pids=("$qpid" "$lpid")
   # Every launch window mapped, then the splash gone.
@@ -210,15 +177,15 @@ done
 
 echo "idle ${seconds} s, $fx, $runs runs, load average now $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-20s %-18s %8s %8s %8s\n' program figure median min max
-printf '%-20s %-18s %s\n' "Lumorra" "context switches" "$(stats "${l_cs[@]}")"
-printf '%-20s %-18s %s\n' "Lumorra" "  of them woken" "$(stats "${l_vol[@]}")"
-printf '%-20s %-18s %s\n' "Lumorra" "cpu ms" "$(stats "${l_cpu[@]}")"
-printf '%-20s %-18s %s\n' "Lumorra" "X requests" "$(stats "${l_req[@]}")"
-printf '%-20s %-18s %s\n' "Lumorra" "X round trips" "$(stats "${l_rep[@]}")"
-printf '%-20s %-18s %s\n' "Lumorra" "X events" "$(stats "${l_ev[@]}")"
-printf '%-20s %-18s %s\n' "minimal Qt window" "context switches" "$(stats "${q_cs[@]}")"
-printf '%-20s %-18s %s\n' "minimal Qt window" "  of them woken" "$(stats "${q_vol[@]}")"
-printf '%-20s %-18s %s\n' "minimal Qt window" "cpu ms" "$(stats "${q_cpu[@]}")"
-printf '%-20s %-18s %s\n' "minimal Qt window" "X requests" "$(stats "${q_req[@]}")"
-printf '%-20s %-18s %s\n' "minimal Qt window" "X round trips" "$(stats "${q_rep[@]}")"
-printf '%-20s %-18s %s\n' "minimal Qt window" "X events" "$(stats "${q_ev[@]}")"
+printf '%-20s %-18s %s\n' "Lumorra" "context switches" "$(columns "${l_cs[@]}")"
+printf '%-20s %-18s %s\n' "Lumorra" "  of them woken" "$(columns "${l_vol[@]}")"
+printf '%-20s %-18s %s\n' "Lumorra" "cpu ms" "$(columns "${l_cpu[@]}")"
+printf '%-20s %-18s %s\n' "Lumorra" "X requests" "$(columns "${l_req[@]}")"
+printf '%-20s %-18s %s\n' "Lumorra" "X round trips" "$(columns "${l_rep[@]}")"
+printf '%-20s %-18s %s\n' "Lumorra" "X events" "$(columns "${l_ev[@]}")"
+printf '%-20s %-18s %s\n' "minimal Qt window" "context switches" "$(columns "${q_cs[@]}")"
+printf '%-20s %-18s %s\n' "minimal Qt window" "  of them woken" "$(columns "${q_vol[@]}")"
+printf '%-20s %-18s %s\n' "minimal Qt window" "cpu ms" "$(columns "${q_cpu[@]}")"
+printf '%-20s %-18s %s\n' "minimal Qt window" "X requests" "$(columns "${q_req[@]}")"
+printf '%-20s %-18s %s\n' "minimal Qt window" "X round trips" "$(columns "${q_rep[@]}")"
+printf '%-20s %-18s %s\n' "minimal Qt window" "X events" "$(columns "${q_ev[@]}")"

@@ -12,51 +12,19 @@
 # folder) starts that program too, in turn with this one, in the same runs.
 # Figures are medians with [min-max]; the load average is printed beside them.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$top/build}
-runs=${RUNS:-5}
+# shellcheck source-path=SCRIPTDIR source=bench-common.sh
+source "$(dirname "$0")/bench-common.sh"
 fixtures=("$@")
 [ ${#fixtures[@]} -gt 0 ] || fixtures=(1x5 5x40 20x100)
 
 [ -n "${NO_BUILD:-}" ] || cmake --build "$build" -j3 --target Lumorra win_REGEDIT bench_qtwindow bench_mapwatch >/dev/null
 
-work=$(mktemp -d)
-xvfb= wm=
-cleanup() {
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
-unset QT_QPA_PLATFORM
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
-for _ in $(seq 1 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
-done
+start_display
 
 cp -a "$build/Lumorra" "$work/Lumorra"
 watch="$build/bench/bench_mapwatch"
 qtwin="$build/bench/bench_qtwindow"
 regedit="$build/windows/REGEDIT.EXE"
-
-# A sandbox of its own for each start: home, runtime folder, no reachable bus.
-run_env() {
-  local sb=$1
-  rm -rf "$sb"
-  mkdir -p "$sb/home" "$sb/data" "$sb/run"
-  chmod 700 "$sb/run"
-  echo "HOME=$sb/home XDG_DATA_HOME=$sb/data XDG_CONFIG_HOME=$sb/home/.config XDG_CACHE_HOME=$sb/home/.cache"
-  echo "XDG_RUNTIME_DIR=$sb/run DBUS_SESSION_BUS_ADDRESS=unix:path=$sb/nobus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$sb/nobus"
-}
 
 # The registry of a fixture, in REGEDIT4 form: W windows of B buttons with four
 # distinct targets, every window opening at start and shown.
@@ -88,15 +56,8 @@ sys.stdout.write("\r\n".join(out) + "\r\n")
 PY
 }
 
-# A column's figures as "median [min-max]".
-stats() { python3 -c '
-import sys, statistics
-v = [float(x) for x in sys.argv[1:] if x not in ("", "-") and float(x) >= 0]
-print("%.1f [%.1f-%.1f]" % (statistics.median(v), min(v), max(v)) if v else "-")' "$@"; }
 median() { python3 -c 'import sys,statistics; v=[float(x) for x in sys.argv[1:] if x not in ("", "-") and float(x)>=0]; print("%.1f" % statistics.median(v) if v else "-")' "$@"; }
 ratio() { python3 -c 'import sys; a,b=sys.argv[1:]; print("%.2f" % (float(a)/float(b)) if a!="-" and b!="-" and float(b)>0 else "-")' "$1" "$2"; }
-field() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p" <<<"$2"; }
-loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # The programs started in turn in each run: the minimal Qt window, this build,
 # and COMPARE (another build's Lumorra/ folder, e.g. main's) when given.
