@@ -1,5 +1,5 @@
 // What the X benchmark clients share: a clock, atoms, window properties, the
-// screen's root and ending the program they started.
+// screen, the top-level windows as they map, and the program they start.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace xwatch {
@@ -64,10 +66,58 @@ inline void Select(xcb_connection_t* C, xcb_window_t W, uint32_t Mask) {
   xcb_change_window_attributes(C, W, XCB_CW_EVENT_MASK, &Mask);
 }
 
+// The display's connection, or none (said on stderr as TOOL's).
+inline xcb_connection_t* Connect(const char* Tool, int& ScreenNo) {
+  xcb_connection_t* c = xcb_connect(nullptr, &ScreenNo);
+  if (!xcb_connection_has_error(c)) return c;
+  std::fprintf(stderr, "%s: no X display\n", Tool);
+  return nullptr;
+}
+
 inline xcb_screen_t* Screen(xcb_connection_t* C, int ScreenNo) {
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(C));
   for (int s = 0; s < ScreenNo && it.rem > 1; ++s) xcb_screen_next(&it);
   return it.data;
+}
+
+// The root's children as they come: each created one is watched with Mask,
+// and Mapped() tells which window an event shows mapped (one mapped before it
+// was watched, or a watched one's map), or 0.
+struct TopLevels {
+  xcb_connection_t* C;
+  xcb_window_t Root;
+  uint32_t Mask;
+  std::set<xcb_window_t> Tracked;
+
+  xcb_window_t Mapped(const xcb_generic_event_t* E) {
+    switch (E->response_type & 0x7F) {
+      case XCB_CREATE_NOTIFY: {
+        auto* c = reinterpret_cast<const xcb_create_notify_event_t*>(E);
+        if (c->parent != Root) return 0;
+        Tracked.insert(c->window);
+        Select(C, c->window, Mask);
+        auto* a = xcb_get_window_attributes_reply(C, xcb_get_window_attributes(C, c->window), nullptr);
+        const bool mapped = a && a->map_state != XCB_MAP_STATE_UNMAPPED;
+        std::free(a);
+        return mapped ? c->window : 0;
+      }
+      case XCB_MAP_NOTIFY: {
+        auto* m = reinterpret_cast<const xcb_map_notify_event_t*>(E);
+        return m->window == m->event && Tracked.count(m->window) ? m->window : 0;
+      }
+      default: return 0;
+    }
+  }
+};
+
+// Argv[0] started with Argv, as its child; -1 if it could not be.
+inline pid_t Spawn(char** Argv) {
+  pid_t child = fork();
+  if (child == 0) {
+    execvp(Argv[0], Argv);
+    _exit(127);
+  }
+  return child;
 }
 
 // SIGTERM, then SIGKILL if the program has not ended 10 s later.

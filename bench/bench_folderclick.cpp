@@ -121,11 +121,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   int screenNo = 0;
-  gConn = xcb_connect(nullptr, &screenNo);
-  if (xcb_connection_has_error(gConn)) {
-    std::fprintf(stderr, "bench_folderclick: no X display\n");
-    return 1;
-  }
+  gConn = Connect("bench_folderclick", screenNo);
+  if (!gConn) return 1;
   const xcb_screen_t* screen = Screen(gConn, screenNo);
   gRoot = screen->root;
   const int screenW = screen->width_in_pixels, screenH = screen->height_in_pixels;
@@ -146,15 +143,11 @@ int main(int argc, char** argv) {
   Select(gConn, gRoot, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
   xcb_flush(gConn);
 
-  pid_t child = fork();
-  if (child == 0) {
-    execvp(argv[i], argv + i);
-    _exit(127);
-  }
+  pid_t child = Spawn(argv + i);
   if (child < 0) return 1;
 
   const double start = NowMs();
-  std::set<xcb_window_t> tracked;
+  TopLevels tops{gConn, gRoot, XCB_EVENT_MASK_STRUCTURE_NOTIFY, {}};
   xcb_window_t launch = 0, menu = 0;
   double launchMapped = -1, clicked = -1, mapped = -1, painted = -1, nextPing = 0, stall = 0;
   std::map<uint32_t, double> pings;  // sent and not answered yet
@@ -252,22 +245,8 @@ int main(int argc, char** argv) {
     poll(&p, 1, clicked >= 0 ? 1 : 50);
     while (xcb_generic_event_t* e = xcb_poll_for_event(gConn)) {
       double t = NowMs();
+      if (xcb_window_t w = tops.Mapped(e)) onMapped(w, t);
       switch (e->response_type & 0x7F) {
-        case XCB_CREATE_NOTIFY: {
-          auto* c = reinterpret_cast<xcb_create_notify_event_t*>(e);
-          if (c->parent != gRoot) break;
-          tracked.insert(c->window);
-          Select(gConn, c->window, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
-          auto* a = xcb_get_window_attributes_reply(gConn, xcb_get_window_attributes(gConn, c->window), nullptr);
-          if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) onMapped(c->window, t);
-          std::free(a);
-          break;
-        }
-        case XCB_MAP_NOTIFY: {
-          auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
-          if (m->window == m->event && tracked.count(m->window)) onMapped(m->window, t);
-          break;
-        }
         case XCB_CLIENT_MESSAGE: {
           auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
           if (m->type != gProtocols || m->data.data32[0] != gPing) break;

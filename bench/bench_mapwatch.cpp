@@ -71,25 +71,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   int screenNo = 0;
-  gConn = xcb_connect(nullptr, &screenNo);
-  if (xcb_connection_has_error(gConn)) {
-    std::fprintf(stderr, "bench_mapwatch: no X display\n");
-    return 1;
-  }
+  gConn = Connect("bench_mapwatch", screenNo);
+  if (!gConn) return 1;
   xcb_window_t root = Screen(gConn, screenNo)->root;
   gAtoms = InternWindowAtoms(gConn);
   Select(gConn, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
   xcb_flush(gConn);
 
   double t0 = NowMs();
-  pid_t child = fork();
-  if (child == 0) {
-    execvp(argv[i], argv + i);
-    _exit(127);
-  }
+  pid_t child = Spawn(argv + i);
   if (child < 0) return 1;
 
-  std::set<xcb_window_t> tracked, counted, mappedOnce;
+  TopLevels tops{gConn, root, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE, {}};
+  std::set<xcb_window_t> counted, mappedOnce;
   double firstMap = -1, first = -1, all = -1, end = -1;
   int n = 0;
   auto onMapped = [&](xcb_window_t W, double T) {
@@ -119,23 +113,8 @@ int main(int argc, char** argv) {
     poll(&p, 1, static_cast<int>(std::min(wait, 100.0)) + 1);
     while (xcb_generic_event_t* e = xcb_poll_for_event(gConn)) {
       double t = NowMs();
+      if (xcb_window_t w = tops.Mapped(e)) onMapped(w, t);
       switch (e->response_type & 0x7F) {
-        case XCB_CREATE_NOTIFY: {
-          auto* c = reinterpret_cast<xcb_create_notify_event_t*>(e);
-          if (c->parent != root) break;
-          tracked.insert(c->window);
-          Select(gConn, c->window, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
-          // It may have been mapped before it was watched.
-          auto* a = xcb_get_window_attributes_reply(gConn, xcb_get_window_attributes(gConn, c->window), nullptr);
-          if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) onMapped(c->window, t);
-          std::free(a);
-          break;
-        }
-        case XCB_MAP_NOTIFY: {
-          auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
-          if (m->window == m->event && tracked.count(m->window)) onMapped(m->window, t);
-          break;
-        }
         case XCB_PROPERTY_NOTIFY: {
           auto* pn = reinterpret_cast<xcb_property_notify_event_t*>(e);
           // A title set after the map.
