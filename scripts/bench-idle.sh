@@ -177,15 +177,15 @@ done
 
 echo "idle ${seconds} s, $fx, $runs runs, load average now $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-20s %-18s %8s %8s %8s\n' program figure median min max
-printf '%-20s %-18s %s\n' "Lumorra" "context switches" "$(columns "${l_cs[@]}")"
-printf '%-20s %-18s %s\n' "Lumorra" "  of them woken" "$(columns "${l_vol[@]}")"
-printf '%-20s %-18s %s\n' "Lumorra" "cpu ms" "$(columns "${l_cpu[@]}")"
-printf '%-20s %-18s %s\n' "Lumorra" "X requests" "$(columns "${l_req[@]}")"
-printf '%-20s %-18s %s\n' "Lumorra" "X round trips" "$(columns "${l_rep[@]}")"
-printf '%-20s %-18s %s\n' "Lumorra" "X events" "$(columns "${l_ev[@]}")"
-printf '%-20s %-18s %s\n' "minimal Qt window" "context switches" "$(columns "${q_cs[@]}")"
-printf '%-20s %-18s %s\n' "minimal Qt window" "  of them woken" "$(columns "${q_vol[@]}")"
-printf '%-20s %-18s %s\n' "minimal Qt window" "cpu ms" "$(columns "${q_cpu[@]}")"
-printf '%-20s %-18s %s\n' "minimal Qt window" "X requests" "$(columns "${q_req[@]}")"
-printf '%-20s %-18s %s\n' "minimal Qt window" "X round trips" "$(columns "${q_rep[@]}")"
-printf '%-20s %-18s %s\n' "minimal Qt window" "X events" "$(columns "${q_ev[@]}")"
+# A program's rows: NAME, then the prefix of its figures' arrays.
+rows() {
+  local -n cs=$2_cs vol=$2_vol cpu=$2_cpu req=$2_req rep=$2_rep ev=$2_ev
+  printf '%-20s %-18s %s\n' "$1" "context switches" "$(columns "${cs[@]}")"
+  printf '%-20s %-18s %s\n' "$1" "  of them woken" "$(columns "${vol[@]}")"
+  printf '%-20s %-18s %s\n' "$1" "cpu ms" "$(columns "${cpu[@]}")"
+  printf '%-20s %-18s %s\n' "$1" "X requests" "$(columns "${req[@]}")"
+  printf '%-20s %-18s %s\n' "$1" "X round trips" "$(columns "${rep[@]}")"
+  printf '%-20s %-18s %s\n' "$1" "X events" "$(columns "${ev[@]}")"
+}
+rows "Lumorra" l
+rows "minimal Qt window" q
