@@ -25,8 +25,9 @@ const char* const DistributorText = "Dravelin Workshop";
 TLabel* CentredLabel(TUD_About* Form, TPanel* Panel, const char* Name, int Top, int Height) {
   auto* label = new TLabel(Form);
   label->SetName(Name);
-  label->SetParent(Panel);
+  // Sized by its place, not its text: nothing to measure when it takes its panel's font.
   label->SetAutoSize(false);
+  label->SetParent(Panel);
   label->SetAlignment(taCenter);
   label->SetTransparent(true);
   label->SetBounds(0, Top, Panel->Width(), Height);

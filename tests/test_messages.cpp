@@ -15,6 +15,7 @@
 #include "WinBase.h"
 #include "WinUser.h"
 #include "../platform/win/private/WinInternal.h"
+#include "../platform/win/private/WinQt.h"
 
 using testsupport::WaitFor;
 
@@ -290,6 +291,35 @@ TEST_F(Messages, CursorsAndIconsByResourceName) {
   EXPECT_NE(icon, 0u);
   EXPECT_TRUE(DestroyIcon(icon));
   EXPECT_FALSE(DestroyIcon(0x7777));
+}
+
+// A named cursor shows its resource's picture, pointing with the figure's top
+// (a hand) or its centre (a move sign), however long after loading it is shown.
+TEST_F(Messages, NamedCursorsShowTheirPictureAndHotSpot) {
+  const struct {
+    const char* Name;
+    bool Centred;
+  } rows[] = {{"CR_HAND_POINT", false}, {"CR_MOVE_CONTROL", true}};
+  for (const auto& r : rows) {
+    HCURSOR h = LoadCursor(0, r.Name);
+    ASSERT_NE(h, 0u) << r.Name;
+    QImage picture = winpriv::ReadResourceImage(QString(":/res/") + r.Name);
+    ASSERT_FALSE(picture.isNull()) << r.Name;
+    for (int shown = 0; shown < 2; ++shown) {
+      QCursor c = winpriv::CursorFromHandle(h);
+      EXPECT_EQ(c.shape(), Qt::BitmapCursor) << r.Name;
+      EXPECT_EQ(c.pixmap().size(), picture.size()) << r.Name;
+      QPoint hot = c.hotSpot();
+      if (r.Centred) {
+        EXPECT_NEAR(hot.x(), picture.width() / 2, 2) << r.Name;
+        EXPECT_NEAR(hot.y(), picture.height() / 2, 2) << r.Name;
+      } else {
+        EXPECT_GT(qAlpha(picture.pixel(hot)), 127) << r.Name;
+        for (int y = 0; y < hot.y(); ++y)
+          for (int x = 0; x < picture.width(); ++x) ASSERT_LE(qAlpha(picture.pixel(x, y)), 127) << r.Name;
+      }
+    }
+  }
 }
 
 TEST_F(Messages, BeepsAreCounted) {

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <linux/fs.h>
-#include <sstream>
 #include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Prefix.h"
@@ -53,27 +53,63 @@ bool Under(const std::string& Path, const std::string& Dir) {
   return Path == Dir || (Path.size() > Dir.size() && Path.compare(0, Dir.size(), Dir) == 0 && Path[Dir.size()] == '/');
 }
 
+// The whole of a /proc file, read in a few calls (its size is not known before).
+std::string ReadProcFile(const char* Name) {
+  std::string out;
+  int fd = open(Name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  char buf[16384];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return out;
+}
+
+// The next blank-separated field of a mountinfo line.
+std::string_view NextField(std::string_view& Line) {
+  size_t start = Line.find_first_not_of(' ');
+  if (start == std::string_view::npos) {
+    Line = {};
+    return {};
+  }
+  size_t end = Line.find(' ', start);
+  std::string_view f = Line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  Line = end == std::string_view::npos ? std::string_view() : Line.substr(end);
+  return f;
+}
+
 // The mount that holds Path (the last one mounted over the longest point).
 bool MountOf(const std::string& Path, Mount& Out) {
-  std::ifstream in("/proc/self/mountinfo");
-  std::string line;
+  const std::string table = ReadProcFile("/proc/self/mountinfo");
+  std::string_view rest(table);
   bool found = false;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::string id, parent, devno, root, point, opts, f;
-    if (!(ls >> id >> parent >> devno >> root >> point >> opts)) continue;
-    while (ls >> f && f != "-") {
+  while (!rest.empty()) {
+    size_t eol = rest.find('\n');
+    std::string_view line = rest.substr(0, eol);
+    rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+    std::string_view f[6];
+    int n = 0;
+    while (n < 6 && !(f[n] = NextField(line)).empty()) ++n;
+    if (n < 6) continue;
+    std::string point = Unescape(std::string(f[4]));
+    if (!Under(Path, point) || (found && point.size() < Out.Point.size())) continue;
+    // Optional fields end with a lone "-"; the file system's type and source follow.
+    std::string_view tag;
+    while (!(tag = NextField(line)).empty() && tag != "-") {
     }
+    std::string_view fs = NextField(line);
+    if (fs.empty()) continue;
     Mount m;
-    if (!(ls >> m.FsType)) continue;
-    ls >> m.Source;
-    m.Point = Unescape(point);
-    std::sscanf(devno.c_str(), "%u:%u", &m.Major, &m.Minor);
-    if (!Under(Path, m.Point)) continue;
-    if (!found || m.Point.size() >= Out.Point.size()) {
-      Out = m;
-      found = true;
-    }
+    m.FsType = std::string(fs);
+    m.Source = std::string(NextField(line));
+    m.Point = std::move(point);
+    std::sscanf(std::string(f[2]).c_str(), "%u:%u", &m.Major, &m.Minor);
+    Out = std::move(m);
+    found = true;
   }
   return found;
 }

@@ -21,8 +21,14 @@
 
 namespace {
 
-std::map<HCURSOR, QCursor>& Cursors() {
-  static std::map<HCURSOR, QCursor> m;
+// A named cursor is decoded when it is first shown, not when it is loaded: the
+// launcher loads its cursors before the splash and shows them much later.
+struct CursorEntry {
+  QCursor Cursor;
+  QString Path;  // still to be decoded while not empty
+};
+std::map<HCURSOR, CursorEntry>& Cursors() {
+  static std::map<HCURSOR, CursorEntry> m;
   return m;
 }
 struct IconEntry {
@@ -95,7 +101,9 @@ QPoint HotSpotOf(const QImage& Img) {
       }
   if (top < 0) return QPoint(0, 0);
   int cx = (left + right) / 2, cy = (top + bottom) / 2;
-  bool centred = std::abs(cx - Img.width() / 2) <= 2 && std::abs(cy - Img.height() / 2) <= 2;
+  // A hand may fill its picture evenly too; a centred sign's tip is on its middle column.
+  bool centred = std::abs(cx - Img.width() / 2) <= 2 && std::abs(cy - Img.height() / 2) <= 2 &&
+                 std::abs(topX - cx) <= 2;
   return centred ? QPoint(cx, cy) : QPoint(topX, top);
 }
 
@@ -126,16 +134,12 @@ HCURSOR LoadCursor(HINSTANCE, const char* Name) {
                                          : QString::fromUtf8(Name).toUpper().toStdString();
   auto it = SharedCursors().find(key);
   if (it != SharedCursors().end()) return it->second;
-  QCursor c;
+  CursorEntry c;
   if (IS_INTRESOURCE(Name)) {
-    c = QCursor(SystemShape(static_cast<int>(reinterpret_cast<std::uintptr_t>(Name))));
+    c.Cursor = QCursor(SystemShape(static_cast<int>(reinterpret_cast<std::uintptr_t>(Name))));
   } else {
-    QString path = ResourcePath(Name);
-    if (path.isEmpty()) return 0;
-    QImage img = winpriv::ReadResourceImage(path);
-    if (img.isNull()) return 0;
-    QPoint hot = HotSpotOf(img);
-    c = QCursor(QPixmap::fromImage(img), hot.x(), hot.y());
+    c.Path = ResourcePath(Name);
+    if (c.Path.isEmpty() || !FormatOfResource(c.Path)) return 0;
   }
   HCURSOR h = gNextHandle++;
   Cursors()[h] = c;
@@ -206,7 +210,17 @@ QImage ReadResourceImage(const QString& Path) { return ReadImageAs(Path, FormatO
 
 QCursor CursorFromHandle(HCURSOR Cursor) {
   auto it = Cursors().find(Cursor);
-  return it == Cursors().end() ? QCursor(Qt::ArrowCursor) : it->second;
+  if (it == Cursors().end()) return QCursor(Qt::ArrowCursor);
+  CursorEntry& e = it->second;
+  if (!e.Path.isEmpty()) {
+    QImage img = ReadResourceImage(e.Path);
+    if (!img.isNull()) {
+      QPoint hot = HotSpotOf(img);
+      e.Cursor = QCursor(QPixmap::fromImage(img), hot.x(), hot.y());
+    }
+    e.Path.clear();
+  }
+  return e.Cursor;
 }
 
 QIcon IconFromHandle(HICON Icon) {
