@@ -142,7 +142,9 @@ TEST_F(DesktopClocks, ThreeClocksThenAnAlarmOnItsMinuteAboveAFileMenu) {
   // The alarm goes off on its minute.
   const std::string line = "Alarm call :-";
   ASSERT_FALSE(Prog->TraceHas(line)) << "went off early";
-  ASSERT_TRUE(Prog->WaitTrace(line, 1, 90000)) << Prog->Trace();
+  // Up to 100 s away: waited for until well past its minute.
+  const int untilDue = static_cast<int>(QDateTime::currentDateTime().msecsTo(due));
+  ASSERT_TRUE(Prog->WaitTrace(line, 1, untilDue + 30000)) << Prog->Trace();
   const qint64 late = due.msecsTo(QDateTime::currentDateTime());
   EXPECT_GE(late, 0);
   EXPECT_LT(late, 2000) << "the alarm came late";
