@@ -8,13 +8,12 @@ bash "$top/scripts/build.sh"
 cd "$top/build"
 rc=0
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" -LE desktop || rc=1
-# A desktop test runs up to twice more when it fails: a real window manager
-# can lose an event.
+# Desktop tests run once: a test that needs a second try is a fault.
 # The list is read whole: grep -q would end the pipe early, and under pipefail
 # ctest's broken pipe would skip the desktop tests without a word.
 desktop_tests=$(ctest -N -L desktop | grep -c "Test *#" || true)
 if [ "$desktop_tests" -gt 0 ]; then
-  bash "$top/scripts/xdisplay.sh" ctest --output-on-failure --repeat until-pass:3 -L desktop || rc=1
+  bash "$top/scripts/xdisplay.sh" ctest --output-on-failure -L desktop || rc=1
 fi
 # A launch button deleted from its own menu, under AddressSanitizer: one test
 # built apart, without the programs.

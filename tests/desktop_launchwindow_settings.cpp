@@ -73,6 +73,17 @@ protected:
     }, 10000);
     return menu;
   }
+  // The window's page once it is the active window (0 when it did not come);
+  // another window of that title may be there unmapped or below it.
+  XId ActivePage() {
+    XId page = 0;
+    WaitFor([&] {
+      XId a = x::Active();
+      if (a != 0 && x::Name(a) == "Launch window properties") page = a;
+      return page != 0;
+    }, 10000);
+    return page;
+  }
   std::unique_ptr<LumorraProgram> Prog;
 };
 
@@ -92,9 +103,8 @@ TEST_F(DesktopWindowSettings, NewWindowIsNamedOnItsPageBeforeItsFirstSave) {
   x::Key({"Up", "Up", "Up", "Up", "Up", "Up", "Up", "Right"});
   x::Screenshot("newwindow-menu");
   x::Key({"Return"});
-  XId page = Prog->WaitWindow("^Launch window properties$", 10000);
-  ASSERT_NE(page, 0u) << x::Describe(Prog->Windows());
-  ASSERT_TRUE(WaitFor([&] { return x::Active() == page; }, 5000)) << x::Describe({x::Active()});
+  XId page = ActivePage();
+  ASSERT_NE(page, 0u) << x::Describe(Prog->Windows()) << " active: " << x::Describe({x::Active()});
   XGeometry d = x::Geometry(page);
   x::Click(d.X + 283, d.Y + 260);  // the Name field
   x::Key({"ctrl+a"});
@@ -135,9 +145,8 @@ TEST_F(DesktopWindowSettings, AnEarlierHotKeyGoesBackToTheOtherPrograms) {
   ASSERT_NE(NewWindow(before), 0u);
   x::Key({"Down"});
   x::Key({"Return"});
-  XId page = Prog->WaitWindow("^Launch window properties$", 10000);
-  ASSERT_NE(page, 0u) << x::Describe(Prog->Windows());
-  ASSERT_TRUE(WaitFor([&] { return x::Active() == page; }, 5000));
+  XId page = ActivePage();
+  ASSERT_NE(page, 0u) << x::Describe(Prog->Windows()) << " active: " << x::Describe({x::Active()});
   XGeometry d = x::Geometry(page);
   x::Click(d.X + 283, d.Y + 234);  // the Hotkey field
   x::Key({"F11"});
