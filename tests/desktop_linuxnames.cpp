@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QImage>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -136,43 +139,6 @@ protected:
   TMenuOwner* F = nullptr;
   TFileMenu* M = nullptr;
 };
-
-TEST_F(DesktopLinuxNames, NamesThatReadAsPathsAreShownAndWorkedAsTheyAre) {
-  for (const char* o : kOdd) EXPECT_NE(Line(o), nullptr) << o;
-
-  for (const std::string o : kOdd) {
-    SCOPED_TRACE(o);
-    const std::string body = "odd " + o;
-    // Copy and paste onto the folder's line.
-    ASSERT_TRUE(PointAt(o));
-    if (o == kOdd[0]) x::Screenshot("desktop_linuxnames_menu");
-    x::Key({"ctrl+c"});
-    ASSERT_TRUE(PointAt("dest"));
-    x::Key({"ctrl+v"});
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(Dl + "/dest/" + o) == body; }, 5000));
-    EXPECT_EQ(ReadFile(Dl + "/" + o), body);
-    VictimsKept("copy");
-    PasteFiles->HideStatus(nullptr);
-    fs::remove(Dl + "/dest/" + o);
-    // Cut and paste: moved.
-    ASSERT_TRUE(PointAt(o));
-    x::Key({"ctrl+x"});
-    ASSERT_TRUE(PointAt("dest"));
-    x::Key({"ctrl+v"});
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(Dl + "/dest/" + o) == body && !fs::exists(Dl + "/" + o); }, 5000));
-    VictimsKept("move");
-    PasteFiles->HideStatus(nullptr);
-    fs::rename(Dl + "/dest/" + o, Dl + "/" + o);
-    M->RefreshMenu();
-    // Deleted with the Delete key (to the Trash).
-    ASSERT_TRUE(PointAt(o));
-    x::Key({"Delete"});
-    EXPECT_TRUE(WaitFor([&] { return !fs::exists(Dl + "/" + o); }, 5000));
-    VictimsKept("delete");
-    WriteFile(Dl + "/" + o, body);
-    M->RefreshMenu();
-  }
-}
 
 // A rename typed over an odd name: the edit shows the name as on disk, the
 // characters left keep it, what is typed lands as typed, a '/' is refused in
@@ -344,6 +310,154 @@ TEST_F(DesktopLinuxNames, ALineDraggedOutIsThatFile) {
   EXPECT_TRUE(entered.load());
   VictimsKept("drag");
   target.Stop(15);
+}
+
+// The program started as the user starts it, with a folder button on that
+// folder; its menu opened with a click.
+class DesktopLinuxNamesProgram : public testsupport::DesktopTest {
+protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    if (IsSkipped()) return;
+    Prog = std::make_unique<testsupport::LumorraProgram>("linuxnames");
+    Root = Prog->Prefix() + "/drive_c/DLN";
+    Dl = Root + "/dl";
+    fs::create_directories(Dl + "/sub");
+    fs::create_directories(Dl + "/dest");
+    WriteFile(Root + "/victim", "parent's victim");
+    WriteFile(Dl + "/victim", "victim");
+    WriteFile(Dl + "/sub/victim", "sub's victim");
+    WriteFile(Dl + "/a", "a");
+    for (const char* o : kOdd) WriteFile(Dl + "/" + o, std::string("odd ") + o);
+    for (const char* v : {"/victim", "/dl/victim", "/dl/sub/victim", "/dl/a"}) Victims[Root + v] = ReadFile(Root + v);
+    using testsupport::RegText;
+    Prog->Import(RegText({
+        {"Options", {{"ShowHintForToday", "No"}}},
+        {"File Menus", {{"EnableDeleteKey", "Yes"}}},
+        {"Windows\\Primary",
+         {{"Caption", "Linux names"}, {"ShowDateInCaption", "No"}, {"ShowTaskMenu", "No"}, {"AutoArrange", "No"},
+          {"Left", "100"}, {"Top", "100"}, {"Width", "600"}, {"Height", "120"}}},
+        {"Windows\\Primary\\Clock", {{"Create", "Yes"}, {"Visible", "No"}}},
+        {"Windows\\Primary\\Launch Buttons", {{"Count", "1"}}},
+        {"Windows\\Primary\\Launch Buttons\\00",
+         {{"Left", "4"}, {"Top", "4"}, {"Width", "40"}, {"Height", "36"}, {"Command", "C:\\DLN\\dl"},
+          {"Caption", "dl"}}},
+    }));
+    Prog->Start();
+    Window = Prog->WaitWindow("^Linux names$");
+    ASSERT_NE(Window, 0u) << Prog->Output();
+    ASSERT_TRUE(Prog->EndSplash("Linux names")) << x::Describe(Prog->Windows());
+    W = x::Geometry(Window);
+    ASSERT_NO_FATAL_FAILURE(OpenMenu());
+  }
+  // A click on the button opens its menu, its lines read from the folder.
+  void OpenMenu() {
+    Frame = 0;
+    std::vector<testsupport::XId> before = x::SearchClass(".", Prog->Pid());
+    x::Click(W.X + kClientX + 24, W.Y + kClientY + 22);
+    ASSERT_TRUE(WaitFor([&] {
+      for (testsupport::XId id : x::SearchClass(".", Prog->Pid()))
+        if (std::find(before.begin(), before.end(), id) == before.end()) {
+          testsupport::XGeometry g = x::Geometry(id);
+          if (g.H > kFirstLineY + kLineStep * 5) Frame = id, F = g;
+        }
+      return Frame != 0;
+    }, 5000)) << x::Describe(x::SearchClass(".", Prog->Pid()));
+  }
+  // Escape closes the menu; the next click reads the folder again.
+  void ReopenMenu() {
+    x::Key({"Escape"});
+    ASSERT_TRUE(WaitFor([&] { return !x::Viewable(Frame); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(OpenMenu());
+  }
+  testsupport::XGeometry Band(const std::string& N) const {
+    testsupport::XGeometry line;
+    line.X = F.X, line.Y = OnLine(N).second - kLineStep / 2, line.W = F.W, line.H = kLineStep, line.Valid = true;
+    return line;
+  }
+  std::pair<int, int> OnLine(const std::string& N) const {
+    int i = static_cast<int>(std::find(kLines.begin(), kLines.end(), N) - kLines.begin());
+    return {F.X + kLineX, F.Y + kFirstLineY + kLineStep * i};
+  }
+  // The pointer on the line that shows N, and that line drawn hot (dark grey,
+  // or red for a hidden file).
+  // A pointer that comes into a window makes no move there: it goes on moving
+  // within the line until the line is hot.
+  bool PointAt(const std::string& N) {
+    int spot = 0;
+    auto [lx, ly] = OnLine(N);
+    return WaitFor([&] {
+      spot = (spot + 1) % 16;
+      x::MoveMouseSync(lx + spot, ly);
+      QImage shot = x::Screenshot("desktop_linuxnames_hot");
+      return x::CountColour(shot, Band(N), 0x808080) + x::CountColour(shot, Band(N), 0xFF0000) > 600;
+    }, 5000);
+  }
+  void VictimsKept(const std::string& Step) {
+    for (const auto& [path, data] : Victims) EXPECT_EQ(ReadFile(path), data) << Step << ": " << path;
+  }
+  // Text as the trace writes it: a backslash doubled.
+  static std::string InTrace(const std::string& Text) {
+    std::string out;
+    for (char c : Text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+  }
+
+  // The window's frame and caption bar, drawn by the program; a menu's lines
+  // from its frame's corner.
+  static constexpr int kClientX = 4, kClientY = 22, kLineX = 40, kFirstLineY = 35, kLineStep = 18;
+  // The lines of the folder, folders first, as the menu sorts them.
+  static inline const std::vector<std::string> kLines = {"dest", "sub", "a\"b.txt", "..\\victim", "a", "sub\\victim", "victim"};
+  std::unique_ptr<testsupport::LumorraProgram> Prog;
+  std::string Root, Dl;
+  std::map<std::string, std::string> Victims;
+  testsupport::XId Window = 0, Frame = 0;
+  testsupport::XGeometry W, F;
+};
+
+TEST_F(DesktopLinuxNamesProgram, NamesThatReadAsPathsAreShownAndWorkedAsTheyAre) {
+  x::Screenshot("desktop_linuxnames_menu");
+  for (const std::string o : kOdd) {
+    SCOPED_TRACE(o);
+    const std::string body = "odd " + o;
+    // Copy and paste onto the folder's line.
+    ASSERT_TRUE(PointAt(o));
+    x::Key({"ctrl+c"});
+    ASSERT_TRUE(PointAt("dest"));
+    x::Key({"ctrl+v"});
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(Dl + "/dest/" + o) == body; }, 5000));
+    EXPECT_EQ(ReadFile(Dl + "/" + o), body);
+    VictimsKept("copy");
+    fs::remove(Dl + "/dest/" + o);
+    // Cut and paste: moved.
+    ASSERT_TRUE(PointAt(o));
+    x::Key({"ctrl+x"});
+    ASSERT_TRUE(PointAt("dest"));
+    x::Key({"ctrl+v"});
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(Dl + "/dest/" + o) == body && !fs::exists(Dl + "/" + o); }, 5000));
+    VictimsKept("move");
+    fs::rename(Dl + "/dest/" + o, Dl + "/" + o);
+    ASSERT_NO_FATAL_FAILURE(ReopenMenu());
+    // Deleted with the Delete key (to the Trash).
+    ASSERT_TRUE(PointAt(o));
+    x::Key({"Delete"});
+    // The shell asks first, naming the file as it is on disk; Yes.
+    testsupport::XId box = Prog->WaitWindow("^Confirm File Delete$", 5000);
+    ASSERT_NE(box, 0u) << x::Describe(Prog->Windows());
+    // The box takes the focus as it maps; asked again should that race the
+    // window manager.
+    ASSERT_TRUE(WaitFor([&] { return x::Active() == box || x::Activate(box, 1000); }, 10000))
+        << x::Describe({x::Active()});
+    x::Key({"Return"});
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(Dl + "/" + o); }, 5000)) << Prog->Trace();
+    EXPECT_TRUE(Prog->TraceHas("Are you sure you want to send '" + InTrace(o) + "' to the Recycle Bin?"))
+        << Prog->Trace();
+    VictimsKept("delete");
+    WriteFile(Dl + "/" + o, body);
+    ASSERT_NO_FATAL_FAILURE(ReopenMenu());
+  }
+  // No box but the three questions.
+  EXPECT_EQ(Prog->TraceCount("MessageBox"), 3u) << Prog->Trace();
 }
 
 }  // namespace
