@@ -140,61 +140,6 @@ protected:
   TFileMenu* M = nullptr;
 };
 
-// A rename typed over an odd name: the edit shows the name as on disk, the
-// characters left keep it, what is typed lands as typed, a '/' is refused in
-// words, and no other file moves.
-TEST_F(DesktopLinuxNames, ARenameTypedOverAnOddNameRenamesThatFileAsTyped) {
-  struct Row {
-    std::string From, Keys, Typed, To;
-  } rows[] = {
-      {"a\"b.txt", "End Left Left Left Left BackSpace", "c", "a\"c.txt"},
-      {"sub\\victim", "End", "2", "sub\\victim2"},
-      {"..\\victim", "ctrl+a", "x:y\\z\"w.txt", "x:y\\z\"w.txt"},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.From);
-    const std::string body = "odd " + r.From;
-    ASSERT_TRUE(PointAt(r.From));
-    x::Key({"F2"});
-    ASSERT_TRUE(WaitFor([&] { return M->RenameEdit && M->RenameEdit->Focused(); }, 5000));
-    EXPECT_EQ(M->RenameEdit->Text(), r.From);
-    if (r.From == kOdd[2]) x::Screenshot("desktop_linuxnames_rename");
-    std::vector<std::string> keys;
-    for (size_t at = 0; at < r.Keys.size();) {
-      size_t end = std::min(r.Keys.find(' ', at), r.Keys.size());
-      keys.push_back(r.Keys.substr(at, end - at));
-      at = end + 1;
-    }
-    x::Key(keys);
-    x::Type(r.Typed);
-    const std::string edited = r.To;
-    ASSERT_TRUE(WaitFor([&] { return M->RenameEdit && M->RenameEdit->Text() == edited; }, 5000))
-        << (M->RenameEdit ? M->RenameEdit->Text() : std::string("no edit"));
-    x::Key({"Return"});
-    EXPECT_TRUE(WaitFor([&] { return M->RenameEdit == nullptr; }, 5000));
-    EXPECT_TRUE(WaitFor([&] { return ReadFile(Dl + "/" + r.To) == body; }, 5000)) << r.To;
-    EXPECT_FALSE(fs::exists(Dl + "/" + r.From));
-    EXPECT_NE(Line(r.To), nullptr);
-    VictimsKept("rename");
-  }
-  // A '/' would take the file into another folder: refused with the shell's box.
-  Boxes.clear();
-  ASSERT_TRUE(PointAt("a\"c.txt"));
-  x::Key({"F2"});
-  ASSERT_TRUE(WaitFor([&] { return M->RenameEdit && M->RenameEdit->Focused(); }, 5000));
-  x::Key({"ctrl+a"});
-  x::Type("sub/victim");
-  ASSERT_TRUE(WaitFor([&] { return M->RenameEdit && M->RenameEdit->Text() == "sub/victim"; }, 5000));
-  x::Key({"Return"});
-  EXPECT_TRUE(WaitFor([&] { return M->RenameEdit == nullptr && !Boxes.empty(); }, 5000));
-  ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_NE(Boxes[0].find("A filename cannot contain"), std::string::npos) << Boxes[0];
-  EXPECT_NE(Boxes[0].find("a\"c.txt"), std::string::npos) << Boxes[0];
-  EXPECT_EQ(ReadFile(Dl + "/a\"c.txt"), "odd a\"b.txt");
-  VictimsKept("rename with a slash");
-  EXPECT_EQ(std::distance(fs::directory_iterator(Dl), fs::directory_iterator()), 7);
-}
-
 // Opened with Enter or a click, an odd name reaches its program as that file.
 TEST_F(DesktopLinuxNames, AnOddNameOpenedReachesItsProgramAsThatFile) {
   const std::string out = Root + "/argv.out";
@@ -376,7 +321,7 @@ protected:
     return line;
   }
   std::pair<int, int> OnLine(const std::string& N) const {
-    int i = static_cast<int>(std::find(kLines.begin(), kLines.end(), N) - kLines.begin());
+    int i = static_cast<int>(std::find(Lines.begin(), Lines.end(), N) - Lines.begin());
     return {F.X + kLineX, F.Y + kFirstLineY + kLineStep * i};
   }
   // The pointer on the line that shows N, and that line drawn hot (dark grey,
@@ -407,7 +352,7 @@ protected:
   // from its frame's corner.
   static constexpr int kClientX = 4, kClientY = 22, kLineX = 40, kFirstLineY = 35, kLineStep = 18;
   // The lines of the folder, folders first, as the menu sorts them.
-  static inline const std::vector<std::string> kLines = {"dest", "sub", "a\"b.txt", "..\\victim", "a", "sub\\victim", "victim"};
+  std::vector<std::string> Lines = {"dest", "sub", "a\"b.txt", "..\\victim", "a", "sub\\victim", "victim"};
   std::unique_ptr<testsupport::LumorraProgram> Prog;
   std::string Root, Dl;
   std::map<std::string, std::string> Victims;
@@ -458,6 +403,63 @@ TEST_F(DesktopLinuxNamesProgram, NamesThatReadAsPathsAreShownAndWorkedAsTheyAre)
   }
   // No box but the three questions.
   EXPECT_EQ(Prog->TraceCount("MessageBox"), 3u) << Prog->Trace();
+}
+
+// A rename typed over an odd name: the edit holds the name as on disk, the
+// characters left keep it, what is typed lands as typed, a '/' is refused in
+// words, and no other file moves.
+TEST_F(DesktopLinuxNamesProgram, ARenameTypedOverAnOddNameRenamesThatFileAsTyped) {
+  struct Row {
+    std::string From, Keys, Typed, To;
+    std::vector<std::string> Then;  // the lines after: a renamed line keeps its place
+  } rows[] = {
+      {"a\"b.txt", "End Left Left Left Left BackSpace", "c", "a\"c.txt",
+       {"dest", "sub", "a\"c.txt", "..\\victim", "a", "sub\\victim", "victim"}},
+      {"sub\\victim", "End", "2", "sub\\victim2", {"dest", "sub", "a\"c.txt", "..\\victim", "a", "sub\\victim2", "victim"}},
+      {"..\\victim", "ctrl+a", "x:y\\z\"w.txt", "x:y\\z\"w.txt",
+       {"dest", "sub", "a\"c.txt", "x:y\\z\"w.txt", "a", "sub\\victim2", "victim"}},
+  };
+  int shot = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.From);
+    const std::string body = "odd " + r.From;
+    ASSERT_TRUE(PointAt(r.From));
+    x::Key({"F2"});
+    // The edit, white, lies over the line.
+    ASSERT_TRUE(WaitFor([&] {
+      return x::CountColour(x::Screenshot("desktop_linuxnames_rename"), Band(r.From), 0xFFFFFF) > 600;
+    }, 5000));
+    std::vector<std::string> keys;
+    for (size_t at = 0; at < r.Keys.size();) {
+      size_t end = std::min(r.Keys.find(' ', at), r.Keys.size());
+      keys.push_back(r.Keys.substr(at, end - at));
+      at = end + 1;
+    }
+    x::Key(keys);
+    x::Type(r.Typed);
+    x::Key({"Return"});
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(Dl + "/" + r.To) == body; }, 5000)) << r.To;
+    EXPECT_FALSE(fs::exists(Dl + "/" + r.From));
+    VictimsKept("rename");
+    Lines = r.Then;
+    x::Screenshot("desktop_linuxnames_renamed" + std::to_string(++shot));
+  }
+  // A '/' would take the file into another folder: refused with the shell's box.
+  ASSERT_TRUE(PointAt("a\"c.txt"));
+  x::Key({"F2"});
+  ASSERT_TRUE(WaitFor([&] {
+    return x::CountColour(x::Screenshot("desktop_linuxnames_rename"), Band("a\"c.txt"), 0xFFFFFF) > 600;
+  }, 5000));
+  x::Key({"ctrl+a"});
+  x::Type("sub/victim");
+  x::Key({"Return"});
+  ASSERT_TRUE(Prog->WaitTrace("MessageBox", 1, 5000)) << Prog->Trace();
+  EXPECT_EQ(Prog->TraceCount("MessageBox"), 1u) << Prog->Trace();
+  EXPECT_TRUE(Prog->TraceHas("A filename cannot contain")) << Prog->Trace();
+  EXPECT_TRUE(Prog->TraceHas("a\"c.txt")) << Prog->Trace();
+  EXPECT_EQ(ReadFile(Dl + "/a\"c.txt"), "odd a\"b.txt");
+  VictimsKept("rename with a slash");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dl), fs::directory_iterator()), 7);
 }
 
 }  // namespace
