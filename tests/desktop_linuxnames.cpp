@@ -140,37 +140,6 @@ protected:
   TFileMenu* M = nullptr;
 };
 
-// Opened with Enter or a click, an odd name reaches its program as that file.
-TEST_F(DesktopLinuxNames, AnOddNameOpenedReachesItsProgramAsThatFile) {
-  const std::string out = Root + "/argv.out";
-  const std::string program = Root + "/argv writer";
-  WriteFile(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\000' \"$a\"; done > \"" + out + ".part\"\n"
-                     "mv \"" + out + ".part\" \"" + out + "\"\n");
-  fs::permissions(program, fs::perms::owner_all);
-  testsupport::SetClassesValue(".dlnx", "DlnxFile");
-  testsupport::SetClassesValue("DlnxFile\\shell\\open\\command", "\"" + LinuxToWin(program) + "\" \"%1\"");
-  struct Row {
-    std::string Name;
-    bool Click;
-  } rows[] = {{"sub\\victim.dlnx", false}, {"..\\victim.dlnx", true}, {"say \"x\" \\n.dlnx", false}};
-  for (const Row& r : rows) WriteFile(Dl + "/" + r.Name, r.Name);
-  M->RefreshMenu();
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.Name);
-    ASSERT_TRUE(PointAt(r.Name));
-    if (r.Click) {
-      x::Click(x::Pointer().first, x::Pointer().second);
-    } else {
-      x::Key({"Return"});
-    }
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(out); }, 10000)) << "no run; boxes: " << Boxes.size();
-    EXPECT_EQ(ReadFile(out), Dl + "/" + r.Name + std::string(1, '\0'));
-    fs::remove(out);
-    VictimsKept("open");
-  }
-  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
-}
-
 // Dragged onto the launch window: the caption says so with the name as on
 // disk, and the new button's caption reads the same while its command is the
 // file itself.
@@ -288,6 +257,7 @@ protected:
          {{"Left", "4"}, {"Top", "4"}, {"Width", "40"}, {"Height", "36"}, {"Command", "C:\\DLN\\dl"},
           {"Caption", "dl"}}},
     }));
+    ASSERT_NO_FATAL_FAILURE(BeforeStart());
     Prog->Start();
     Window = Prog->WaitWindow("^Linux names$");
     ASSERT_NE(Window, 0u) << Prog->Output();
@@ -295,6 +265,7 @@ protected:
     W = x::Geometry(Window);
     ASSERT_NO_FATAL_FAILURE(OpenMenu());
   }
+  virtual void BeforeStart() {}
   // A click on the button opens its menu, its lines read from the folder.
   void OpenMenu() {
     Frame = 0;
@@ -460,6 +431,53 @@ TEST_F(DesktopLinuxNamesProgram, ARenameTypedOverAnOddNameRenamesThatFileAsTyped
   EXPECT_EQ(ReadFile(Dl + "/a\"c.txt"), "odd a\"b.txt");
   VictimsKept("rename with a slash");
   EXPECT_EQ(std::distance(fs::directory_iterator(Dl), fs::directory_iterator()), 7);
+}
+
+// Opened with Enter or a click, an odd name reaches its program as that file.
+class DesktopLinuxNamesOpen : public DesktopLinuxNamesProgram {
+protected:
+  void BeforeStart() override {
+    Out = Root + "/argv.out";
+    const std::string program = Root + "/argv writer";
+    WriteFile(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\000' \"$a\"; done > \"" + Out + ".part\"\n"
+                       "mv \"" + Out + ".part\" \"" + Out + "\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    Prog->Import("REGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\.dlnx]\r\n@=\"DlnxFile\"\r\n\r\n"
+                 "[HKEY_CLASSES_ROOT\\DlnxFile\\shell\\open\\command]\r\n"
+                 "@=\"\\\"C:\\\\DLN\\\\argv writer\\\" \\\"%1\\\"\"\r\n\r\n");
+    for (const char* n : kOpened) WriteFile(Dl + "/" + n, n);
+    // Sorted by extension.
+    Lines = {"dest", "sub", "..\\victim.dlnx", "say \"x\" \\n.dlnx", "sub\\victim.dlnx", "a\"b.txt", "..\\victim",
+             "a", "sub\\victim", "victim"};
+  }
+  static constexpr const char* kOpened[] = {"sub\\victim.dlnx", "..\\victim.dlnx", "say \"x\" \\n.dlnx"};
+  std::string Out;
+};
+
+TEST_F(DesktopLinuxNamesOpen, AnOddNameOpenedReachesItsProgramAsThatFile) {
+  x::Screenshot("desktop_linuxnames_open");
+  struct Row {
+    std::string Name;
+    bool Click;
+  } rows[] = {{kOpened[0], false}, {kOpened[1], true}, {kOpened[2], false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ASSERT_TRUE(PointAt(r.Name));
+    if (r.Click) {
+      x::Click(x::Pointer().first, x::Pointer().second);
+    } else {
+      x::Key({"Return"});
+    }
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(Out); }, 10000)) << Prog->Trace();
+    EXPECT_EQ(ReadFile(Out), Dl + "/" + r.Name + std::string(1, '\0'));
+    fs::remove(Out);
+    VictimsKept("open");
+    // The menu closes as the file opens; open again for the next.
+    if (&r != &rows[2] && !x::Viewable(Frame)) {
+      ASSERT_NO_FATAL_FAILURE(OpenMenu());
+    }
+  }
+  EXPECT_FALSE(Prog->TraceHas("MessageBox")) << Prog->Trace();
 }
 
 }  // namespace
