@@ -140,54 +140,6 @@ protected:
   TFileMenu* M = nullptr;
 };
 
-// Dragged onto the launch window: the caption says so with the name as on
-// disk, and the new button's caption reads the same while its command is the
-// file itself.
-TEST_F(DesktopLinuxNames, AButtonMadeFromAnOddNameShowsItAsOnDisk) {
-  ASSERT_TRUE(PointAt("a\"b.txt"));
-  auto [fx, fy] = x::Pointer();
-  TPoint to = W->ClientToScreen(Point(W->ClientWidth() / 2, W->ClientHeight() / 2));
-  const int pid = static_cast<int>(getpid());
-  std::string seen;  // the launch window's title while the drag was over it
-  std::atomic<bool> done{false};
-  auto xdo = [](const std::vector<std::string>& Args) {
-    std::vector<std::string> argv{"/usr/bin/xdotool"};
-    argv.insert(argv.end(), Args.begin(), Args.end());
-    testsupport::RunProcess(argv, {}, 5000);
-  };
-  // The drag runs in this thread's loop once it starts: the hand moves, and
-  // lets go once the window's title tells of the drag, from another thread.
-  std::thread hand([&, fx = fx, fy = fy] {
-    xdo({"mousedown", "1"});
-    for (int i = 1; i <= 20; ++i)
-      xdo({"mousemove", "--sync", std::to_string(fx + (to.x - fx) * i / 20), std::to_string(fy + (to.y - fy) * i / 20)});
-    for (int i = 0; i < 200 && seen.empty(); ++i) {
-      xdo({"mousemove", "--sync", std::to_string(to.x + i % 2), std::to_string(to.y + 1)});
-      auto w = x::Search("Create Launch Button", pid);
-      if (!w.empty()) seen = x::Name(w[0]);
-    }
-    xdo({"mousemove", "--sync", std::to_string(to.x + 4), std::to_string(to.y + 4)});
-    xdo({"mouseup", "1"});
-    done = true;
-  });
-  TLaunchButton* made = nullptr;
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        for (int i = 0; i < W->ControlCount(); ++i)
-          if (auto* b = dynamic_cast<TLaunchButton*>(W->Controls(i)); b && b != Button) made = b;
-        return made != nullptr;
-      },
-      10000));
-  WaitFor([&] { return done.load(); }, 15000);
-  hand.join();
-  EXPECT_EQ(seen, "Create Launch Button : \"a\"b.txt\"");
-  ASSERT_NE(made, nullptr);
-  x::Screenshot("desktop_linuxnames_button");
-  EXPECT_EQ(made->Caption(), "a\"b.txt");
-  EXPECT_EQ(WinToLinux(made->Command()), Dl + "/a\"b.txt");
-  VictimsKept("button");
-}
-
 // Dragged out onto another program: it gets the file of that name.
 TEST_F(DesktopLinuxNames, ALineDraggedOutIsThatFile) {
   Process target({BuildDir() + "/tests/helper_droptarget", "800", "500"});
@@ -478,6 +430,36 @@ TEST_F(DesktopLinuxNamesOpen, AnOddNameOpenedReachesItsProgramAsThatFile) {
     }
   }
   EXPECT_FALSE(Prog->TraceHas("MessageBox")) << Prog->Trace();
+}
+
+// Dragged onto the launch window: the caption says so with the name as on
+// disk, and the new button's caption reads the same while its command is the
+// file itself.
+TEST_F(DesktopLinuxNamesProgram, AButtonMadeFromAnOddNameShowsItAsOnDisk) {
+  ASSERT_TRUE(PointAt("a\"b.txt"));
+  auto [fx, fy] = x::Pointer();
+  const int tx = W.X + kClientX + 400, ty = W.Y + kClientY + 50;
+  x::MouseDown();
+  for (int i = 1; i <= 20; ++i) x::MoveMouseSync(fx + (tx - fx) * i / 20, fy + (ty - fy) * i / 20);
+  // A move within the window until the drag tells of itself in its title.
+  int spot = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    x::MoveMouseSync(tx + (++spot % 2), ty + 1);
+    return x::Name(Window) == "Create Launch Button : \"a\"b.txt\"";
+  }, 10000)) << x::Name(Window);
+  x::MoveMouseSync(tx + 4, ty + 4);
+  x::MouseUp();
+  EXPECT_TRUE(WaitFor([&] { return x::Name(Window).find("Create Launch Button") == std::string::npos; }, 5000))
+      << x::Name(Window);
+  x::Screenshot("desktop_linuxnames_button");
+  EXPECT_EQ(Prog->Stop(), 0);
+  std::string buttons = Prog->Export("HKEY_CURRENT_USER\\DravelinQZ\\Windows\\Primary\\Launch Buttons");
+  EXPECT_NE(buttons.find("\"Count\"=\"2\""), std::string::npos) << buttons;
+  EXPECT_NE(buttons.find("\"Caption\"=\"a\\\"b.txt\""), std::string::npos) << buttons;
+  // The command is the file itself: its Windows name carries the quote as
+  // U+F022, which maps back to that one file.
+  EXPECT_NE(buttons.find("\"Command\"=\"C:\\\\DLN\\\\dl\\\\a\xEF\x80\xA2" "b.txt\""), std::string::npos) << buttons;
+  VictimsKept("button");
 }
 
 }  // namespace
