@@ -1,37 +1,20 @@
 // A downloaded folder whose names read as paths, worked with the mouse and
-// the keys on a real X display: the file menu shows each by its name on disk,
-// and copy, move, delete and a drag out take that one file alone.
+// the keys on a real X display by the program started as the user starts it:
+// the file menu shows each by its name on disk, and copy, move, delete,
+// rename, opening, a button and a drag out take that one file alone.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "DesktopFixture.h"
-#include "FileMenuOptions.h"
-#include "FileOperations.h"
-#include "File_Menu_Forms.h"
-#include "Forms.h"
-#include "Initialise.h"
-#include "LaunchButton.h"
-#include "AlarmClock.h"
-#include "LaunchWindow.h"
-#include "MessageBoxes.h"
-#include "Options.h"
-#include "Prefix.h"
-#include "Registry.h"
-#include "LauncherFixture.h"
-#include "TestSupport.h"
-#include "WinBase.h"
-#include "WinUser.h"
 
 namespace fs = std::filesystem;
 namespace x = testsupport::x;
@@ -45,142 +28,9 @@ namespace {
 
 const char* const kOdd[] = {"..\\victim", "sub\\victim", "a\"b.txt"};
 
-class DesktopLinuxNames : public testsupport::DesktopTest {
-protected:
-  void SetUp() override {
-    DesktopTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    static int argc = 1;
-    static char name[] = "desktop_linuxnames";
-    static char* argv[] = {name, nullptr};
-    InitApplication(argc, argv);
-    Started = true;
-    SubstituteFontForTest("MS Sans Serif", "DejaVu Sans");
-    ResetRegistryLocationForTest();
-    RegistryBaseKey = "\\DesktopLinuxNamesTest";
-    TRegistry raw;
-    raw.DeleteKey("\\DesktopLinuxNamesTest");
-    CreateOptions();
-    FileMenuInitialization();
-    FileMenuOptions->ResetToDefaults();
-    FileMenuOptions->EnableDeleteKey = true;
-    Root = PrefixDir() + "/drive_c/DLN";
-    fs::remove_all(Root);
-    Dl = Root + "/dl";
-    fs::create_directories(Dl + "/sub");
-    fs::create_directories(Dl + "/dest");
-    WriteFile(Root + "/victim", "parent's victim");
-    WriteFile(Dl + "/victim", "victim");
-    WriteFile(Dl + "/sub/victim", "sub's victim");
-    WriteFile(Dl + "/a", "a");
-    for (const char* o : kOdd) WriteFile(Dl + "/" + o, std::string("odd ") + o);
-    for (const char* v : {"/victim", "/dl/victim", "/dl/sub/victim", "/dl/a"}) Victims[Root + v] = ReadFile(Root + v);
-    SetMessageBoxResponderForTest([this](const std::string& Text, const std::string& Caption, UINT) {
-      Boxes.push_back(Caption + ": " + Text);
-      return IDYES;
-    });
-    Button = testsupport::BareWindowWithButton("C:\\DLN\\dl", "dl");
-    ASSERT_NE(Button, nullptr);
-    W = PrimaryWindow;
-    Button->SetVisible(true);
-    Button->ShowFileMenu(false);
-    ASSERT_NE(Button->FileMenuOwner, nullptr);
-    F = Button->FileMenuOwner;
-    M = F->FileMenu;
-    ASSERT_TRUE(WaitFor([&] { return M->Visible() && M->Items && Line("dest"); }, 5000));
-  }
-  void TearDown() override {
-    if (!Started) return;
-    DoneApplication();
-    delete Options;
-    Options = nullptr;
-    delete LaunchWindows;
-    LaunchWindows = nullptr;
-    SetMessageBoxResponderForTest(nullptr);
-    ResetRegistryLocationForTest();
-    FileMenuOptions->ResetToDefaults();
-    SubstituteFontForTest("MS Sans Serif", "");
-    DesktopTest::TearDown();
-  }
-  // The line that shows N.
-  TFileMenuItem* Line(const std::string& N) {
-    for (TFileMenuItem* p = M->Items ? M->Items->First : nullptr; p; p = p->next)
-      if (ShownName(p->Name + p->Extension) == N) return p;
-    return nullptr;
-  }
-  // The pointer on the line that shows N, and that line hot. A pointer that
-  // comes into a window makes no move there, and the menu takes a move to
-  // where it heard of last for none: the pointer goes on moving within the
-  // line until the line is hot (aimed again should the lines be rebuilt).
-  bool PointAt(const std::string& N) {
-    int spot = 0;
-    return WaitFor(
-        [&] {
-          TFileMenuItem* l = Line(N);
-          if (!l) return false;
-          if (M->HotItem == l) return true;
-          spot = (spot + 1) % 16;
-          TPoint p = M->ClientToScreen(Point(24 + spot, M->LineTop(l) + M->LineHeight / 2));
-          x::MoveMouseSync(p.x, p.y);
-          return false;
-        },
-        5000);
-  }
-  void VictimsKept(const std::string& Step) {
-    for (const auto& [path, data] : Victims) EXPECT_EQ(ReadFile(path), data) << Step << ": " << path;
-  }
-
-  bool Started = false;
-  std::string Root, Dl;
-  std::map<std::string, std::string> Victims;
-  std::vector<std::string> Boxes;
-  TLaunchWindow* W = nullptr;
-  TLaunchButton* Button = nullptr;
-  TMenuOwner* F = nullptr;
-  TFileMenu* M = nullptr;
-};
-
-// Dragged out onto another program: it gets the file of that name.
-TEST_F(DesktopLinuxNames, ALineDraggedOutIsThatFile) {
-  Process target({BuildDir() + "/tests/helper_droptarget", "800", "500"});
-  ASSERT_TRUE(WaitFor([&] { return target.Output().find("ready") != std::string::npos; }, 5000));
-  int tx = 900, ty = 575;
-  std::sscanf(target.Output().substr(target.Output().find("ready")).c_str(), "ready %d %d", &tx, &ty);
-  ASSERT_TRUE(PointAt("..\\victim"));
-  auto [fx, fy] = x::Pointer();
-  std::atomic<bool> done{false};
-  auto xdo = [](const std::vector<std::string>& Args) {
-    std::vector<std::string> argv{"/usr/bin/xdotool"};
-    argv.insert(argv.end(), Args.begin(), Args.end());
-    testsupport::RunProcess(argv, {}, 5000);
-  };
-  // The drag runs in this thread's loop once it starts: the hand moves, and
-  // lets go once the other program has seen the drag over it, from another thread.
-  std::atomic<bool> entered{false};
-  std::thread hand([&, fx = fx, fy = fy] {
-    xdo({"mousedown", "1"});
-    for (int i = 1; i <= 20; ++i)
-      xdo({"mousemove", "--sync", std::to_string(fx + (tx - fx) * i / 20), std::to_string(fy + (ty - fy) * i / 20)});
-    for (int i = 0; i < 200 && !entered; ++i) {
-      xdo({"mousemove", "--sync", std::to_string(tx + i % 2), std::to_string(ty + 1)});
-      entered = target.Output().find("enter") != std::string::npos;
-    }
-    xdo({"mousemove", "--sync", std::to_string(tx + 4), std::to_string(ty + 4)});
-    xdo({"mouseup", "1"});
-    done = true;
-  });
-  std::string want = "drop 1\nfile " + Dl + "/..\\victim\nend\n";
-  EXPECT_TRUE(WaitFor([&] { return target.Output().find(want) != std::string::npos; }, 10000)) << target.Output();
-  WaitFor([&] { return done.load(); }, 15000);
-  hand.join();
-  EXPECT_TRUE(entered.load());
-  VictimsKept("drag");
-  target.Stop(15);
-}
-
 // The program started as the user starts it, with a folder button on that
 // folder; its menu opened with a click.
-class DesktopLinuxNamesProgram : public testsupport::DesktopTest {
+class DesktopLinuxNames : public testsupport::DesktopTest {
 protected:
   void SetUp() override {
     DesktopTest::SetUp();
@@ -283,7 +133,7 @@ protected:
   testsupport::XGeometry W, F;
 };
 
-TEST_F(DesktopLinuxNamesProgram, NamesThatReadAsPathsAreShownAndWorkedAsTheyAre) {
+TEST_F(DesktopLinuxNames, NamesThatReadAsPathsAreShownAndWorkedAsTheyAre) {
   x::Screenshot("desktop_linuxnames_menu");
   for (const std::string o : kOdd) {
     SCOPED_TRACE(o);
@@ -331,7 +181,7 @@ TEST_F(DesktopLinuxNamesProgram, NamesThatReadAsPathsAreShownAndWorkedAsTheyAre)
 // A rename typed over an odd name: the edit holds the name as on disk, the
 // characters left keep it, what is typed lands as typed, a '/' is refused in
 // words, and no other file moves.
-TEST_F(DesktopLinuxNamesProgram, ARenameTypedOverAnOddNameRenamesThatFileAsTyped) {
+TEST_F(DesktopLinuxNames, ARenameTypedOverAnOddNameRenamesThatFileAsTyped) {
   struct Row {
     std::string From, Keys, Typed, To;
     std::vector<std::string> Then;  // the lines after: a renamed line keeps its place
@@ -386,7 +236,7 @@ TEST_F(DesktopLinuxNamesProgram, ARenameTypedOverAnOddNameRenamesThatFileAsTyped
 }
 
 // Opened with Enter or a click, an odd name reaches its program as that file.
-class DesktopLinuxNamesOpen : public DesktopLinuxNamesProgram {
+class DesktopLinuxNamesOpen : public DesktopLinuxNames {
 protected:
   void BeforeStart() override {
     Out = Root + "/argv.out";
@@ -435,7 +285,7 @@ TEST_F(DesktopLinuxNamesOpen, AnOddNameOpenedReachesItsProgramAsThatFile) {
 // Dragged onto the launch window: the caption says so with the name as on
 // disk, and the new button's caption reads the same while its command is the
 // file itself.
-TEST_F(DesktopLinuxNamesProgram, AButtonMadeFromAnOddNameShowsItAsOnDisk) {
+TEST_F(DesktopLinuxNames, AButtonMadeFromAnOddNameShowsItAsOnDisk) {
   ASSERT_TRUE(PointAt("a\"b.txt"));
   auto [fx, fy] = x::Pointer();
   const int tx = W.X + kClientX + 400, ty = W.Y + kClientY + 50;
@@ -460,6 +310,31 @@ TEST_F(DesktopLinuxNamesProgram, AButtonMadeFromAnOddNameShowsItAsOnDisk) {
   // U+F022, which maps back to that one file.
   EXPECT_NE(buttons.find("\"Command\"=\"C:\\\\DLN\\\\dl\\\\a\xEF\x80\xA2" "b.txt\""), std::string::npos) << buttons;
   VictimsKept("button");
+}
+
+// Dragged out onto another program: it gets the file of that name.
+TEST_F(DesktopLinuxNames, ALineDraggedOutIsThatFile) {
+  Process target({BuildDir() + "/tests/helper_droptarget", "800", "500"});
+  ASSERT_TRUE(WaitFor([&] { return target.Output().find("ready") != std::string::npos; }, 5000));
+  int tx = 900, ty = 575;
+  std::sscanf(target.Output().substr(target.Output().find("ready")).c_str(), "ready %d %d", &tx, &ty);
+  ASSERT_TRUE(PointAt("..\\victim"));
+  auto [fx, fy] = x::Pointer();
+  x::MouseDown();
+  for (int i = 1; i <= 20; ++i) x::MoveMouseSync(fx + (tx - fx) * i / 20, fy + (ty - fy) * i / 20);
+  // A move within the other program until it has seen the drag over it.
+  int spot = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    x::MoveMouseSync(tx + (++spot % 2), ty + 1);
+    return target.Output().find("enter") != std::string::npos;
+  }, 10000)) << target.Output();
+  x::MoveMouseSync(tx + 4, ty + 4);
+  x::MouseUp();
+  std::string want = "drop 1\nfile " + Dl + "/..\\victim\nend\n";
+  EXPECT_TRUE(WaitFor([&] { return target.Output().find(want) != std::string::npos; }, 10000)) << target.Output();
+  VictimsKept("drag");
+  EXPECT_TRUE(fs::exists(Dl + "/..\\victim"));
+  target.Stop(15);
 }
 
 }  // namespace
