@@ -232,44 +232,6 @@ protected:
   TLaunchWindow* W = nullptr;
 };
 
-// Ctrl+R or F2 on the hot line, a name typed and Enter: that file, and only
-// that one, has the new name on disk; none of the letters worked the menu
-// (E explores, O opens, Enter opens a line) and nothing was started.
-TEST_F(DesktopInput, RenameByTypingRenamesTheHotFileOnly) {
-  TLaunchButton* b = FolderButton("DINRENAME", {"one.txt", "two.txt", "three.txt"}, 4);
-  ShowWindowActive();
-  TFileMenu* m = ClickOpen(b);
-  ASSERT_NE(m, nullptr);
-  struct Row {
-    std::string Key, From, Typed, To;
-  } rows[] = {{"ctrl+r", "two.txt", "echo", "echo.txt"}, {"F2", "three.txt", "open", "open.txt"}};
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.Key);
-    ASSERT_NE(Line(m, r.From), nullptr);
-    TPoint p = OnLine(m, r.From);
-    Xdo({"mousemove", Num(p.x), Num(p.y)});
-    ASSERT_TRUE(WaitFor([&] { return m->HotItem == Line(m, r.From); }, 5000));
-    Xdo({"key", r.Key});
-    ASSERT_TRUE(WaitFor([&] { return m->RenameEdit != nullptr; }, 5000));
-    // The edit has the keyboard: its window is the active one.
-    EXPECT_TRUE(WaitFor([&] { return m->RenameEdit && m->RenameEdit->Focused() && IsActive(b->FileMenuOwner); }, 5000));
-    // Up does not move the line being renamed.
-    Xdo({"key", "ctrl+a", "Up"});
-    Xdo({"type", r.Typed});
-    ASSERT_TRUE(WaitFor([&] { return m->RenameEdit && m->RenameEdit->Text() == r.Typed; }, 5000))
-        << (m->RenameEdit ? m->RenameEdit->Text() : std::string("no edit"));
-    Xdo({"key", "Return"});
-    EXPECT_TRUE(WaitFor([&] { return m->RenameEdit == nullptr; }, 5000));
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(LinuxDir + "/" + r.To); }, 5000)) << r.To;
-    EXPECT_FALSE(fs::exists(LinuxDir + "/" + r.From));
-  }
-  EXPECT_TRUE(fs::exists(LinuxDir + "/one.txt"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(LinuxDir), fs::directory_iterator()), 3);
-  EXPECT_FALSE(TraceHas("Process:")) << ReadFile(Trace);
-  EXPECT_FALSE(TraceHas("ShellExecute")) << ReadFile(Trace);
-  EXPECT_EQ(b->FileMenuOwner ? b->FileMenuOwner->FileMenu : nullptr, m);
-}
-
 // A change of the folder under an open rename ends it (the lines under the
 // edit are new): one seen on disk by the folder monitor, and the parent
 // button; the mouse works the menus again afterwards. (While the edit is

@@ -10,6 +10,8 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "DesktopFixture.h"
 
 using namespace testsupport;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -161,6 +164,121 @@ TEST_F(DesktopInputProgram, DoneWithNothingChangedKeepsHotKeyAndFont) {
   EXPECT_NE(stored.find("\"BitmapName\"=\"Dravelin.BMP\""), std::string::npos) << stored;
   std::string fontKey = stored.substr(stored.find("Primary\\Font]"));
   EXPECT_NE(fontKey.find("\"Name\"=\"MS Sans Serif\""), std::string::npos) << stored;
+}
+
+// A window with one button that opens a folder of the prefix, its menu
+// opened by a click on the button.
+class DesktopInputMenu : public DesktopTest {
+protected:
+  // The window's frame and caption bar, drawn by the program.
+  static constexpr int ClientX = 4, ClientY = 22;
+  // A menu's lines from its frame's corner: the first one's middle, and the
+  // step to the next.
+  static constexpr int LineX = 40, FirstLineY = 35, LineStep = 18;
+
+  void Open(const std::string& Name, const std::vector<std::string>& Files) {
+    Prog = std::make_unique<LumorraProgram>("inputmenu");
+    LinuxDir = Prog->Prefix() + "/drive_c/" + Name;
+    fs::create_directories(LinuxDir);
+    for (const std::string& f : Files) WriteFile(LinuxDir + "/" + f, f);
+    Prog->Import(RegText({
+        {"Options", {{"ShowHintForToday", "No"}, {"WarnBeforeClosing", "No"}}},
+        {"Windows\\Primary",
+         {{"Caption", "Input menu"}, {"ShowDateInCaption", "No"}, {"ShowTaskMenu", "No"}, {"AutoArrange", "No"},
+          {"Left", "100"}, {"Top", "100"}, {"Width", "520"}, {"Height", "140"}}},
+        {"Windows\\Primary\\Clock", {{"Create", "Yes"}, {"Visible", "No"}}},
+        {"Windows\\Primary\\Launch Buttons", {{"Count", "1"}}},
+        {"Windows\\Primary\\Launch Buttons\\00",
+         {{"Left", "4"}, {"Top", "4"}, {"Width", "44"}, {"Height", "44"}, {"Command", "C:\\" + Name},
+          {"Caption", Name}}},
+    }));
+    Prog->Start();
+    Window = Prog->WaitWindow("^Input menu$");
+    ASSERT_NE(Window, 0u) << Prog->Output();
+    ASSERT_TRUE(Prog->EndSplash("Input menu")) << x::Describe(Prog->Windows());
+    W = x::Geometry(Window);
+    std::vector<XId> before = x::SearchClass(".", Prog->Pid());
+    x::Click(W.X + ClientX + 26, W.Y + ClientY + 26);
+    ASSERT_TRUE(WaitFor([&] {
+      for (XId id : x::SearchClass(".", Prog->Pid()))
+        if (std::find(before.begin(), before.end(), id) == before.end() && x::Viewable(id)) {
+          XGeometry g = x::Geometry(id);
+          if (g.H > FirstLineY + LineStep * 2) Frame = id, F = g;
+        }
+      return Frame != 0;
+    }, 5000)) << x::Describe(x::SearchClass(".", Prog->Pid()));
+  }
+  // The folder's files as the menu lists them: by name, case aside (a line
+  // renamed keeps its place until the menu is read anew).
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> v;
+    for (const auto& e : fs::directory_iterator(LinuxDir)) v.push_back(e.path().filename().string());
+    auto lower = [](std::string s) {
+      for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return s;
+    };
+    std::sort(v.begin(), v.end(), [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+    return v;
+  }
+  std::pair<int, int> OnLine(const std::string& N) const {
+    std::vector<std::string> l = Lines();
+    int i = static_cast<int>(std::find(l.begin(), l.end(), N) - l.begin());
+    return {F.X + LineX, F.Y + FirstLineY + LineStep * i};
+  }
+  XGeometry Band(const std::string& N) const {
+    XGeometry line;
+    line.X = F.X, line.Y = OnLine(N).second - LineStep / 2, line.W = F.W, line.H = LineStep, line.Valid = true;
+    return line;
+  }
+  // The hot line is drawn dark grey.
+  bool Hot(const std::string& N) const {
+    return x::CountColour(x::Screenshot("input-menu-hot"), Band(N), 0x808080) > 100;
+  }
+
+  std::unique_ptr<LumorraProgram> Prog;
+  std::string LinuxDir;
+  XId Window = 0, Frame = 0;
+  XGeometry W, F;
+};
+
+// Ctrl+R or F2 on the hot line, a name typed and Enter: that file, and only
+// that one, has the new name on disk; none of the letters worked the menu
+// (E explores, O opens, Enter opens a line) and nothing was started.
+TEST_F(DesktopInputMenu, RenameByTypingRenamesTheHotFileOnly) {
+  Open("DINRENAME", {"one.txt", "two.txt", "three.txt"});
+  struct Row {
+    std::string Key, From, Move, Typed, To;
+  } rows[] = {{"ctrl+r", "one.txt", "Down", "echo", "echo.txt"}, {"F2", "three.txt", "Up", "open", "open.txt"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Key);
+    ASSERT_TRUE(fs::exists(LinuxDir + "/" + r.From));
+    auto [lx, ly] = OnLine(r.From);
+    x::MoveMouseSync(lx, ly);
+    ASSERT_TRUE(WaitFor([&] { return Hot(r.From); }, 5000)) << "build/screenshots/input-menu-hot.png";
+    const XGeometry line = Band(r.From);
+    const int white = x::CountColour(x::Screenshot("input-menu-before-rename"), line, 0xFFFFFF);
+    x::Key({r.Key});
+    // The edit, white, lies over the line.
+    ASSERT_TRUE(WaitFor([&] {
+      return x::CountColour(x::Screenshot("input-menu-rename"), line, 0xFFFFFF) > white + 100;
+    }, 5000));
+    // The edit has the keyboard: its frame is the active window.
+    EXPECT_TRUE(WaitFor([&] { return x::Active() == Frame; }, 5000)) << x::Describe({x::Active()});
+    // Up or Down does not move the line being renamed.
+    x::Key({"ctrl+a", r.Move});
+    x::Type(r.Typed);
+    x::Screenshot("input-menu-typed");
+    x::Key({"Return"});
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(LinuxDir + "/" + r.To); }, 5000))
+        << r.To << RunProcess({"/bin/ls", LinuxDir}).Output;
+    EXPECT_FALSE(fs::exists(LinuxDir + "/" + r.From));
+    // The menu stays open.
+    EXPECT_TRUE(x::Viewable(Frame));
+  }
+  EXPECT_TRUE(fs::exists(LinuxDir + "/two.txt"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(LinuxDir), fs::directory_iterator()), 3);
+  EXPECT_FALSE(Prog->TraceHas("Process:")) << Prog->Trace();
+  EXPECT_FALSE(Prog->TraceHas("ShellExecute")) << Prog->Trace();
 }
 
 }  // namespace
