@@ -232,47 +232,6 @@ protected:
   TLaunchWindow* W = nullptr;
 };
 
-// A change of the folder under an open rename ends it (the lines under the
-// edit are new): one seen on disk by the folder monitor, and the parent
-// button; the mouse works the menus again afterwards. (While the edit is
-// open F5 and Backspace are the edit's keys.)
-TEST_F(DesktopInput, ARefreshEndsAnOpenRename) {
-  TLaunchButton* b = FolderButton("DINREFRESH", {"a.txt", "b.txt"}, 4);
-  fs::create_directories(LinuxDir + "/sub");
-  WriteFile(LinuxDir + "/sub/inner.txt", "x");
-  ShowWindowActive();
-  TFileMenu* m = ClickOpen(b);
-  ASSERT_NE(m, nullptr);
-  TPoint p = OnLine(m, "a.txt");
-  Xdo({"mousemove", Num(p.x), Num(p.y)});
-  ASSERT_TRUE(WaitFor([&] { return m->HotItem == Line(m, "a.txt"); }, 5000));
-  Xdo({"key", "ctrl+r"});
-  ASSERT_TRUE(WaitFor([&] { return m->RenameEdit && m->RenameEdit->Focused(); }, 5000));
-  Xdo({"type", "zz"});
-  WriteFile(LinuxDir + "/new.txt", "n");
-  EXPECT_TRUE(WaitFor([&] { return m->RenameEdit == nullptr && !FileMenuRenaming && Line(m, "new.txt"); }, 5000));
-  EXPECT_TRUE(fs::exists(LinuxDir + "/a.txt"));
-  // The parent button, with a rename open in the sub-folder.
-  TPoint s = OnLine(m, "sub");
-  Xdo({"mousemove", Num(s.x), Num(s.y)});
-  ASSERT_TRUE(WaitFor([&] { return m->HotItem == Line(m, "sub"); }, 5000));
-  Xdo({"click", "1"});
-  ASSERT_TRUE(WaitFor([&] { return Line(m, "inner.txt") != nullptr; }, 5000));
-  // The line lies where the folder's line was: the pointer moves along it.
-  TPoint i = OnLine(m, "inner.txt");
-  Xdo({"mousemove", Num(i.x + 30), Num(i.y)});
-  ASSERT_TRUE(WaitFor([&] { return m->HotItem == Line(m, "inner.txt"); }, 5000));
-  Xdo({"key", "F2"});
-  ASSERT_TRUE(WaitFor([&] { return m->RenameEdit != nullptr; }, 5000));
-  TPoint up = Middle(b->FileMenuOwner->btParent);
-  Xdo({"mousemove", Num(up.x), Num(up.y), "click", "1"});
-  EXPECT_TRUE(WaitFor([&] { return m->RenameEdit == nullptr && !FileMenuRenaming && Line(m, "a.txt"); }, 5000));
-  // The mouse tracks the lines again.
-  TPoint again = OnLine(m, "b.txt");
-  Xdo({"mousemove", Num(again.x), Num(again.y)});
-  EXPECT_TRUE(WaitFor([&] { return m->HotItem == Line(m, "b.txt"); }, 5000));
-}
-
 // A band drawn from the background with the pointer over six transparent
 // buttons on the way: no button is hot while the band is drawn, and after the
 // release none is drawn pressed (the screen there is as before).

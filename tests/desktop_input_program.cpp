@@ -175,12 +175,18 @@ protected:
   // A menu's lines from its frame's corner: the first one's middle, and the
   // step to the next.
   static constexpr int LineX = 40, FirstLineY = 35, LineStep = 18;
+  // The middle of the parent button in the frame's corner.
+  static constexpr int ParentX = 12, ParentY = 12;
 
   void Open(const std::string& Name, const std::vector<std::string>& Files) {
     Prog = std::make_unique<LumorraProgram>("inputmenu");
     LinuxDir = Prog->Prefix() + "/drive_c/" + Name;
+    Shown = LinuxDir;
     fs::create_directories(LinuxDir);
-    for (const std::string& f : Files) WriteFile(LinuxDir + "/" + f, f);
+    for (const std::string& f : Files) {
+      fs::create_directories(fs::path(LinuxDir + "/" + f).parent_path());
+      WriteFile(LinuxDir + "/" + f, f);
+    }
     Prog->Import(RegText({
         {"Options", {{"ShowHintForToday", "No"}, {"WarnBeforeClosing", "No"}}},
         {"Windows\\Primary",
@@ -208,17 +214,23 @@ protected:
       return Frame != 0;
     }, 5000)) << x::Describe(x::SearchClass(".", Prog->Pid()));
   }
-  // The folder's files as the menu lists them: by name, case aside (a line
-  // renamed keeps its place until the menu is read anew).
+  // The lines of the folder the menu shows: folders first, each part by
+  // name, case aside (a line renamed keeps its place until the menu is read
+  // anew).
   std::vector<std::string> Lines() const {
-    std::vector<std::string> v;
-    for (const auto& e : fs::directory_iterator(LinuxDir)) v.push_back(e.path().filename().string());
+    std::vector<std::pair<bool, std::string>> v;
+    for (const auto& e : fs::directory_iterator(Shown))
+      v.push_back({!e.is_directory(), e.path().filename().string()});
     auto lower = [](std::string s) {
       for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       return s;
     };
-    std::sort(v.begin(), v.end(), [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
-    return v;
+    std::sort(v.begin(), v.end(), [&](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : lower(a.second) < lower(b.second);
+    });
+    std::vector<std::string> names;
+    for (const auto& e : v) names.push_back(e.second);
+    return names;
   }
   std::pair<int, int> OnLine(const std::string& N) const {
     std::vector<std::string> l = Lines();
@@ -236,7 +248,7 @@ protected:
   }
 
   std::unique_ptr<LumorraProgram> Prog;
-  std::string LinuxDir;
+  std::string LinuxDir, Shown;  // Shown: the folder the menu lists
   XId Window = 0, Frame = 0;
   XGeometry W, F;
 };
@@ -279,6 +291,63 @@ TEST_F(DesktopInputMenu, RenameByTypingRenamesTheHotFileOnly) {
   EXPECT_EQ(std::distance(fs::directory_iterator(LinuxDir), fs::directory_iterator()), 3);
   EXPECT_FALSE(Prog->TraceHas("Process:")) << Prog->Trace();
   EXPECT_FALSE(Prog->TraceHas("ShellExecute")) << Prog->Trace();
+}
+
+// A change of the folder under an open rename ends it (the lines under the
+// edit are new): one seen on disk by the folder monitor, and the parent
+// button; the mouse works the menus again afterwards. (While the edit is
+// open F5 and Backspace are the edit's keys.)
+TEST_F(DesktopInputMenu, ARefreshEndsAnOpenRename) {
+  Open("DINREFRESH", {"a.txt", "b.txt", "sub/inner.txt"});
+  auto [ax, ay] = OnLine("a.txt");
+  x::MoveMouseSync(ax, ay);
+  ASSERT_TRUE(WaitFor([&] { return Hot("a.txt"); }, 5000));
+  const XGeometry lineA = Band("a.txt");
+  const int white = x::CountColour(x::Screenshot("input-refresh-before"), lineA, 0xFFFFFF);
+  auto editOver = [&](const XGeometry& Line, const std::string& Shot) {
+    return x::CountColour(x::Screenshot(Shot), Line, 0xFFFFFF) > white + 100;
+  };
+  x::Key({"ctrl+r"});
+  ASSERT_TRUE(WaitFor([&] { return editOver(lineA, "input-refresh-rename"); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == Frame; }, 5000)) << x::Describe({x::Active()});
+  x::Type("zz");
+  const int before = x::Geometry(Frame).H;
+  WriteFile(LinuxDir + "/new.txt", "n");
+  // The menu is read anew, with a line more; the edit has gone.
+  EXPECT_TRUE(WaitFor([&] { return x::Geometry(Frame).H >= before + LineStep; }, 5000))
+      << x::Geometry(Frame).H << " " << before;
+  EXPECT_TRUE(WaitFor([&] { return !editOver(lineA, "input-refresh-new"); }, 5000))
+      << "build/screenshots/input-refresh-new.png";
+  EXPECT_TRUE(fs::exists(LinuxDir + "/a.txt"));
+  EXPECT_FALSE(fs::exists(LinuxDir + "/zz.txt"));
+  // The parent button, with a rename open in the sub-folder.
+  auto [sx, sy] = OnLine("sub");
+  x::MoveMouseSync(sx, sy);
+  ASSERT_TRUE(WaitFor([&] { return Hot("sub"); }, 5000));
+  const int withRoot = x::Geometry(Frame).H;
+  x::Click(sx, sy);
+  Shown = LinuxDir + "/sub";
+  ASSERT_TRUE(WaitFor([&] { return x::Geometry(Frame).H < withRoot; }, 5000)) << "the sub-folder is not shown";
+  F = x::Geometry(Frame);
+  // The line lies where the folder's line was: the pointer moves along it.
+  auto [ix, iy] = OnLine("inner.txt");
+  x::MoveMouseSync(ix + 30, iy);
+  ASSERT_TRUE(WaitFor([&] { return Hot("inner.txt"); }, 5000));
+  const XGeometry lineInner = Band("inner.txt");
+  x::Key({"F2"});
+  ASSERT_TRUE(WaitFor([&] { return editOver(lineInner, "input-refresh-rename-sub"); }, 5000));
+  x::Click(F.X + ParentX, F.Y + ParentY);
+  Shown = LinuxDir;
+  EXPECT_TRUE(WaitFor([&] { return x::Geometry(Frame).H >= withRoot; }, 5000)) << "the folder is not shown again";
+  F = x::Geometry(Frame);
+  EXPECT_TRUE(WaitFor([&] { return !editOver(Band("a.txt"), "input-refresh-parent"); }, 5000))
+      << "build/screenshots/input-refresh-parent.png";
+  EXPECT_TRUE(fs::exists(LinuxDir + "/sub/inner.txt"));
+  // The mouse tracks the lines again.
+  auto [bx, by] = OnLine("b.txt");
+  x::MoveMouseSync(bx, by);
+  EXPECT_TRUE(WaitFor([&] { return Hot("b.txt"); }, 5000));
+  x::Screenshot("input-refresh-end");
 }
 
 }  // namespace
