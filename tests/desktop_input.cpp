@@ -74,14 +74,6 @@ QWidget* ShownWindow(const QString& Title) {
   return nullptr;
 }
 
-QImage Shot(const std::string& Name) {
-  std::string dir = BuildDir() + "/screenshots";
-  RunProcess({"/bin/mkdir", "-p", dir});
-  std::string file = dir + "/" + Name + ".png";
-  RunProcess({"/usr/bin/import", "-window", "root", file});
-  return QImage(QString::fromStdString(file));
-}
-
 TPoint Middle(TControl* C) { return C->ClientToScreen(Point(C->Width() / 2, C->Height() / 2)); }
 
 // A hand at the keyboard and the mouse: it works in a thread of its own while
@@ -183,113 +175,12 @@ protected:
     ShowLaunchWindow(W);
     ASSERT_TRUE(WaitFor([&] { return W->Visible() && IsActive(W); }, 5000));
   }
-  // A folder in the prefix with these files, and a button of W that opens it.
-  TLaunchButton* FolderButton(const std::string& Name, const std::vector<std::string>& Files, int Left) {
-    WinDir = "C:\\" + Name;
-    LinuxDir = PrefixDir() + "/drive_c/" + Name;
-    fs::create_directories(LinuxDir);
-    for (const std::string& f : Files) WriteFile(LinuxDir + "/" + f, f);
-    W->NewButtonPos = Point(Left, 4);
-    TLaunchButton* b = NewButton(W);
-    b->SetCommand(WinDir);
-    b->SetCaption(Name);
-    b->SetBounds(Left, 4, 44, 44);
-    b->Show();
-    return b;
-  }
-  TFileMenuItem* Line(TFileMenu* M, const std::string& N) {
-    for (TFileMenuItem* p = M->Items ? M->Items->First : nullptr; p; p = p->next)
-      if (p->Name + p->Extension == N) return p;
-    return nullptr;
-  }
-  TPoint OnLine(TFileMenu* M, const std::string& N) {
-    return M->ClientToScreen(Point(24, M->LineTop(Line(M, N)) + M->LineHeight / 2));
-  }
-  // Clicks a button of W where a user would and waits for its menu.
-  TFileMenu* ClickOpen(TLaunchButton* B, bool KeysAtOnce = false, const std::vector<std::string>& Keys = {}) {
-    TPoint p = Middle(B);
-    Xdo({"mousemove", Num(p.x), Num(p.y)});
-    EXPECT_TRUE(WaitFor([&] { return HotButton == B; }, 5000));
-    std::vector<std::string> cmd{"click", "1"};
-    if (KeysAtOnce) {
-      cmd.push_back("key");
-      cmd.insert(cmd.end(), Keys.begin(), Keys.end());
-    }
-    Xdo(cmd);
-    EXPECT_TRUE(WaitFor([&] { return B->FileMenuOwner && B->FileMenuOwner->Visible(); }, 5000));
-    // On the screen before the pointer goes there: a window that appears under
-    // the pointer hears of it only with its next move.
-    EXPECT_TRUE(WaitFor([&] {
-      return B->FileMenuOwner && B->FileMenuOwner->Widget() && x::Viewable(B->FileMenuOwner->Widget()->winId());
-    }, 5000));
-    return B->FileMenuOwner ? B->FileMenuOwner->FileMenu : nullptr;
-  }
-  bool TraceHas(const std::string& Text) { return ReadFile(Trace).find(Text) != std::string::npos; }
 
   bool Started = false;
-  std::string Out, Trace, WinDir, LinuxDir;
+  std::string Out, Trace;
   std::vector<std::string> Boxes;
   TLaunchWindow* W = nullptr;
 };
-
-// A band drawn from the background with the pointer over six transparent
-// buttons on the way: no button is hot while the band is drawn, and after the
-// release none is drawn pressed (the screen there is as before).
-TEST_F(DesktopInput, ARubberBandLeavesNoButtonPressed) {
-  std::vector<TLaunchButton*> buttons;
-  for (int i = 0; i < 6; ++i) {
-    W->NewButtonPos = Point(20 + i * 56, 20);
-    TLaunchButton* b = NewButton(W);
-    b->SetCommand(LinuxToWin(std::string(getenv("HOME"))));
-    b->SetCaption("b" + Num(i));
-    b->SetTransparent(true);
-    b->SetBounds(20 + i * 56, 20, 48, 48);
-    b->Show();
-    buttons.push_back(b);
-  }
-  ShowWindowActive();
-  TRect row = Rect(W->ClientToScreen(Point(16, 16)).x, W->ClientToScreen(Point(16, 16)).y,
-                   W->ClientToScreen(Point(16 + 6 * 56, 72)).x, W->ClientToScreen(Point(16 + 6 * 56, 72)).y);
-  auto rowOf = [&](const QImage& I) { return I.copy(row.left, row.top, row.right - row.left, row.bottom - row.top); };
-  QImage before;
-  // The window has painted when two pictures agree.
-  ASSERT_TRUE(WaitFor([&] {
-    QImage a = rowOf(Shot("input_band_0"));
-    bool same = !before.isNull() && a == before;
-    before = a;
-    return same;
-  }, 10000));
-  // From below the first button, up over each and down between them, to
-  // below the last: the band's rectangle holds no button.
-  TPoint start = W->ClientToScreen(Point(10, 100));
-  Xdo({"mousemove", Num(start.x), Num(start.y)});
-  ASSERT_TRUE(WaitFor([&] { return HotButton == nullptr; }, 5000));
-  Xdo({"mousedown", "1"});
-  int hotSeen = 0;
-  for (int i = 0; i < 6; ++i) {
-    TPoint over = Middle(buttons[i]);
-    TPoint below = W->ClientToScreen(Point(buttons[i]->Left() + 50, 100));
-    Xdo({"mousemove", Num(over.x), Num(over.y)});
-    // The move has reached the window when the band has grown to it.
-    EXPECT_TRUE(WaitFor([&] { return W->LastMousePos.y < 60 && W->LastMousePos.x >= buttons[i]->Left(); }, 5000)) << i;
-    if (HotButton) ++hotSeen;
-    if (buttons[i]->Down()) ++hotSeen;
-    Xdo({"mousemove", Num(below.x), Num(below.y)});
-    EXPECT_TRUE(WaitFor([&] { return W->LastMousePos.y > 90 && W->LastMousePos.x >= buttons[i]->Left() + 40; }, 5000))
-        << i;
-  }
-  EXPECT_EQ(hotSeen, 0) << "a button became hot or pressed under the band";
-  Xdo({"mouseup", "1"});
-  EXPECT_TRUE(WaitFor([&] { return !W->Selecting; }, 5000));
-  for (TLaunchButton* b : buttons) EXPECT_FALSE(b->Down()) << b->Caption();
-  // Pressed transparent buttons show their sunken edge: the row must look as before.
-  QImage after;
-  bool same = WaitFor([&] {
-    after = rowOf(Shot("input_band_1"));
-    return after == before;
-  }, 5000);
-  EXPECT_TRUE(same) << "a button is drawn otherwise than before the band (build/screenshots/input_band_1.png)";
-}
 
 // A double click into the destination of Copy Program Files opens "Browse for
 // Folder"; so does one into the button page's Command and Working Directory.

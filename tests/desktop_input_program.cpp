@@ -350,4 +350,101 @@ TEST_F(DesktopInputMenu, ARefreshEndsAnOpenRename) {
   x::Screenshot("input-refresh-end");
 }
 
+// A window of six transparent buttons in a row, highlighted under the pointer.
+class DesktopInputBand : public DesktopTest {
+protected:
+  static constexpr int ClientX = 4, ClientY = 22;
+  void SetUp() override {
+    DesktopTest::SetUp();
+    if (IsSkipped()) return;
+    Prog = std::make_unique<LumorraProgram>("inputband");
+    std::vector<RegValues> reg = {
+        {"Options", {{"ShowHintForToday", "No"}, {"WarnBeforeClosing", "No"}, {"LB_HighlightButtons", "Yes"}}},
+        {"Windows\\Primary",
+         {{"Caption", "Band"}, {"ShowDateInCaption", "No"}, {"ShowTaskMenu", "No"}, {"AutoArrange", "No"},
+          {"AutoSnapToEdge", "No"}, {"Left", "100"}, {"Top", "100"}, {"Width", "520"}, {"Height", "140"}}},
+        {"Windows\\Primary\\Clock", {{"Create", "Yes"}, {"Visible", "No"}}},
+        {"Windows\\Primary\\Launch Buttons", {{"Count", "6"}}},
+    };
+    for (int i = 0; i < 6; ++i)
+      reg.push_back({"Windows\\Primary\\Launch Buttons\\0" + std::to_string(i),
+                     {{"Left", std::to_string(20 + i * 56)}, {"Top", "20"}, {"Width", "48"}, {"Height", "48"},
+                      {"Command", RegWinPath(HomeDir())}, {"Caption", "b" + std::to_string(i)},
+                      {"Transparent", "Yes"}}});
+    Prog->Import(RegText(reg));
+    Prog->Start();
+    Window = Prog->WaitWindow("^Band$");
+    ASSERT_NE(Window, 0u) << Prog->Output();
+    ASSERT_TRUE(Prog->EndSplash("Band")) << x::Describe(Prog->Windows());
+    W = x::Geometry(Window);
+  }
+  void TearDown() override { x::Tool("/usr/bin/xdotool", {"mouseup", "1"}); }
+  static std::string HomeDir() { return getenv("HOME") ? getenv("HOME") : "/tmp"; }
+  // A point of the window's client area on the screen.
+  std::pair<int, int> At(int X, int Y) const { return {W.X + ClientX + X, W.Y + ClientY + Y}; }
+  QImage Part(const QImage& Shot, int X, int Y, int Width, int Height) const {
+    auto [sx, sy] = At(X, Y);
+    return Shot.copy(sx, sy, Width, Height);
+  }
+
+  std::unique_ptr<LumorraProgram> Prog;
+  XId Window = 0;
+  XGeometry W;
+};
+
+// A band drawn from the background with the pointer over six transparent
+// buttons on the way: no button is hot while the band is drawn, and after the
+// release none is drawn pressed (the screen there is as before).
+TEST_F(DesktopInputBand, ARubberBandLeavesNoButtonPressed) {
+  // The row of buttons, and its upper part that the band's top edge (at the
+  // buttons' middle) leaves alone.
+  auto row = [&](const QImage& I) { return Part(I, 16, 16, 6 * 56, 56); };
+  auto upper = [&](const QImage& I) { return Part(I, 16, 16, 6 * 56, 24); };
+  QImage before, base;
+  // The window has painted when two pictures agree.
+  ASSERT_TRUE(WaitFor([&] {
+    base = x::Screenshot("input-band-0");
+    QImage a = row(base);
+    bool same = !before.isNull() && a == before;
+    before = a;
+    return same;
+  }, 10000));
+  // The band is drawn inverted: a strip of the background it runs through
+  // differs from the picture before the press once the band has reached it.
+  auto drawnAt = [&](int X, int Y, const std::string& Shot) {
+    QImage now = x::Screenshot(Shot);
+    return Part(now, X - 2, Y - 2, 5, 5) != Part(base, X - 2, Y - 2, 5, 5);
+  };
+  // From below the first button, up over each and down between them, to
+  // below the last: the band's rectangle holds no button.
+  auto [x0, y0] = At(10, 100);
+  x::MoveMouseSync(x0, y0);
+  x::MouseDown();
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE("button " + std::to_string(i));
+    const int overX = 44 + i * 56, belowX = 70 + i * 56;
+    auto [ox, oy] = At(overX, 44);
+    x::MoveMouseSync(ox, oy);
+    // The band's right edge, below the buttons.
+    EXPECT_TRUE(WaitFor([&] { return drawnAt(overX, 82, "input-band-over"); }, 5000));
+    EXPECT_EQ(upper(x::Screenshot("input-band-over")), upper(base))
+        << "a button became hot or pressed under the band (build/screenshots/input-band-over.png)";
+    auto [bx, by] = At(belowX, 92);
+    x::MoveMouseSync(bx, by);
+    // The band's top edge, short of its corner.
+    EXPECT_TRUE(WaitFor([&] { return drawnAt(belowX - 20, 92, "input-band-below"); }, 5000));
+    EXPECT_EQ(row(x::Screenshot("input-band-below")), before)
+        << "a button stays hot or pressed under the band (build/screenshots/input-band-below.png)";
+  }
+  x::MouseUp();
+  // Pressed transparent buttons show their sunken edge: the row must look as
+  // before, and the band has gone.
+  QImage after;
+  EXPECT_TRUE(WaitFor([&] {
+    QImage now = x::Screenshot("input-band-1");
+    after = row(now);
+    return after == before && !drawnAt(70 + 5 * 56 - 20, 92, "input-band-1");
+  }, 5000)) << "a button is drawn otherwise than before the band (build/screenshots/input-band-1.png)";
+}
+
 }  // namespace
