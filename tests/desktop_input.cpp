@@ -219,48 +219,4 @@ TEST_F(DesktopInput, ADoubleClickIntoAnEditBrowses) {
   EXPECT_TRUE(sawBrowse) << "no \"Browse for Folder\" after the double click";
 }
 
-// The button page's Command and Working Directory fields browse on a double click too.
-TEST_F(DesktopInput, ADoubleClickIntoTheButtonPageFieldsBrowses) {
-  W->NewButtonPos = Point(4, 4);
-  TLaunchButton* b = NewButton(W);
-  b->SetCommand(LinuxToWin(std::string(getenv("HOME"))));
-  b->SetBounds(4, 4, 44, 44);
-  b->Show();
-  ShowWindowActive();
-  SharedPoint command, directory;
-  std::atomic<bool> dialogActive{false}, browsing{false};
-  Watch watch([&] {
-    TUniversalDialog* d = ActiveUniversalDialog();
-    auto* page = d ? dynamic_cast<TUD_LaunchButton*>(d->CurrentPage) : nullptr;
-    dialogActive = page && IsActive(d);
-    if (dialogActive) {
-      command.Set(Middle(page->edCommand));
-      directory.Set(Middle(page->edDirectory));
-    }
-    QWidget* browse = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && (w->windowTitle() == "Browse for Folder" || w->windowTitle().startsWith("Browse") ||
-                             w->inherits("QFileDialog")))
-        browse = w;
-    browsing = browse != nullptr;
-  });
-  std::vector<std::string> seen;
-  Hand hand([&] {
-    TPoint p = Middle(b);
-    HandXdo({"mousemove", Num(p.x), Num(p.y)});
-    HandXdo({"key", "space"});
-    if (!HandWait([&] { return dialogActive.load(); })) return;
-    for (SharedPoint* f : {&command, &directory}) {
-      HandXdo({"mousemove", Num(f->X), Num(f->Y), "click", "--repeat", "2", "--delay", "60", "1"});
-      bool got = HandWait([&] { return browsing.load(); }, 5000);
-      seen.push_back(got ? "browse" : "nothing");
-      if (got) HandXdo({"key", "Escape"});
-      HandWait([&] { return !browsing && dialogActive; });
-    }
-    HandXdo({"key", "Escape"});
-  });
-  ASSERT_TRUE(WaitFor([&] { return hand.Done() && !ActiveUniversalDialog(); }, 30000));
-  EXPECT_EQ(seen, (std::vector<std::string>{"browse", "browse"}));
-}
-
 }  // namespace

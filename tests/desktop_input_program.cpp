@@ -447,4 +447,83 @@ TEST_F(DesktopInputBand, ARubberBandLeavesNoButtonPressed) {
   }, 5000)) << "a button is drawn otherwise than before the band (build/screenshots/input-band-1.png)";
 }
 
+// A window with one button on a folder, for the dialogs it opens.
+class DesktopInputDialogs : public DesktopTest {
+protected:
+  static constexpr int ClientX = 4, ClientY = 22;
+  // The middle of the button page's Command and Working Directory fields,
+  // from the dialog window's corner.
+  static constexpr int CommandX = 200, CommandY = 154, DirectoryX = 220, DirectoryY = 226;
+  void SetUp() override {
+    DesktopTest::SetUp();
+    if (IsSkipped()) return;
+    Prog = std::make_unique<LumorraProgram>("inputdialogs");
+    const std::string home = getenv("HOME") ? getenv("HOME") : "/tmp";
+    Prog->Import(RegText({
+        {"Options", {{"ShowHintForToday", "No"}, {"WarnBeforeClosing", "No"}}},
+        {"Windows\\Primary",
+         {{"Caption", "Dialogs"}, {"ShowDateInCaption", "No"}, {"ShowTaskMenu", "No"}, {"AutoArrange", "No"},
+          {"Left", "100"}, {"Top", "100"}, {"Width", "400"}, {"Height", "120"}}},
+        {"Windows\\Primary\\Clock", {{"Create", "Yes"}, {"Visible", "No"}}},
+        {"Windows\\Primary\\Launch Buttons", {{"Count", "1"}}},
+        {"Windows\\Primary\\Launch Buttons\\00",
+         {{"Left", "4"}, {"Top", "4"}, {"Width", "44"}, {"Height", "44"}, {"Command", RegWinPath(home)}}},
+    }));
+    Prog->Start();
+    Window = Prog->WaitWindow("^Dialogs$");
+    ASSERT_NE(Window, 0u) << Prog->Output();
+    ASSERT_TRUE(Prog->EndSplash("Dialogs")) << x::Describe(Prog->Windows());
+    W = x::Geometry(Window);
+  }
+  // The program's windows shown now that were not in Before.
+  std::vector<XId> NewWindows(const std::vector<XId>& Before) const {
+    std::vector<XId> v;
+    for (XId id : Prog->Windows("."))
+      if (std::find(Before.begin(), Before.end(), id) == Before.end()) v.push_back(id);
+    return v;
+  }
+  // A double click at (X, Y) and what it opened: "browse" when a window came
+  // whose title starts so, closed again with Escape.
+  std::string DoubleClickBrowses(int X, int Y, XId Dialog) {
+    std::vector<XId> before = Prog->Windows(".");
+    x::MoveMouseSync(X, Y);
+    x::Xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
+    XId browse = 0;
+    WaitFor([&] {
+      for (XId id : NewWindows(before))
+        if (x::Name(id).rfind("Browse", 0) == 0) browse = id;
+      return browse != 0;
+    }, 5000);
+    x::Screenshot("input-browse");
+    if (!browse) return "nothing";
+    std::string seen = x::Name(browse);
+    WaitFor([&] { return x::Active() == browse; }, 5000);
+    x::Key({"Escape"});
+    EXPECT_TRUE(WaitFor([&] { return !x::Viewable(browse); }, 5000)) << seen;
+    EXPECT_TRUE(WaitFor([&] { return x::Active() == Dialog; }, 5000)) << x::Describe({x::Active()});
+    return "browse";
+  }
+
+  std::unique_ptr<LumorraProgram> Prog;
+  XId Window = 0;
+  XGeometry W;
+};
+
+// The button page's Command and Working Directory fields browse on a double click.
+TEST_F(DesktopInputDialogs, ADoubleClickIntoTheButtonPageFieldsBrowses) {
+  x::MoveMouseSync(W.X + ClientX + 26, W.Y + ClientY + 26);
+  x::Key({"space"});
+  XId dialog = Prog->WaitWindow("^Launch button properties$", 10000);
+  ASSERT_NE(dialog, 0u) << x::Describe(Prog->Windows());
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == dialog; }, 5000)) << x::Describe({x::Active()});
+  x::Screenshot("input-button-page");
+  XGeometry d = x::Geometry(dialog);
+  std::vector<std::string> seen;
+  for (auto [fx, fy] : {std::pair{CommandX, CommandY}, std::pair{DirectoryX, DirectoryY}})
+    seen.push_back(DoubleClickBrowses(d.X + fx, d.Y + fy, dialog));
+  EXPECT_EQ(seen, (std::vector<std::string>{"browse", "browse"}));
+  x::Key({"Escape"});
+  EXPECT_TRUE(Prog->WaitGone("^Launch button properties$", 5000));
+}
+
 }  // namespace
