@@ -1,10 +1,12 @@
 // The program as a user starts it, on a real X display under openbox: a key
 // pressed while the splash shows ends the splash and reaches nothing else;
-// keys reach a file menu as soon as a click has opened it; on the primary
-// window's Launch Window page the open dialog starts in the folder of the
-// picture it names, and Done after OK in the font dialog with nothing changed
-// keeps the hot key (F12 still hides and shows the window) and the font's
-// stored name, as REGEDIT.EXE reads them back.
+// keys reach a file menu as soon as a click has opened it; the rename edit of
+// a file menu has the keyboard and ends when the folder changes; a press on a
+// window's background holds the mouse until the release; a double click
+// reaches an edit; on the primary window's Launch Window page the open dialog
+// starts in the folder of the picture it names, and Done after OK in the font
+// dialog with nothing changed keeps the hot key (F12 still hides and shows
+// the window) and the font's stored name, as REGEDIT.EXE reads them back.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -454,6 +456,8 @@ protected:
   // The middle of the button page's Command and Working Directory fields,
   // from the dialog window's corner.
   static constexpr int CommandX = 200, CommandY = 154, DirectoryX = 220, DirectoryY = 226;
+  // The middle of Copy Program Files' destination, from its window's corner.
+  static constexpr int DestinationX = 150, DestinationY = 55;
   void SetUp() override {
     DesktopTest::SetUp();
     if (IsSkipped()) return;
@@ -524,6 +528,32 @@ TEST_F(DesktopInputDialogs, ADoubleClickIntoTheButtonPageFieldsBrowses) {
   EXPECT_EQ(seen, (std::vector<std::string>{"browse", "browse"}));
   x::Key({"Escape"});
   EXPECT_TRUE(Prog->WaitGone("^Launch button properties$", 5000));
+}
+
+// A double click into the destination of Copy Program Files opens "Browse for
+// Folder".
+TEST_F(DesktopInputDialogs, ADoubleClickIntoAnEditBrowses) {
+  // The window's menu, untitled.
+  std::vector<XId> before = x::SearchClass(".", Prog->Pid());
+  x::Click(W.X + 200, W.Y + 80, 3);
+  ASSERT_TRUE(WaitFor([&] {
+    for (XId id : x::SearchClass(".", Prog->Pid()))
+      if (std::find(before.begin(), before.end(), id) == before.end() && x::Viewable(id)) return true;
+    return false;
+  }, 5000)) << "no menu";
+  // From the bottom: Close, Save, Copy Program Files.
+  x::Key({"Up", "Up", "Up"});
+  x::Screenshot("input-copy-menu");
+  x::Key({"Return"});
+  XId dialog = Prog->WaitWindow("^Copy Program Files$", 10000);
+  ASSERT_NE(dialog, 0u) << x::Describe(Prog->Windows());
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == dialog; }, 5000)) << x::Describe({x::Active()});
+  x::Screenshot("input-copy-files");
+  XGeometry d = x::Geometry(dialog);
+  EXPECT_EQ(DoubleClickBrowses(d.X + DestinationX, d.Y + DestinationY, dialog), "browse")
+      << "no \"Browse for Folder\" after the double click";
+  x::Key({"Escape"});
+  EXPECT_TRUE(Prog->WaitGone("^Copy Program Files$", 5000));
 }
 
 }  // namespace
