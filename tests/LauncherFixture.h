@@ -14,6 +14,7 @@
 #include "QelLibrary.h"
 #include "Registry.h"
 #include "TestSupport.h"
+#include "_Popups.h"
 
 namespace testsupport {
 
@@ -31,6 +32,15 @@ inline void StartLauncherInProcess(const char* Name, const std::string& BaseKey)
   TRegistry raw;
   raw.DeleteKey(BaseKey);
   CreateOptions();
+}
+
+// The main form, with its splash held: the splash's timer would end it at a
+// tick that comes sooner or later as the machine is busy, and its end asks the
+// first-start questions and may show the hint for today, a box that waits for
+// an answer no test gives.
+inline void CreateMainFormSplashHeld() {
+  Application->CreateForm(fmPopups);
+  if (fmPopups && fmPopups->DisplayTimer) fmPopups->DisplayTimer->SetEnabled(false);
 }
 
 // The application, the library, the options and the window list go; the

@@ -16,6 +16,7 @@
 #include "Forms.h"
 #include "Initialise.h"
 #include "LaunchButton.h"
+#include "LauncherFixture.h"
 #include "LaunchWindow.h"
 #include "Menus.h"
 #include "Options.h"
@@ -76,9 +77,7 @@ protected:
       Answers.pop_front();
       return a;
     });
-    Application->CreateForm(fmPopups);
-    // No splash ending and no first-start questions meanwhile.
-    if (fmPopups->DisplayTimer) fmPopups->DisplayTimer->SetEnabled(false);
+    testsupport::CreateMainFormSplashHeld();
     OpenLaunchWindows();
     ASSERT_NE(PrimaryWindow, nullptr);
     Other = NewLaunchWindow();

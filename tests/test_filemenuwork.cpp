@@ -24,6 +24,7 @@
 #include "Forms.h"
 #include "Initialise.h"
 #include "LaunchButton.h"
+#include "LauncherFixture.h"
 #include "LaunchWindow.h"
 #include "Menus.h"
 #include "ShellAPI.h"
@@ -783,7 +784,7 @@ TEST_F(MenuWork, ADragInAFolderWithoutPathsTakesTheHotItemOnly) {
 // context menu as Windows does; the double click shows the properties, and the
 // release after it opens no second menu.
 TEST_F(MenuWork, ARightDoubleClickShowsPropertiesAndNoSecondMenu) {
-  Application->CreateForm(fmPopups);
+  testsupport::CreateMainFormSplashHeld();
   fmPopups->Hide();
   int menus = 0;
   SetPopupMenuResponderForTest([&](HMENU, UINT, const RECT&) -> UINT {

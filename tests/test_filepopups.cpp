@@ -21,6 +21,7 @@
 #include "Forms.h"
 #include "Initialise.h"
 #include "LaunchButton.h"
+#include "LauncherFixture.h"
 #include "LaunchWindow.h"
 #include "Menus.h"
 #include "MessageBoxes.h"
@@ -55,7 +56,7 @@ protected:
     CreateOptions();
     FileMenuInitialization();
     FileMenuOptions->ResetToDefaults();
-    Application->CreateForm(fmPopups);
+    testsupport::CreateMainFormSplashHeld();
     fmPopups->Hide();
     static int n = 0;
     Name = "POP" + std::to_string(++n);

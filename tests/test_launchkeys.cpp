@@ -55,7 +55,7 @@ protected:
       Boxes.push_back(Text);
       return IDOK;
     });
-    Application->CreateForm(fmPopups);
+    testsupport::CreateMainFormSplashHeld();
     OpenLaunchWindows();
     W = PrimaryWindow;
     delete W->Clock;  // the keys walk the buttons only

@@ -67,7 +67,7 @@ protected:
       Menus.push_back(Menu);
       return 0;
     });
-    Application->CreateForm(fmPopups);
+    testsupport::CreateMainFormSplashHeld();
     OpenLaunchWindows();
     ASSERT_NE(PrimaryWindow, nullptr);
     delete PrimaryWindow->Clock;

@@ -52,7 +52,7 @@ protected:
       Menus.push_back(Menu);
       return MenuAnswer;
     });
-    Application->CreateForm(fmPopups);
+    testsupport::CreateMainFormSplashHeld();
     OpenLaunchWindows();
     W = PrimaryWindow;
     delete W->Clock;

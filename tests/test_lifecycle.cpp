@@ -9,6 +9,7 @@
 #include "Forms.h"
 #include "Initialise.h"
 #include "LaunchButton.h"
+#include "LauncherFixture.h"
 #include "LaunchWindow.h"
 #include "MessageBoxes.h"
 #include "Options.h"
@@ -74,7 +75,7 @@ TEST_F(Lifecycle, ButtonsGoWhileTheirWindowIsWhole) {
 // At the end of the run the main form goes before the application and its
 // hook: messages that still come see nothing of the gone form.
 TEST_F(Lifecycle, MessageHookOutlivesTheMainForm) {
-  Application->CreateForm(fmPopups);
+  testsupport::CreateMainFormSplashHeld();
   ASSERT_NE(fmPopups, nullptr);
   OpenLaunchWindows();
   ASSERT_NE(PrimaryWindow, nullptr);

@@ -387,7 +387,7 @@ TEST_F(NewShortcut, HintsInTheStatusLine) {
 TEST_F(NewShortcut, MadeFromAFileMenu) {
   FileMenuInitialization();
   FileMenuOptions->ResetToDefaults();
-  Application->CreateForm(fmPopups);
+  testsupport::CreateMainFormSplashHeld();
   fmPopups->Hide();
   OpenLaunchWindows();
   ASSERT_NE(PrimaryWindow, nullptr);

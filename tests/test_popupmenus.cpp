@@ -59,7 +59,7 @@ protected:
       Boxes.push_back(Text);
       return BoxAnswer;
     });
-    Application->CreateForm(fmPopups);
+    testsupport::CreateMainFormSplashHeld();
     OpenLaunchWindows();
     W = PrimaryWindow;
     CurrentWindow = W;

@@ -347,7 +347,7 @@ TEST_F(RunDialog, HintsInTheStatusLine) {
 // The shut-down menu's "Run...", the window menu's "Run command ..." and
 // Alt+R in a launch window open the dialog; its cancel ends quietly.
 TEST_F(RunDialog, OpenedFromTheMenusAndTheKey) {
-  Application->CreateForm(fmPopups);
+  testsupport::CreateMainFormSplashHeld();
   OpenLaunchWindows();
   ASSERT_NE(PrimaryWindow, nullptr);
   CurrentWindow = PrimaryWindow;

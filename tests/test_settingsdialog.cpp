@@ -112,7 +112,7 @@ protected:
       Calls.push_back(std::string(PageName(P)) + " made");
       return new TRecordingPage(Owner, Model, P);
     });
-    Application->CreateForm(fmPopups);
+    testsupport::CreateMainFormSplashHeld();
     OpenLaunchWindows();
     W = PrimaryWindow;
     Calls.clear();

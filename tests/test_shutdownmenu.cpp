@@ -51,7 +51,7 @@ protected:
       Boxes.push_back(Text);
       return IDOK;
     });
-    Application->CreateForm(fmPopups);
+    testsupport::CreateMainFormSplashHeld();
     OpenLaunchWindows();
     std::string dir;
     ProgramDir(dir);

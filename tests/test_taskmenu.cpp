@@ -232,7 +232,7 @@ protected:
     raw.DeleteKey("\\TaskMenuTest");
     CreateOptions();
     SetMessageBoxResponderForTest([](const std::string&, const std::string&, UINT) { return IDOK; });
-    Application->CreateForm(fmPopups);
+    testsupport::CreateMainFormSplashHeld();
     OpenLaunchWindows();
     ASSERT_NE(PrimaryWindow, nullptr);
     delete PrimaryWindow->Clock;  // the free area is worked out around the buttons

@@ -328,11 +328,7 @@ class AboutInTheDialog : public AboutPage {
 protected:
   void SetUp() override {
     AboutPage::SetUp();
-    // The main form's first-run questions come while the dialog is open: no.
-    SetMessageBoxResponderForTest([](const std::string&, const std::string&, UINT Type) {
-      return (Type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
-    });
-    Application->CreateForm(fmPopups);
+    testsupport::CreateMainFormSplashHeld();
     OpenLaunchWindows();
     W = PrimaryWindow;
   }

@@ -19,6 +19,7 @@
 #include "Forms.h"
 #include "Initialise.h"
 #include "LaunchButton.h"
+#include "LauncherFixture.h"
 #include "LaunchWindow.h"
 #include "MessageBoxes.h"
 #include "Options.h"
@@ -738,7 +739,7 @@ class ClockInTheDialog : public ClockPage {
 protected:
   void SetUp() override {
     ClockPage::SetUp();
-    Application->CreateForm(fmPopups);
+    testsupport::CreateMainFormSplashHeld();
   }
   // Runs Inside once the dialog shows its page; Inside must end the dialog.
   int WhileOpen(TLaunchWindow* Window, const std::function<void(TUniversalDialog*)>& Inside) {
