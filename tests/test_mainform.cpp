@@ -87,6 +87,10 @@ protected:
   void Start() {
     Application->CreateForm(fmPopups);
     ASSERT_NE(fmPopups, nullptr);
+    // The tests tick the splash themselves; its own timer, a second on, would
+    // add ticks of its own whenever a wait of the test runs that long.
+    TimerEnabledAsMade = fmPopups->DisplayTimer && fmPopups->DisplayTimer->Enabled();
+    if (fmPopups->DisplayTimer) fmPopups->DisplayTimer->SetEnabled(false);
     OpenLaunchWindows();
     ASSERT_NE(PrimaryWindow, nullptr);
   }
@@ -123,6 +127,7 @@ protected:
   std::vector<std::string> Boxes;
   std::vector<std::vector<std::string>> Enquiries;
   std::vector<int> Answers;
+  bool TimerEnabledAsMade = false;
 };
 
 TEST_F(MainForm, SplashAsCreated) {
@@ -206,7 +211,7 @@ TEST_F(MainForm, SplashAsCreated) {
 
   EXPECT_EQ(f->DisplayTimer->Tag, 15);
   EXPECT_EQ(f->DisplayTimer->Interval(), 1000u);
-  EXPECT_TRUE(f->DisplayTimer->Enabled());
+  EXPECT_TRUE(TimerEnabledAsMade);
 }
 
 TEST_F(MainForm, PopupMenusAndTheirGlobals) {
