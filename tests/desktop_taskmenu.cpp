@@ -54,7 +54,7 @@ protected:
     // Nothing is moved behind the test's back.
     Options->data.LW_MoveSmallWindows = false;
     SetMessageBoxResponderForTest([](const std::string&, const std::string&, UINT) { return IDOK; });
-    Application->CreateForm(fmPopups);
+    CreateMainFormSplashHeld();
     OpenLaunchWindows();
     ASSERT_NE(PrimaryWindow, nullptr);
     Bar = PrimaryWindow->TaskMenuBar;
