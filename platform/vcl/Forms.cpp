@@ -80,6 +80,7 @@ class TStartWarmUp {
   int FState = kWaiting;
 };
 TStartWarmUp* gStartWarmUp = nullptr;
+bool gFirstWindowShown = false;
 
 // Runs a handler where nothing may leave (destructors).
 void Quietly(const std::function<void()>& Fn) {
@@ -257,7 +258,22 @@ void TForm::SetVisible(bool Value) {
     // again in its normal state must not come back iconified.
     if (Widget() && FWindowState != wsMinimized && (Widget()->windowState() & Qt::WindowMinimized))
       Widget()->setWindowState(Widget()->windowState() & ~Qt::WindowMinimized);
+    // The program's first window goes to the screen before its controls are
+    // shown: Qt tells accessibility of each control shown, and its first word
+    // to it connects to the session bus, which the window need not wait for.
+    // Nothing is painted before the controls are back.
+    std::vector<QPointer<QWidget>> showAfterMap;
+    if (!gFirstWindowShown && !Parent() && Widget()) {
+      gFirstWindowShown = true;
+      for (QObject* o : Widget()->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && !w->isHidden()) {
+          w->hide();
+          showAfterMap.emplace_back(w);
+        }
+    }
     TCustomControl::SetVisible(true);
+    for (const QPointer<QWidget>& w : showAfterMap)
+      if (w) w->show();
     if (Widget()) {
       if (FWindowState == wsMaximized) Widget()->showMaximized();
       else if (FWindowState == wsMinimized) Widget()->showMinimized();
