@@ -992,6 +992,7 @@ void InitApplication(int& argc, char** argv) {
     mallopt(M_ARENA_MAX, 1);
     gStartWarmUp = new TStartWarmUp;
     gOwnedApp = new QApplication(argc, argv);
+    gFirstWindowShown = false;
   }
   if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) gui->setQuitOnLastWindowClosed(false);
   // Qt has taken its own options out of argv by now.
