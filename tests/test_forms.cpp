@@ -516,6 +516,45 @@ TEST_F(Forms, GraphicControlsAreHitTestedByTheirParentInZOrder) {
   EXPECT_EQ(f->ControlCount(), 1);
 }
 
+// The run's first form goes to the screen before its controls are shown; each
+// control then shows as it was set while the form was hidden, and the next
+// form's alike.
+TEST_F(Forms, FormsShowTheirControlsAsTheyWereSetWhileHidden) {
+  struct Row {
+    bool Visible, Enabled;
+  } rows[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (int form = 0; form < 2; ++form) {
+    auto* f = new TfmProbe(Application);
+    std::vector<TCustomControl*> controls, inner;
+    for (const Row& r : rows) {
+      auto* c = new TCustomControl(f);
+      c->SetParent(f);
+      c->SetVisible(r.Visible);
+      c->SetEnabled(r.Enabled);
+      controls.push_back(c);
+      auto* i = new TCustomControl(f);
+      i->SetParent(c);
+      i->SetEnabled(r.Enabled);
+      inner.push_back(i);
+    }
+    f->Show();
+    PumpMessages();
+    for (size_t i = 0; i < controls.size(); ++i) {
+      SCOPED_TRACE("form " + std::to_string(form) + " row " + std::to_string(i));
+      EXPECT_EQ(controls[i]->Widget()->isVisible(), rows[i].Visible);
+      EXPECT_EQ(controls[i]->Widget()->isEnabled(), rows[i].Enabled);
+      EXPECT_EQ(inner[i]->Widget()->isVisible(), rows[i].Visible);
+      EXPECT_EQ(inner[i]->Widget()->isEnabled(), rows[i].Enabled);
+    }
+    // Shown and enabled later, as the form is on the screen.
+    controls[3]->SetVisible(true);
+    controls[3]->SetEnabled(true);
+    EXPECT_TRUE(controls[3]->Widget()->isVisible());
+    EXPECT_TRUE(controls[3]->Widget()->isEnabled());
+    delete f;
+  }
+}
+
 TEST_F(Forms, ScreenAndApplicationValues) {
   EXPECT_GT(Screen->Width(), 0);
   EXPECT_GT(Screen->Height(), 0);

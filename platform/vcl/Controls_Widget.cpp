@@ -489,6 +489,14 @@ void TWidgetHost::contextMenuEvent(QContextMenuEvent* E) {
   });
 }
 
+void TWidgetHost::changeEvent(QEvent* E) {
+  // A control enabled or disabled while hidden has nothing to repaint, nor to
+  // tell accessibility (whose first word connects to the session bus): once
+  // shown it is read as it is.
+  if (E->type() == QEvent::EnabledChange && !isVisible()) return;
+  QWidget::changeEvent(E);
+}
+
 bool TWidgetHost::event(QEvent* E) {
   // Sent before the window maps.
   if (E->type() == QEvent::Show && isWindow()) {

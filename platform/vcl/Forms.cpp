@@ -11,11 +11,9 @@
 
 #include <QFontDatabase>
 
-#include <dlfcn.h>
 #include <malloc.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -42,26 +40,24 @@ constexpr int kModalWake = 0x4C4D;
 
 // Fonts are the slowest part of a start: fontconfig reads its whole configuration
 // and Qt lists every installed font before the first text can be measured; the
-// icon theme's index files come next. A thread reads them while the main thread
-// builds the application, its cursors, the registry and the splash; whoever needs
-// them first waits for what is left of it.
+// icon theme's index files come next. A thread reads them once the first window
+// is on its way to the screen, while the main thread goes on to its first paint
+// and the next forms; whoever needs them first waits for what is left of it.
+// Not earlier: beside the application's own start it slowed that start by more
+// than the thread saved (both take the one heap's lock and the memory map's).
 class TStartWarmUp {
  public:
   void Start() {
-    FThread = std::thread([this] { Run(); });
-  }
-  void ApplicationReady() {
+    if (FState != kWaiting) return;
     winicons::ExpectThemeWarmUp();
-    std::lock_guard<std::mutex> lock(FMutex);
     FState = kReady;
-    FWake.notify_all();
+    FThread = std::thread([this] { Run(); });
   }
   void Finish() {
     if (!FThread.joinable()) return;
     {
       std::lock_guard<std::mutex> lock(FMutex);
       FState = kCancelled;
-      FWake.notify_all();
     }
     FThread.join();
   }
@@ -69,31 +65,22 @@ class TStartWarmUp {
  private:
   enum { kWaiting, kReady, kCancelled };
   void Run() {
-    // Qt Gui has fontconfig loaded already; nothing is loaded for this.
-    if (void* fc = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD)) {
-      if (auto init = reinterpret_cast<int (*)()>(dlsym(fc, "FcInit"))) init();
-      dlclose(fc);
+    QFontDatabase::families();
+    bool go;
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      go = FState == kReady;
     }
-    std::unique_lock<std::mutex> lock(FMutex);
-    FWake.wait(lock, [this] { return FState != kWaiting; });
-    if (FState == kReady) {
-      lock.unlock();
-      QFontDatabase::families();
-      lock.lock();
-      if (FState == kReady) {
-        lock.unlock();
-        winicons::WarmUpTheme();
-      }
-    }
+    if (go) winicons::WarmUpTheme();
     // Ends it whether it ran or not: a look-up waits for this.
     winicons::EndThemeWarmUp();
   }
   std::thread FThread;
   std::mutex FMutex;
-  std::condition_variable FWake;
   int FState = kWaiting;
 };
 TStartWarmUp* gStartWarmUp = nullptr;
+bool gFirstWindowShown = false;
 
 // Runs a handler where nothing may leave (destructors).
 void Quietly(const std::function<void()>& Fn) {
@@ -271,7 +258,22 @@ void TForm::SetVisible(bool Value) {
     // again in its normal state must not come back iconified.
     if (Widget() && FWindowState != wsMinimized && (Widget()->windowState() & Qt::WindowMinimized))
       Widget()->setWindowState(Widget()->windowState() & ~Qt::WindowMinimized);
+    // The program's first window goes to the screen before its controls are
+    // shown: Qt tells accessibility of each control shown, and its first word
+    // to it connects to the session bus, which the window need not wait for.
+    // Nothing is painted before the controls are back.
+    std::vector<QPointer<QWidget>> showAfterMap;
+    if (!gFirstWindowShown && !Parent() && Widget()) {
+      gFirstWindowShown = true;
+      for (QObject* o : Widget()->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && !w->isHidden()) {
+          w->hide();
+          showAfterMap.emplace_back(w);
+        }
+    }
     TCustomControl::SetVisible(true);
+    for (const QPointer<QWidget>& w : showAfterMap)
+      if (w) w->show();
     if (Widget()) {
       if (FWindowState == wsMaximized) Widget()->showMaximized();
       else if (FWindowState == wsMinimized) Widget()->showMinimized();
@@ -280,6 +282,7 @@ void TForm::SetVisible(bool Value) {
         vclpriv::RequestActivation(Widget());
     }
     FocusFirst();
+    if (gStartWarmUp && !Parent()) gStartWarmUp->Start();
   } else {
     DoHide();
     FFormState &= ~fsVisible;
@@ -988,9 +991,8 @@ void InitApplication(int& argc, char** argv) {
     // what a thread frees for the others, instead of a heap of its own each.
     mallopt(M_ARENA_MAX, 1);
     gStartWarmUp = new TStartWarmUp;
-    gStartWarmUp->Start();
     gOwnedApp = new QApplication(argc, argv);
-    gStartWarmUp->ApplicationReady();
+    gFirstWindowShown = false;
   }
   if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) gui->setQuitOnLastWindowClosed(false);
   // Qt has taken its own options out of argv by now.

@@ -73,6 +73,11 @@ bool Filter::nativeEventFilter(const QByteArray& EventType, void* Message, qintp
   return false;
 }
 
+constexpr const char* kKnownAtoms[] = {
+    "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING",
+    "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_NAME", "_NET_WM_PID", "_NET_FRAME_EXTENTS", "WM_STATE",
+    "UTF8_STRING"};
+
 int ScreenFromDisplayName() {
   const char* d = std::getenv("DISPLAY");
   if (!d) return 0;
@@ -104,7 +109,17 @@ const Display* Get() {
     s.D.ScreenNumber = n;
     std::memset(&s.Ewmh, 0, sizeof s.Ewmh);
     xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(c, &s.Ewmh);
+    // The atoms the stand-in asks for most, in the same round trip as the
+    // window manager helpers' own.
+    std::vector<xcb_intern_atom_cookie_t> known;
+    for (const char* name : kKnownAtoms)
+      known.push_back(xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
     s.EwmhReady = cookies && xcb_ewmh_init_atoms_replies(&s.Ewmh, cookies, nullptr);
+    for (size_t i = 0; i < known.size(); ++i)
+      if (xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, known[i], nullptr)) {
+        s.Atoms[kKnownAtoms[i]] = r->atom;
+        std::free(r);
+      }
     s.D.Ewmh = s.EwmhReady ? &s.Ewmh : nullptr;
     // The EWMH helpers address screens by number; keep ours inside their list.
     if (s.EwmhReady && s.D.ScreenNumber >= s.Ewmh.nb_screens) s.D.ScreenNumber = 0;

@@ -808,9 +808,12 @@ struct Mapping {
 std::vector<Mapping> Mappings() {
   std::vector<Mapping> out;
   std::string dos = PrefixDir() + "/dosdevices";
-  for (char l = 'a'; l <= 'z'; ++l) {
-    std::string t = DriveLinkTarget(dos + "/" + std::string(1, l) + ":");
-    if (!t.empty()) out.push_back({std::string(1, static_cast<char>(std::toupper(l))) + ":", t});
+  // The letters there are, from the folder's listing (sorted, so from a to z),
+  // rather than a look-up of each of the 26.
+  for (const std::string& name : ListingOnDisk(dos)) {
+    if (name.size() != 2 || name[0] < 'a' || name[0] > 'z' || name[1] != ':') continue;
+    std::string t = DriveLinkTarget(dos + "/" + name);
+    if (!t.empty()) out.push_back({std::string(1, static_cast<char>(std::toupper(name[0]))) + ":", t});
   }
   std::string unc = dos + "/unc";
   for (const std::string& server : Listing(unc))

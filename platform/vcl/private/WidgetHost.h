@@ -93,6 +93,7 @@ protected:
   void resizeEvent(QResizeEvent* E) override;
   void closeEvent(QCloseEvent* E) override;
   void contextMenuEvent(QContextMenuEvent* E) override;
+  void changeEvent(QEvent* E) override;
 
 private:
   void Mouse(QMouseEvent* E, int Kind);
