@@ -77,12 +77,8 @@ protected:
   }
   // The window's remnant: the program's one strip on the screen.
   XGeometry Remnant() const {
-    for (XId id : x::SearchClass(".", Prog->Pid()))
-      if (x::Viewable(id)) {
-        XGeometry g = x::Geometry(id);
-        if (g.W <= 16 || g.H <= 16) return g;
-      }
-    return XGeometry();
+    XId id = RemnantId();
+    return id ? x::Geometry(id) : XGeometry();
   }
   bool At(int X, int Y) const {
     XGeometry g = x::Geometry(Window);
@@ -103,7 +99,7 @@ protected:
     if (Release) x::MouseUp();
   }
 
-  // The strip's own window id.
+  // The strip's own window (0 when none is on the screen).
   XId RemnantId() const {
     for (XId id : x::SearchClass(".", Prog->Pid()))
       if (x::Viewable(id)) {
