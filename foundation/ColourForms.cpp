@@ -266,7 +266,19 @@ void TBitmapForm::SetPictureFile(const std::string& FileName) {
     FPictureFile = FileName;
     return;
   }
-  if (Picture && AnsiCompareText(FileName, FPictureFile) == 0) {
+  // A bare name lies in the program directory.
+  auto resolved = [](const std::string& Name) {
+    if (!ExtractFilePath(Name).empty()) return Name;
+    std::string program, path;
+    ProgramDir(program);
+    AddPath(program, Name, path);
+    return path;
+  };
+  const std::string path = resolved(FileName);
+  // The file held already, under either spelling (a window copying another's
+  // name gets it bare), is not read again.
+  if (Picture && (AnsiCompareText(FileName, FPictureFile) == 0 ||
+                  (!FPictureFile.empty() && AnsiCompareText(path, resolved(FPictureFile)) == 0))) {
     FPictureFile = FileName;
     return;
   }
@@ -274,12 +286,6 @@ void TBitmapForm::SetPictureFile(const std::string& FileName) {
   TBitmap* loaded = new TBitmap;
   bool failed = false;
   try {
-    std::string path = FileName;
-    if (ExtractFilePath(FileName).empty()) {
-      std::string program;
-      ProgramDir(program);
-      AddPath(program, FileName, path);
-    }
     loaded->LoadFromFile(path);
   } catch (Exception&) {
     failed = true;

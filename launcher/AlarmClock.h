@@ -154,6 +154,11 @@ private:
   bool FOwnsTimer = false;  // a timer made by the clock for itself
   // Fitting waits for the end of construction, which sets the font last.
   bool FConstructed = false;
+  // While the reader sets the values one by one the font is fitted once, at
+  // the end: every size tried loads a font.
+  bool FFitHeld = false;
+  bool FFitPending = false;
+  friend bool LoadClock(TClock* Clock, TRegistryEx* Registry, const std::string& KeyName, bool CreateDefault);
 };
 
 // The "Clock" subkey below the registry object's current key.

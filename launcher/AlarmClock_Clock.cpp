@@ -180,6 +180,10 @@ void TClock::PaintClockText() {
 
 void TClock::FitClockFont(int W, int H) {
   if (!FConstructed) return;
+  if (FFitHeld) {
+    FFitPending = true;
+    return;
+  }
   const std::string sample = FShowSeconds || (FShowAmPm && FTwelveHour) ? "24:00 pm" : "24:00";
   const int availW = W - 2 * BevelWidth;
   const int availH = H - 2 * BevelWidth;
@@ -295,7 +299,13 @@ bool LoadClock(TClock* Clock, TRegistryEx* Registry, const std::string& KeyName,
   const bool below = Registry->KeyOpen;
   if (below) Registry->OpenKey(KeyName, false);
   bool create = false;
+  struct HeldFit {
+    TClock* C;
+    explicit HeldFit(TClock* AClock) : C(AClock) { C->FFitHeld = true; }
+    ~HeldFit() { C->FFitHeld = false; }
+  };
   try {
+    HeldFit held(Clock);
     create = Registry->ReadBool("Create", CreateDefault);
     if (create) {
       Clock->SetVisible(Registry->ReadBool("Visible", true));
@@ -312,10 +322,15 @@ bool LoadClock(TClock* Clock, TRegistryEx* Registry, const std::string& KeyName,
       Clock->SetFontColor(Registry->ReadColor("FontColor", Clock->FontColor()));
     }
   } catch (...) {
+    Clock->FFitPending = false;
     if (below) Registry->OpenParentKey();
     throw;
   }
   if (below) Registry->OpenParentKey();
+  if (Clock->FFitPending) {
+    Clock->FFitPending = false;
+    Clock->FitClockFont(Clock->Width(), Clock->Height());
+  }
   Clock->Tick(nullptr);
   return create;
 }

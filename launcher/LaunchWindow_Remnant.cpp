@@ -155,7 +155,6 @@ void PositionRemnant(TLaunchWindow* Window) {
   if (!Window || !Window->Remnant || Window->Sliding) return;
   TRemnant* remnant = Window->Remnant;
   TRemnantPosition pos = Window->RemnantPosition();
-  remnant->SetVisible(pos != rpOff);
   TRect wa = WorkArea();
   int offset = Window->RemnantOffset();
   int x = 0, y = 0, w, h;
@@ -187,7 +186,10 @@ void PositionRemnant(TLaunchWindow* Window) {
     if (wa.right - Window->Right() < Window->Left() - wa.left) x = wa.right - RemnantThickness;
     else x = wa.left;
   }
+  // Placed before it is shown: shown first, the strip would be mapped where it
+  // was and then move.
   remnant->SetBounds(x, y, w, h);
+  remnant->SetVisible(pos != rpOff);
 }
 
 void TLaunchWindow::SetRemnantPosition(TRemnantPosition Value) {

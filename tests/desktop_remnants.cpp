@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <map>
+
 #include "DesktopFixture.h"
 
 using namespace testsupport;
@@ -72,12 +77,8 @@ protected:
   }
   // The window's remnant: the program's one strip on the screen.
   XGeometry Remnant() const {
-    for (XId id : x::SearchClass(".", Prog->Pid()))
-      if (x::Viewable(id)) {
-        XGeometry g = x::Geometry(id);
-        if (g.W <= 16 || g.H <= 16) return g;
-      }
-    return XGeometry();
+    XId id = RemnantId();
+    return id ? x::Geometry(id) : XGeometry();
   }
   bool At(int X, int Y) const {
     XGeometry g = x::Geometry(Window);
@@ -96,6 +97,16 @@ protected:
     x::MouseDown();
     for (int i = 1; i <= 8; ++i) x::MoveMouseSync(cx + (X - g.X) * i / 8, cy + (Y - g.Y) * i / 8);
     if (Release) x::MouseUp();
+  }
+
+  // The strip's own window (0 when none is on the screen).
+  XId RemnantId() const {
+    for (XId id : x::SearchClass(".", Prog->Pid()))
+      if (x::Viewable(id)) {
+        XGeometry g = x::Geometry(id);
+        if (g.W <= 16 || g.H <= 16) return id;
+      }
+    return 0;
   }
 
   std::vector<std::unique_ptr<Process>> Panels;
@@ -162,6 +173,40 @@ TEST_F(DesktopRemnants, DocksWhereDropped) {
     EXPECT_TRUE(WaitFor([&] { return At(r.DockedX, r.DockedY); }, 3000)) << Where();
     EXPECT_EQ(Prog->Stop(), 0);
   }
+}
+
+// The strip comes into being as a strip at an edge, where its window stood
+// then: made at the form's first bounds, it would be seen in the corner first.
+TEST_F(DesktopRemnants, TheStripIsMadeAsAStripAtAnEdge) {
+  // A connection of the test's own hears of every top-level window as it is made.
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  ASSERT_NO_FATAL_FAILURE(Start(RectWH(WA.X + 300, WA.Y + 200, 200, 300)));
+  const XId strip = RemnantId();
+  ASSERT_NE(strip, 0u) << x::Describe(Prog->Windows());
+  // Whatever the server sent before this answer is in.
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  std::map<xcb_window_t, XGeometry> made;
+  while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+    if ((e->response_type & 0x7F) == XCB_CREATE_NOTIFY) {
+      auto* n = reinterpret_cast<xcb_create_notify_event_t*>(e);
+      made[n->window] = RectWH(n->x, n->y, n->width, n->height);
+    }
+    std::free(e);
+  }
+  xcb_disconnect(c);
+  ASSERT_TRUE(made.count(static_cast<xcb_window_t>(strip)));
+  const XGeometry first = made[static_cast<xcb_window_t>(strip)];
+  EXPECT_TRUE((first.W == 16 && first.H == 4) || (first.W == 4 && first.H == 16)) << first.W << "x" << first.H;
+  const XGeometry screen = x::ScreenGeometry();
+  EXPECT_TRUE(first.X == WA.X || first.Y == WA.Y || first.X + first.W == WA.Right() ||
+              first.Y + first.H == WA.Bottom() || first.X + first.W == screen.Right() ||
+              first.Y + first.H == screen.Bottom())
+      << first.X << "," << first.Y;
 }
 
 // Dragged by its caption to Left = 10, the window waits while the button is

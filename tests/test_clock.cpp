@@ -319,6 +319,14 @@ TEST_F(Clock, RegistryRoundTrip) {
   EXPECT_EQ(back->Height(), 40);
   EXPECT_EQ(back->Color(), clNavy);
   EXPECT_EQ(back->FontColor(), clYellow);
+  // The font read back is the one a clock set to the same values by hand has.
+  auto byHand = std::make_unique<TClock>(nullptr, SharedTimer());
+  byHand->SetTwelveHour(false);
+  byHand->SetShowAmPm(false);
+  byHand->SetShowSeconds(true);
+  byHand->SetBounds(20, 4, 90, 40);
+  EXPECT_EQ(back->Font()->Size(), byHand->Font()->Size());
+  EXPECT_NE(back->Font()->Size(), 12);
 
   // A missing subkey: "Create" as the caller says, and the table's defaults.
   auto fresh = std::make_unique<TClock>(nullptr, SharedTimer());
@@ -335,6 +343,10 @@ TEST_F(Clock, RegistryRoundTrip) {
   EXPECT_EQ(fresh->Height(), 36);
   EXPECT_EQ(fresh->Color(), clBlack);
   EXPECT_EQ(fresh->FontColor(), clLime);
+  auto defaults = std::make_unique<TClock>(nullptr, SharedTimer());
+  defaults->SetShowAmPm(false);
+  defaults->SetBounds(0, 0, 72, 36);
+  EXPECT_EQ(fresh->Font()->Size(), defaults->Font()->Size());
   EXPECT_FALSE(LoadClock(nullptr, nullptr, "Clock", true));
 }
 

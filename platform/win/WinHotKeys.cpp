@@ -6,6 +6,7 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -93,23 +94,35 @@ struct XKeys {
   std::uint16_t Super = XCB_MOD_MASK_4;
   std::uint16_t NumLock = XCB_MOD_MASK_2;
   bool HandlerAdded = false;
+  // The key codes of each key symbol asked for, until the mapping changes:
+  // the table's search walks every key code.
+  std::map<std::uint32_t, std::vector<xcb_keycode_t>> Codes;
 };
 XKeys gX;
+
+const std::vector<xcb_keycode_t>& KeyCodesOf(std::uint32_t Sym) {
+  auto it = gX.Codes.find(Sym);
+  if (it != gX.Codes.end()) return it->second;
+  std::vector<xcb_keycode_t>& v = gX.Codes[Sym];
+  if (!gX.Syms) return v;
+  std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(xcb_key_symbols_get_keycode(gX.Syms, Sym), &std::free);
+  for (xcb_keycode_t* c = codes.get(); c && *c; ++c) v.push_back(*c);
+  return v;
+}
 
 // The modifier bit whose keys include one that gives Sym (0 when none does).
 std::uint16_t ModifierOf(xcb_connection_t* C, xcb_get_modifier_mapping_reply_t* Map, std::uint32_t Sym) {
   if (!Map || !gX.Syms) return 0;
-  std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(xcb_key_symbols_get_keycode(gX.Syms, Sym), &std::free);
   (void)C;
-  if (!codes) return 0;
+  const std::vector<xcb_keycode_t>& codes = KeyCodesOf(Sym);
   xcb_keycode_t* mods = xcb_get_modifier_mapping_keycodes(Map);
   int per = Map->keycodes_per_modifier;
   for (int m = 0; m < 8; ++m)
     for (int k = 0; k < per; ++k) {
       xcb_keycode_t kc = mods[m * per + k];
       if (kc == 0) continue;
-      for (xcb_keycode_t* c = codes.get(); *c; ++c)
-        if (*c == kc) return static_cast<std::uint16_t>(1u << m);
+      for (xcb_keycode_t c : codes)
+        if (c == kc) return static_cast<std::uint16_t>(1u << m);
     }
   return 0;
 }
@@ -136,6 +149,7 @@ bool XReady() {
     if (gX.Syms) xcb_key_symbols_free(gX.Syms);
     gX.Conn = d->Conn;
     gX.Syms = xcb_key_symbols_alloc(d->Conn);
+    gX.Codes.clear();
     ReadModifiers();
   }
   if (!gX.HandlerAdded) {
@@ -169,8 +183,8 @@ LONG Grab(HotKey& K) {
   const winpriv::x11::Display* d = winpriv::x11::Get();
   std::uint32_t sym = KeySymOf(K.VirtKey);
   if (sym == 0) return ERROR_INVALID_PARAMETER;
-  std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(xcb_key_symbols_get_keycode(gX.Syms, sym), &std::free);
-  if (!codes || !*codes) return ERROR_INVALID_PARAMETER;
+  const std::vector<xcb_keycode_t>& codes = KeyCodesOf(sym);
+  if (codes.empty()) return ERROR_INVALID_PARAMETER;
   std::uint16_t base = XModsOf(K.Modifiers);
   const std::uint16_t locks[] = {0, XCB_MOD_MASK_LOCK, gX.NumLock,
                                  static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | gX.NumLock)};
@@ -178,9 +192,9 @@ LONG Grab(HotKey& K) {
   // windows has the focus (owner_events off).
   std::vector<std::pair<xcb_keycode_t, std::uint16_t>> tried;
   std::vector<xcb_void_cookie_t> cookies;
-  for (xcb_keycode_t* c = codes.get(); *c; ++c)
+  for (xcb_keycode_t c : codes)
     for (std::uint16_t lock : locks) {
-      std::pair<xcb_keycode_t, std::uint16_t> g{*c, static_cast<std::uint16_t>(base | lock)};
+      std::pair<xcb_keycode_t, std::uint16_t> g{c, static_cast<std::uint16_t>(base | lock)};
       bool dup = false;
       for (auto& t : tried) dup = dup || t == g;
       if (dup) continue;
@@ -231,6 +245,7 @@ bool HandleEvent(xcb_generic_event_t* E) {
     auto* m = reinterpret_cast<xcb_mapping_notify_event_t*>(E);
     if (gX.Syms && m->request != XCB_MAPPING_POINTER) {
       xcb_refresh_keyboard_mapping(gX.Syms, m);
+      gX.Codes.clear();
       ReadModifiers();
       // The keys may sit on other key codes now.
       for (auto& k : gKeys) {
