@@ -40,8 +40,9 @@ constexpr size_t kLookAheadFrom = 512;
 
 struct Search {
   std::string Dir;
-  std::vector<std::string> Names;
-  size_t Next = 0;
+  std::vector<std::string> Names;  // as the folder gave them
+  std::vector<unsigned> Order;     // Names' indices in the order handed out
+  size_t Next = 0;                 // into Order
   int DirFd = -1;  // entries are looked at relative to it: no walk of the whole path each time
   bool ReadOnlyMount = false;
   uid_t Uid = 0;
@@ -151,14 +152,20 @@ inline void Relax() {
 
 // A look-ahead thread: the entries in order, each taken by whoever comes to
 // it first (another look-ahead thread or the caller).
+// False when every entry has been taken.
+bool LookAtNextFree(Search& S) {
+  const size_t i = S.Claim.fetch_add(1, std::memory_order_relaxed);
+  if (i >= S.Names.size()) return false;
+  unsigned char expected = kFree;
+  if (S.State[i].compare_exchange_strong(expected, kBusy, std::memory_order_acq_rel)) {
+    Look(S, S.Names[i], S.Known[i]);
+    S.State[i].store(kDone, std::memory_order_release);
+  }
+  return true;
+}
+
 void LookAhead(Search* S) {
-  while (!S->Stop.load(std::memory_order_relaxed)) {
-    const size_t i = S->Claim.fetch_add(1, std::memory_order_relaxed);
-    if (i >= S->Names.size()) break;
-    unsigned char expected = kFree;
-    if (!S->State[i].compare_exchange_strong(expected, kBusy, std::memory_order_acq_rel)) continue;
-    Look(*S, S->Names[i], S->Known[i]);
-    S->State[i].store(kDone, std::memory_order_release);
+  while (!S->Stop.load(std::memory_order_relaxed) && LookAtNextFree(*S)) {
   }
 }
 
@@ -191,11 +198,13 @@ bool Fill(Search& S, size_t I, WIN32_FIND_DATA* Data) {
     Look(S, S.Names[I], S.Known[I]);
     S.State[I].store(kDone, std::memory_order_release);
   } else {
-    // A look-ahead thread is at this very entry: a few microseconds, unless
-    // it has lost its processor, when the entry is looked at here again
-    // rather than waited for.
-    for (int spins = 0; S.State[I].load(std::memory_order_acquire) != kDone; ++spins) {
-      if (spins == 1000) {
+    // A look-ahead thread is at this very entry: meanwhile the caller looks
+    // at entries nobody has taken yet. With none left it waits a few
+    // microseconds, unless the thread has lost its processor, when the entry
+    // is looked at here again rather than waited for.
+    for (int spins = 0; S.State[I].load(std::memory_order_acquire) != kDone;) {
+      if (LookAtNextFree(S)) continue;
+      if (++spins == 1000) {
         Facts f;
         Look(S, S.Names[I], f);
         if (f.Ok) ToFindData(f, Data);
@@ -212,8 +221,8 @@ bool Fill(Search& S, size_t I, WIN32_FIND_DATA* Data) {
 }
 
 bool FillNext(Search& S, WIN32_FIND_DATA* Data) {
-  while (S.Next < S.Names.size()) {
-    if (Fill(S, S.Next++, Data)) return true;
+  while (S.Next < S.Order.size()) {
+    if (Fill(S, S.Order[S.Next++], Data)) return true;
   }
   // Nothing more to look at: the folder is let go even before FindClose.
   S.EndLookAhead();
@@ -256,8 +265,11 @@ HANDLE FindFirstFile(const char* FileName, WIN32_FIND_DATA* FindData) {
     if (all || fnmatch(mask.c_str(), winpaths::LinuxNameToWin(name).c_str(), FNM_CASEFOLD) == 0) s.Names.push_back(name);
   }
   closedir(d);
-  std::sort(s.Names.begin(), s.Names.end());
+  // The look-ahead starts on the folder's own order while the names are sorted.
   if (s.DirFd >= 0) StartLookAhead(s);
+  s.Order.resize(s.Names.size());
+  for (unsigned i = 0; i < s.Order.size(); ++i) s.Order[i] = i;
+  std::sort(s.Order.begin(), s.Order.end(), [&s](unsigned A, unsigned B) { return s.Names[A] < s.Names[B]; });
   if (s.DirFd < 0 || !FillNext(s, FindData)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
