@@ -155,24 +155,28 @@ void TFileMenuList::AddAll(std::vector<TFileMenuItem*>& Items, const std::functi
     if (A.Kind == ikDrive || A.Kind == ikLinkToDrive) return A.Drive > B.Drive;
     return (folded ? A.Text.compare(B.Text) : FileNameCompare(A.Text, B.Text)) > 0;
   };
-  auto before = [&](const SortKey& A, const SortKey& B) { return reverse ? after(A, B) : after(B, A); };
+  // The keys stay put; only pointers to them move.
+  std::vector<const SortKey*> order;
+  order.reserve(keys.size());
+  for (const SortKey& k : keys) order.push_back(&k);
+  auto before = [&](const SortKey* A, const SortKey* B) { return reverse ? after(*A, *B) : after(*B, *A); };
   // Sorted in runs that are then merged, stably as one sort, so that a long
   // list lets the event loop turn in between.
   constexpr size_t run = 8192;
-  const size_t n = keys.size();
+  const size_t n = order.size();
   for (size_t from = 0; from < n; from += run) {
-    std::stable_sort(keys.begin() + from, keys.begin() + std::min(n, from + run), before);
+    std::stable_sort(order.begin() + from, order.begin() + std::min(n, from + run), before);
     if (Between && n > run) Between();
   }
   for (size_t width = run; width < n; width *= 2)
     for (size_t from = 0; from + width < n; from += 2 * width) {
-      std::inplace_merge(keys.begin() + from, keys.begin() + from + width, keys.begin() + std::min(n, from + 2 * width),
-                         before);
+      std::inplace_merge(order.begin() + from, order.begin() + from + width,
+                         order.begin() + std::min(n, from + 2 * width), before);
       if (Between) Between();
     }
-  for (SortKey& k : keys) {
-    k.Item->prev = k.Item->next = nullptr;
-    LinkBefore(k.Item, nullptr);
+  for (const SortKey* k : order) {
+    k->Item->prev = k->Item->next = nullptr;
+    LinkBefore(k->Item, nullptr);
   }
   FIndexPending = true;
 }
