@@ -291,6 +291,8 @@ std::vector<ShownUnit> ShownUnits(const std::string& WinText) {
 }  // namespace
 
 std::string ShownName(const std::string& WinText) {
+  // Every carried character begins with this byte: a text without it is shown as it is.
+  if (WinText.find('\xEF') == std::string::npos) return WinText;
   std::string out;
   for (const ShownUnit& u : ShownUnits(WinText)) out += u.Shown;
   return out;
