@@ -256,6 +256,30 @@ void EndOfFolder(Search& S) {
   S.Wake();
 }
 
+// Order := the names' indices in byte order of the names. Most names differ
+// in their first eight bytes, compared here as one number.
+void SortNames(Search& S) {
+  struct Key {
+    std::uint64_t Head;
+    const std::string* Name;
+    unsigned Index;
+  };
+  std::vector<Key> keys;
+  keys.reserve(S.Published);
+  for (size_t i = 0; i < S.Published; ++i) {
+    const std::string& n = S.Name(i);
+    std::uint64_t head = 0;
+    for (size_t k = 0; k < 8; ++k)
+      head = (head << 8) | (k < n.size() ? static_cast<unsigned char>(n[k]) : 0u);
+    keys.push_back({head, &n, static_cast<unsigned>(i)});
+  }
+  std::sort(keys.begin(), keys.end(), [](const Key& A, const Key& B) {
+    return A.Head != B.Head ? A.Head < B.Head : *A.Name < *B.Name;
+  });
+  S.Order.resize(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) S.Order[i] = keys[i].Index;
+}
+
 bool Fill(Search& S, size_t I, WIN32_FIND_DATA* Data) {
   Batch& b = *S.Batches[I / kBatch];
   const size_t j = I % kBatch;
@@ -333,9 +357,7 @@ HANDLE FindFirstFile(const char* FileName, WIN32_FIND_DATA* FindData) {
   closedir(d);
   EndOfFolder(s);
   // Handed out in the order of their names, sorted while the look-ahead runs.
-  s.Order.resize(s.Published);
-  for (unsigned i = 0; i < s.Order.size(); ++i) s.Order[i] = i;
-  std::sort(s.Order.begin(), s.Order.end(), [&s](unsigned A, unsigned B) { return s.Name(A) < s.Name(B); });
+  SortNames(s);
   if (s.DirFd < 0 || !FillNext(s, FindData)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
