@@ -1,6 +1,7 @@
 // The lines of a file menu: sorted insertion, selection, the selected files,
 // and the reading of a folder into the lines.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "File_Menu.h"
@@ -128,16 +129,20 @@ void TFileMenuList::AddAll(std::vector<TFileMenuItem*>& Items, const std::functi
   struct SortKey {
     int Kind;
     unsigned char Drive;
+    std::uint64_t Head;  // the folded key's first eight bytes as one number
     std::string Text;
     TFileMenuItem* Item;
   };
   std::vector<SortKey> keys;
   keys.reserve(Items.size());
   auto add = [&](TFileMenuItem* I) {
-    SortKey k{I->ItemKind, static_cast<unsigned char>(I->Drive), KeyOf(I), I};
-    if (folded)
+    SortKey k{I->ItemKind, static_cast<unsigned char>(I->Drive), 0, KeyOf(I), I};
+    if (folded) {
       for (char& c : k.Text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      for (size_t i = 0; i < 8; ++i)
+        k.Head = (k.Head << 8) | (i < k.Text.size() ? static_cast<unsigned char>(k.Text[i]) : 0u);
+    }
     keys.push_back(std::move(k));
   };
   if (reverse)
@@ -153,7 +158,8 @@ void TFileMenuList::AddAll(std::vector<TFileMenuItem*>& Items, const std::functi
   auto after = [folded](const SortKey& A, const SortKey& B) {
     if (A.Kind != B.Kind) return A.Kind > B.Kind;
     if (A.Kind == ikDrive || A.Kind == ikLinkToDrive) return A.Drive > B.Drive;
-    return (folded ? A.Text.compare(B.Text) : FileNameCompare(A.Text, B.Text)) > 0;
+    if (!folded) return FileNameCompare(A.Text, B.Text) > 0;
+    return A.Head != B.Head ? A.Head > B.Head : A.Text.compare(B.Text) > 0;
   };
   // The keys stay put; only pointers to them move.
   std::vector<const SortKey*> order;
