@@ -184,6 +184,15 @@ int CarriedAt(const unsigned char* P, size_t N) {
 }  // namespace
 
 std::string LinuxNameToWin(const std::string& Name) {
+  // Plain ASCII without a character Windows forbids is its own Windows name.
+  bool plain = true;
+  for (unsigned char c : Name)
+    if (c < 0x20 || c >= 0x80 || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+        c == '|') {
+      plain = false;
+      break;
+    }
+  if (plain) return Name;
   std::string out;
   out.reserve(Name.size());
   const unsigned char* p = reinterpret_cast<const unsigned char*>(Name.data());
