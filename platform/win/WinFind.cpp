@@ -161,7 +161,8 @@ void ToFindData(const Facts& F, WIN32_FIND_DATA* Data) {
   Data->ftLastWriteTime = F.Written;
   Data->nFileSizeHigh = static_cast<DWORD>(F.Size >> 32);
   Data->nFileSizeLow = static_cast<DWORD>(F.Size & 0xFFFFFFFF);
-  std::strncpy(Data->cFileName, F.Win.c_str(), MAX_PATH - 1);
+  // The rest of the name's buffer is already zero.
+  std::memcpy(Data->cFileName, F.Win.data(), std::min<size_t>(F.Win.size(), MAX_PATH - 1));
 }
 
 inline void Relax() {
