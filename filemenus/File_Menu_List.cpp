@@ -129,19 +129,19 @@ void TFileMenuList::AddAll(std::vector<TFileMenuItem*>& Items, const std::functi
   struct SortKey {
     int Kind;
     unsigned char Drive;
-    std::uint64_t Head;  // the folded key's first eight bytes as one number
+    std::uint64_t Head[2];  // the folded key's first sixteen bytes as two numbers
     std::string Text;
     TFileMenuItem* Item;
   };
   std::vector<SortKey> keys;
   keys.reserve(Items.size());
   auto add = [&](TFileMenuItem* I) {
-    SortKey k{I->ItemKind, static_cast<unsigned char>(I->Drive), 0, KeyOf(I), I};
+    SortKey k{I->ItemKind, static_cast<unsigned char>(I->Drive), {0, 0}, KeyOf(I), I};
     if (folded) {
       for (char& c : k.Text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      for (size_t i = 0; i < 8; ++i)
-        k.Head = (k.Head << 8) | (i < k.Text.size() ? static_cast<unsigned char>(k.Text[i]) : 0u);
+      for (size_t i = 0; i < 16; ++i)
+        k.Head[i / 8] = (k.Head[i / 8] << 8) | (i < k.Text.size() ? static_cast<unsigned char>(k.Text[i]) : 0u);
     }
     keys.push_back(std::move(k));
   };
@@ -159,7 +159,8 @@ void TFileMenuList::AddAll(std::vector<TFileMenuItem*>& Items, const std::functi
     if (A.Kind != B.Kind) return A.Kind > B.Kind;
     if (A.Kind == ikDrive || A.Kind == ikLinkToDrive) return A.Drive > B.Drive;
     if (!folded) return FileNameCompare(A.Text, B.Text) > 0;
-    return A.Head != B.Head ? A.Head > B.Head : A.Text.compare(B.Text) > 0;
+    if (A.Head[0] != B.Head[0]) return A.Head[0] > B.Head[0];
+    return A.Head[1] != B.Head[1] ? A.Head[1] > B.Head[1] : A.Text.compare(B.Text) > 0;
   };
   // The keys stay put; only pointers to them move.
   std::vector<const SortKey*> order;

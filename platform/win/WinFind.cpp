@@ -258,10 +258,10 @@ void EndOfFolder(Search& S) {
 }
 
 // Order := the names' indices in byte order of the names. Most names differ
-// in their first eight bytes, compared here as one number.
+// in their first sixteen bytes, compared here as two numbers.
 void SortNames(Search& S) {
   struct Key {
-    std::uint64_t Head;
+    std::uint64_t Head[2];
     const std::string* Name;
     unsigned Index;
   };
@@ -269,13 +269,14 @@ void SortNames(Search& S) {
   keys.reserve(S.Published);
   for (size_t i = 0; i < S.Published; ++i) {
     const std::string& n = S.Name(i);
-    std::uint64_t head = 0;
-    for (size_t k = 0; k < 8; ++k)
-      head = (head << 8) | (k < n.size() ? static_cast<unsigned char>(n[k]) : 0u);
-    keys.push_back({head, &n, static_cast<unsigned>(i)});
+    Key k{{0, 0}, &n, static_cast<unsigned>(i)};
+    for (size_t j = 0; j < 16; ++j)
+      k.Head[j / 8] = (k.Head[j / 8] << 8) | (j < n.size() ? static_cast<unsigned char>(n[j]) : 0u);
+    keys.push_back(k);
   }
   std::sort(keys.begin(), keys.end(), [](const Key& A, const Key& B) {
-    return A.Head != B.Head ? A.Head < B.Head : *A.Name < *B.Name;
+    if (A.Head[0] != B.Head[0]) return A.Head[0] < B.Head[0];
+    return A.Head[1] != B.Head[1] ? A.Head[1] < B.Head[1] : *A.Name < *B.Name;
   });
   S.Order.resize(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) S.Order[i] = keys[i].Index;
