@@ -17,6 +17,7 @@
 #include "FolderModel.h"
 #include "Graphics.h"
 #include "Prefix.h"
+#include "WinFileFacts.h"
 
 namespace fs = std::filesystem;
 
@@ -58,8 +59,9 @@ void Model(benchmark::State& State) {
     TFileFolder* f = TFileFolder::CreateFromPath(win);
     TFileMenuList list(sfSorted);
     FillFileMenuList(f, &list, nullptr, false, false);
-    // The icons of the lines a menu shows at first.
+    // The icons of the lines a menu shows at first, looked up as its paint does.
     int shown = 0;
+    TFileFactsScope facts;
     for (TFileMenuItem* p = list.First; p && shown < 40; p = p->next, ++shown) benchmark::DoNotOptimize(f->ItemIcon(p));
     benchmark::DoNotOptimize(list.Count);
     delete f;

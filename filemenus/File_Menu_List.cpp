@@ -1,6 +1,7 @@
 // The lines of a file menu: sorted insertion, selection, the selected files,
 // and the reading of a folder into the lines.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "File_Menu.h"
@@ -128,16 +129,20 @@ void TFileMenuList::AddAll(std::vector<TFileMenuItem*>& Items, const std::functi
   struct SortKey {
     int Kind;
     unsigned char Drive;
+    std::uint64_t Head[2];  // the folded key's first sixteen bytes as two numbers
     std::string Text;
     TFileMenuItem* Item;
   };
   std::vector<SortKey> keys;
   keys.reserve(Items.size());
   auto add = [&](TFileMenuItem* I) {
-    SortKey k{I->ItemKind, static_cast<unsigned char>(I->Drive), KeyOf(I), I};
-    if (folded)
+    SortKey k{I->ItemKind, static_cast<unsigned char>(I->Drive), {0, 0}, KeyOf(I), I};
+    if (folded) {
       for (char& c : k.Text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      for (size_t i = 0; i < 16; ++i)
+        k.Head[i / 8] = (k.Head[i / 8] << 8) | (i < k.Text.size() ? static_cast<unsigned char>(k.Text[i]) : 0u);
+    }
     keys.push_back(std::move(k));
   };
   if (reverse)
@@ -153,26 +158,32 @@ void TFileMenuList::AddAll(std::vector<TFileMenuItem*>& Items, const std::functi
   auto after = [folded](const SortKey& A, const SortKey& B) {
     if (A.Kind != B.Kind) return A.Kind > B.Kind;
     if (A.Kind == ikDrive || A.Kind == ikLinkToDrive) return A.Drive > B.Drive;
-    return (folded ? A.Text.compare(B.Text) : FileNameCompare(A.Text, B.Text)) > 0;
+    if (!folded) return FileNameCompare(A.Text, B.Text) > 0;
+    if (A.Head[0] != B.Head[0]) return A.Head[0] > B.Head[0];
+    return A.Head[1] != B.Head[1] ? A.Head[1] > B.Head[1] : A.Text.compare(B.Text) > 0;
   };
-  auto before = [&](const SortKey& A, const SortKey& B) { return reverse ? after(A, B) : after(B, A); };
+  // The keys stay put; only pointers to them move.
+  std::vector<const SortKey*> order;
+  order.reserve(keys.size());
+  for (const SortKey& k : keys) order.push_back(&k);
+  auto before = [&](const SortKey* A, const SortKey* B) { return reverse ? after(*A, *B) : after(*B, *A); };
   // Sorted in runs that are then merged, stably as one sort, so that a long
   // list lets the event loop turn in between.
   constexpr size_t run = 8192;
-  const size_t n = keys.size();
+  const size_t n = order.size();
   for (size_t from = 0; from < n; from += run) {
-    std::stable_sort(keys.begin() + from, keys.begin() + std::min(n, from + run), before);
+    std::stable_sort(order.begin() + from, order.begin() + std::min(n, from + run), before);
     if (Between && n > run) Between();
   }
   for (size_t width = run; width < n; width *= 2)
     for (size_t from = 0; from + width < n; from += 2 * width) {
-      std::inplace_merge(keys.begin() + from, keys.begin() + from + width, keys.begin() + std::min(n, from + 2 * width),
-                         before);
+      std::inplace_merge(order.begin() + from, order.begin() + from + width,
+                         order.begin() + std::min(n, from + 2 * width), before);
       if (Between) Between();
     }
-  for (SortKey& k : keys) {
-    k.Item->prev = k.Item->next = nullptr;
-    LinkBefore(k.Item, nullptr);
+  for (const SortKey* k : order) {
+    k->Item->prev = k->Item->next = nullptr;
+    LinkBefore(k->Item, nullptr);
   }
   FIndexPending = true;
 }

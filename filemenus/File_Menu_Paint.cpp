@@ -7,6 +7,7 @@
 #include "QelLibrary.h"
 #include "SysUtils.h"
 #include "WinBase.h"
+#include "WinFileFacts.h"
 
 TFileMenuItem* TFileMenu::ItemAtLine(int Line, TFileMenuItem* Start) {
   TFileMenuItem* i = Start ? Start : (Items ? Items->First : nullptr);
@@ -116,6 +117,8 @@ void TFileMenu::Paint() {
     int first = (FPosition + off) / LineHeight;
     int last = (FPosition + ClientHeight() + off) / LineHeight;
     TFileMenuItem* item = ItemAtLine(first, Items->Top);
+    // The lines' icons look at files of the one folder: its walk is made once.
+    TFileFactsScope facts;
     for (int n = first; item && n <= last + 1; ++n) {
       PaintItem(item, false);
       item = item->next;

@@ -60,6 +60,19 @@ TItemKind LinkTarget(const std::string& LinkFile, std::string& TargetPath) {
   }
 }
 
+// Name ends in Tail (lower case) with ASCII letters in any case, as SameText
+// compares: for a name without a backslash, the same as its extension being
+// Tail when Tail has one dot.
+bool EndsWithText(const std::string& Name, const char* Tail) {
+  const size_t n = std::strlen(Tail);
+  if (Name.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = Name[Name.size() - n + i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != Tail[i]) return false;
+  }
+  return true;
+}
+
 // The name after the last backslash; the whole text when that is empty.
 std::string LastPart(const std::string& Path) {
   std::string n = ExtractFileName(Path);
@@ -174,7 +187,7 @@ bool TFileFolder::FindNext(TFileItem* Item, bool LargeIcon) {
   Item->Caption.clear();
   if (Item->Attributes & FILE_ATTRIBUTE_DIRECTORY) {
     Item->ItemKind = ikFolder;
-  } else if (IsLinkFile(Item->Name)) {
+  } else if (EndsWithText(Item->Name, ".lnk")) {
     std::string target;
     Item->ItemKind = LinkTarget(PathSlash + Item->Name, target);
     if (Item->ItemKind == ikLinkToDrive) Item->Drive = target[0];
@@ -182,7 +195,7 @@ bool TFileFolder::FindNext(TFileItem* Item, bool LargeIcon) {
     Item->ItemKind = ikFile;
     // Only a desktop entry may show another name: no path is made for the rest.
     const std::string& n = Item->Name;
-    if (n.size() > 8 && SameText(n.substr(n.size() - 8), ".desktop")) Item->Caption = LauncherCaption(PathSlash + n);
+    if (n.size() > 8 && EndsWithText(n, ".desktop")) Item->Caption = LauncherCaption(PathSlash + n);
   }
   More = FindNextFile(FindHandle, &FindData);
   return true;

@@ -641,6 +641,34 @@ TEST_F(FolderModelTest, ALargeListingGivesEachEntryItsOwnFacts) {
   EXPECT_FALSE(FindClose(half));
 }
 
+// Folders around the sizes where names are handed to the look-ahead in parts
+// and where it starts: every entry, and only those the mask lets through, once
+// each in the order of their names.
+TEST_F(FolderModelTest, EveryListingSizeHandsOutEachEntryOnce) {
+  auto nameOf = [](int I) { return "f" + std::to_string(100000 + I) + (I % 3 ? ".a" : ".b"); };
+  int made = 0;
+  for (int size : {1, 255, 256, 257, 511, 512, 513, 768, 1025}) {
+    for (; made < size; ++made) Touch(nameOf(made));
+    for (const std::string mask : {"*.*", "*.B"}) {
+      std::vector<std::string> expected;
+      for (int i = 0; i < size; ++i)
+        if (mask == "*.*" || i % 3 == 0) expected.push_back(nameOf(i));
+      std::vector<std::string> seen;
+      WIN32_FIND_DATA d;
+      HANDLE h = FindFirstFile((WinDir + "\\" + mask).c_str(), &d);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE) << size << " " << mask;
+      do {
+        const std::string name = d.cFileName;
+        if (name == "." || name == "..") continue;
+        seen.push_back(name);
+        EXPECT_EQ(d.nFileSizeLow, 1u) << name;
+      } while (FindNextFile(h, &d));
+      EXPECT_TRUE(FindClose(h));
+      EXPECT_EQ(seen, expected) << size << " " << mask;
+    }
+  }
+}
+
 TEST_F(FolderModelTest, HiddenAndSystemBitsLiveInTheExtendedAttribute) {
   Touch("plain.txt");
   Touch(".dotted");

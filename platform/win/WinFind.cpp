@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -34,14 +36,30 @@ struct Facts {
 
 enum : unsigned char { kFree, kBusy, kDone };
 
-// A large folder's entries are looked at ahead of the caller on a thread of
-// their own, so that the caller's FindNextFile mostly finds them known.
+// A large folder's entries are looked at ahead of the caller on threads of
+// their own, so that the caller's FindNextFile mostly finds them known. They
+// start while the folder is still being read.
 constexpr size_t kLookAheadFrom = 512;
+constexpr size_t kBatch = 256;  // names handed to the look-ahead at a time
+
+// Names as the folder gave them, each with its facts and who has them
+// (kFree, kBusy, kDone).
+struct Batch {
+  std::vector<std::string> Names;
+  std::unique_ptr<Facts[]> Known;
+  std::unique_ptr<std::atomic<unsigned char>[]> State;
+};
 
 struct Search {
   std::string Dir;
-  std::vector<std::string> Names;
-  size_t Next = 0;
+  // Added to by the caller only, under Lock while the look-ahead runs.
+  std::vector<std::unique_ptr<Batch>> Batches;
+  std::mutex Lock;
+  std::atomic<size_t> Published{0};  // names the look-ahead may take
+  std::atomic<bool> ReadDone{false};
+  std::atomic<unsigned> Signal{0};  // changes whenever there is more to take, or all is read
+  std::vector<unsigned> Order;      // indices of the names in the order handed out
+  size_t Next = 0;                  // into Order
   int DirFd = -1;  // entries are looked at relative to it: no walk of the whole path each time
   bool ReadOnlyMount = false;
   uid_t Uid = 0;
@@ -51,16 +69,21 @@ struct Search {
   mutable std::atomic<bool> NoStoredBits{false};
   dev_t Dev = 0;  // the folder's file system
 
-  // With the look-ahead: each entry's facts and who has them (kFree, kBusy, kDone).
-  std::unique_ptr<Facts[]> Known;
-  std::unique_ptr<std::atomic<unsigned char>[]> State;
-  std::atomic<size_t> Claim{0};  // the next entry a look-ahead thread takes
+  std::atomic<size_t> Claim{0};  // the next name a look-ahead thread takes
   std::atomic<bool> Stop{false};
   std::vector<std::thread> Ahead;
 
+  // The caller's view, where no batch is being added.
+  const std::string& Name(size_t I) const { return Batches[I / kBatch]->Names[I % kBatch]; }
+
   ~Search() { EndLookAhead(); }
+  void Wake() {
+    Signal.fetch_add(1, std::memory_order_release);
+    Signal.notify_all();
+  }
   void EndLookAhead() {
     Stop = true;
+    Wake();
     for (std::thread& t : Ahead) t.join();
     Ahead.clear();
   }
@@ -138,7 +161,8 @@ void ToFindData(const Facts& F, WIN32_FIND_DATA* Data) {
   Data->ftLastWriteTime = F.Written;
   Data->nFileSizeHigh = static_cast<DWORD>(F.Size >> 32);
   Data->nFileSizeLow = static_cast<DWORD>(F.Size & 0xFFFFFFFF);
-  std::strncpy(Data->cFileName, F.Win.c_str(), MAX_PATH - 1);
+  // The rest of the name's buffer is already zero.
+  std::memcpy(Data->cFileName, F.Win.data(), std::min<size_t>(F.Win.size(), MAX_PATH - 1));
 }
 
 inline void Relax() {
@@ -149,24 +173,49 @@ inline void Relax() {
 #endif
 }
 
-// A look-ahead thread: the entries in order, each taken by whoever comes to
-// it first (another look-ahead thread or the caller).
+void LookInto(Search& S, Batch& B, size_t J) {
+  Look(S, B.Names[J], B.Known[J]);
+  B.State[J].store(kDone, std::memory_order_release);
+}
+
+// A look-ahead thread: the names in the folder's order as they are read, each
+// taken by whoever comes to it first (another look-ahead thread or the caller).
 void LookAhead(Search* S) {
+  size_t have = SIZE_MAX;
+  Batch* b = nullptr;
   while (!S->Stop.load(std::memory_order_relaxed)) {
-    const size_t i = S->Claim.fetch_add(1, std::memory_order_relaxed);
-    if (i >= S->Names.size()) break;
+    const unsigned signal = S->Signal.load(std::memory_order_acquire);
+    const bool done = S->ReadDone.load(std::memory_order_acquire);
+    size_t i = S->Claim.load(std::memory_order_relaxed);
+    if (i >= S->Published.load(std::memory_order_acquire)) {
+      if (done) break;
+      S->Signal.wait(signal, std::memory_order_acquire);
+      continue;
+    }
+    if (!S->Claim.compare_exchange_weak(i, i + 1, std::memory_order_relaxed)) continue;
+    if (i / kBatch != have) {
+      std::lock_guard<std::mutex> lock(S->Lock);
+      have = i / kBatch;
+      b = S->Batches[have].get();
+    }
     unsigned char expected = kFree;
-    if (!S->State[i].compare_exchange_strong(expected, kBusy, std::memory_order_acq_rel)) continue;
-    Look(*S, S->Names[i], S->Known[i]);
-    S->State[i].store(kDone, std::memory_order_release);
+    if (b->State[i % kBatch].compare_exchange_strong(expected, kBusy, std::memory_order_acq_rel))
+      LookInto(*S, *b, i % kBatch);
   }
 }
 
+// Run by the caller once the folder is read: false when every name has been taken.
+bool LookAtNextFree(Search& S) {
+  const size_t i = S.Claim.fetch_add(1, std::memory_order_relaxed);
+  if (i >= S.Published.load(std::memory_order_relaxed)) return false;
+  Batch& b = *S.Batches[i / kBatch];
+  unsigned char expected = kFree;
+  if (b.State[i % kBatch].compare_exchange_strong(expected, kBusy, std::memory_order_acq_rel))
+    LookInto(S, b, i % kBatch);
+  return true;
+}
+
 void StartLookAhead(Search& S) {
-  if (S.Names.size() < kLookAheadFrom) return;
-  S.Known.reset(new Facts[S.Names.size()]);
-  S.State.reset(new std::atomic<unsigned char>[S.Names.size()]);
-  for (size_t i = 0; i < S.Names.size(); ++i) S.State[i].store(kFree, std::memory_order_relaxed);
   // Two beside the caller keep up with what it does with each entry.
   const unsigned cores = std::thread::hardware_concurrency();
   const unsigned threads = cores > 2 ? 2 : 1;
@@ -179,32 +228,83 @@ void StartLookAhead(Search& S) {
   }
 }
 
-bool Fill(Search& S, size_t I, WIN32_FIND_DATA* Data) {
-  if (!S.State) {
-    Facts f;
-    Look(S, S.Names[I], f);
-    if (f.Ok) ToFindData(f, Data);
-    return f.Ok;
+// The last batch read is given to the look-ahead, which starts when there is enough.
+void Publish(Search& S) {
+  Batch& b = *S.Batches.back();
+  const size_t n = b.Names.size();
+  b.Known.reset(new Facts[n]);
+  b.State.reset(new std::atomic<unsigned char>[n]);
+  for (size_t j = 0; j < n; ++j) b.State[j].store(kFree, std::memory_order_relaxed);
+  S.Published.store((S.Batches.size() - 1) * kBatch + n, std::memory_order_release);
+  if (S.Ahead.empty() && S.Published >= kLookAheadFrom && S.DirFd >= 0) StartLookAhead(S);
+  S.Wake();
+}
+
+void AddName(Search& S, std::string&& Name) {
+  if (S.Batches.empty() || S.Batches.back()->Names.size() == kBatch) {
+    auto b = std::make_unique<Batch>();
+    b->Names.reserve(kBatch);
+    std::lock_guard<std::mutex> lock(S.Lock);
+    S.Batches.push_back(std::move(b));
   }
+  S.Batches.back()->Names.push_back(std::move(Name));
+  if (S.Batches.back()->Names.size() == kBatch) Publish(S);
+}
+
+void EndOfFolder(Search& S) {
+  if (!S.Batches.empty() && S.Batches.back()->Names.size() < kBatch) Publish(S);
+  S.ReadDone.store(true, std::memory_order_release);
+  S.Wake();
+}
+
+// Order := the names' indices in byte order of the names. Most names differ
+// in their first sixteen bytes, compared here as two numbers.
+void SortNames(Search& S) {
+  struct Key {
+    std::uint64_t Head[2];
+    const std::string* Name;
+    unsigned Index;
+  };
+  std::vector<Key> keys;
+  keys.reserve(S.Published);
+  for (size_t i = 0; i < S.Published; ++i) {
+    const std::string& n = S.Name(i);
+    Key k{{0, 0}, &n, static_cast<unsigned>(i)};
+    for (size_t j = 0; j < 16; ++j)
+      k.Head[j / 8] = (k.Head[j / 8] << 8) | (j < n.size() ? static_cast<unsigned char>(n[j]) : 0u);
+    keys.push_back(k);
+  }
+  std::sort(keys.begin(), keys.end(), [](const Key& A, const Key& B) {
+    if (A.Head[0] != B.Head[0]) return A.Head[0] < B.Head[0];
+    return A.Head[1] != B.Head[1] ? A.Head[1] < B.Head[1] : *A.Name < *B.Name;
+  });
+  S.Order.resize(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) S.Order[i] = keys[i].Index;
+}
+
+bool Fill(Search& S, size_t I, WIN32_FIND_DATA* Data) {
+  Batch& b = *S.Batches[I / kBatch];
+  const size_t j = I % kBatch;
   unsigned char expected = kFree;
-  if (S.State[I].compare_exchange_strong(expected, kBusy, std::memory_order_acq_rel)) {
-    Look(S, S.Names[I], S.Known[I]);
-    S.State[I].store(kDone, std::memory_order_release);
+  if (b.State[j].compare_exchange_strong(expected, kBusy, std::memory_order_acq_rel)) {
+    LookInto(S, b, j);
   } else {
-    // A look-ahead thread is at this very entry: a few microseconds, unless
-    // it has lost its processor, when the entry is looked at here again
-    // rather than waited for.
-    for (int spins = 0; S.State[I].load(std::memory_order_acquire) != kDone; ++spins) {
-      if (spins == 1000) {
+    // A look-ahead thread is at this very entry: meanwhile the caller looks
+    // at entries nobody has taken yet. With none left it waits a few
+    // microseconds, unless the thread has lost its processor, when the entry
+    // is looked at here again rather than waited for.
+    for (int spins = 0; b.State[j].load(std::memory_order_acquire) != kDone;) {
+      if (LookAtNextFree(S)) continue;
+      if (++spins == 1000) {
         Facts f;
-        Look(S, S.Names[I], f);
+        Look(S, b.Names[j], f);
         if (f.Ok) ToFindData(f, Data);
         return f.Ok;
       }
       Relax();
     }
   }
-  Facts& f = S.Known[I];
+  Facts& f = b.Known[j];
   if (f.Ok) ToFindData(f, Data);
   const bool ok = f.Ok;
   f.Win = std::string();  // handed out: no need to keep it
@@ -212,8 +312,8 @@ bool Fill(Search& S, size_t I, WIN32_FIND_DATA* Data) {
 }
 
 bool FillNext(Search& S, WIN32_FIND_DATA* Data) {
-  while (S.Next < S.Names.size()) {
-    if (Fill(S, S.Next++, Data)) return true;
+  while (S.Next < S.Order.size()) {
+    if (Fill(S, S.Order[S.Next++], Data)) return true;
   }
   // Nothing more to look at: the folder is let go even before FindClose.
   S.EndLookAhead();
@@ -253,11 +353,13 @@ HANDLE FindFirstFile(const char* FileName, WIN32_FIND_DATA* FindData) {
   bool all = mask == "*.*" || mask == "*";
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
-    if (all || fnmatch(mask.c_str(), winpaths::LinuxNameToWin(name).c_str(), FNM_CASEFOLD) == 0) s.Names.push_back(name);
+    if (all || fnmatch(mask.c_str(), winpaths::LinuxNameToWin(name).c_str(), FNM_CASEFOLD) == 0)
+      AddName(s, std::move(name));
   }
   closedir(d);
-  std::sort(s.Names.begin(), s.Names.end());
-  if (s.DirFd >= 0) StartLookAhead(s);
+  EndOfFolder(s);
+  // Handed out in the order of their names, sorted while the look-ahead runs.
+  SortNames(s);
   if (s.DirFd < 0 || !FillNext(s, FindData)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;

@@ -184,6 +184,15 @@ int CarriedAt(const unsigned char* P, size_t N) {
 }  // namespace
 
 std::string LinuxNameToWin(const std::string& Name) {
+  // Plain ASCII without a character Windows forbids is its own Windows name.
+  bool plain = true;
+  for (unsigned char c : Name)
+    if (c < 0x20 || c >= 0x80 || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+        c == '|') {
+      plain = false;
+      break;
+    }
+  if (plain) return Name;
   std::string out;
   out.reserve(Name.size());
   const unsigned char* p = reinterpret_cast<const unsigned char*>(Name.data());
@@ -291,6 +300,8 @@ std::vector<ShownUnit> ShownUnits(const std::string& WinText) {
 }  // namespace
 
 std::string ShownName(const std::string& WinText) {
+  // Every carried character begins with this byte: a text without it is shown as it is.
+  if (WinText.find('\xEF') == std::string::npos) return WinText;
   std::string out;
   for (const ShownUnit& u : ShownUnits(WinText)) out += u.Shown;
   return out;
