@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,25 @@ constexpr int ButtonLeft = 8, ButtonTop = 8, ButtonSize = 32;
 // the folder's panel).
 constexpr int FirstLineX = 40, FirstLineY = 35;
 
+// The program's visible windows that xdotool finds by By ("--name",
+// "--class"). A window destroyed while xdotool walks the tree (the window
+// manager's frame of a menu just closed) ends the search with an X error and
+// no list: that is no reading, so it reads again.
+std::vector<XId> FindWindows(int Pid, const char* By, const std::string& What) {
+  std::vector<XId> ids;
+  WaitFor([&] {
+    ProcessResult r =
+        x::Tool("/usr/bin/xdotool", {"search", "--all", "--onlyvisible", "--pid", std::to_string(Pid), By, What});
+    if (r.Output.find("X Error") != std::string::npos) return false;
+    ids.clear();
+    std::istringstream in(r.Output);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) ids.push_back(std::stoul(line));
+    return true;
+  }, 5000);
+  return ids;
+}
+
 class DesktopFileMenus : public DesktopTest {
 protected:
   void SetUp() override {
@@ -39,7 +59,7 @@ protected:
   XId NewFrame(const std::vector<XId>& Before) {
     XId frame = 0;
     int area = 0;
-    for (XId id : x::SearchClass(".", Prog->Pid()))
+    for (XId id : FindWindows(Prog->Pid(), "--class", "."))
       if (std::find(Before.begin(), Before.end(), id) == Before.end()) {
         XGeometry g = x::Geometry(id);
         if (g.W * g.H > area) frame = id, area = g.W * g.H;
@@ -86,12 +106,14 @@ TEST_F(DesktopFileMenus, AFolderButtonOpensItsMenuBesideItsWindowAtEachEdge) {
   x::Screenshot("desktop-filemenu-start");
   for (const Edge& e : edges) {
     SCOPED_TRACE(e.Name);
-    XId window = Prog->Windows(std::string("^Edge ") + e.Name + "$").front();
+    std::vector<XId> found = FindWindows(Prog->Pid(), "--name", std::string("^Edge ") + e.Name + "$");
+    ASSERT_EQ(found.size(), 1u) << x::Describe(found);
+    XId window = found.front();
     XGeometry w = x::Geometry(window);
     EXPECT_EQ(w.X, e.L);
     EXPECT_EQ(w.Y, e.T);
     const int buttonX = w.X + ClientX + ButtonLeft, buttonY = w.Y + ClientY + ButtonTop;
-    std::vector<XId> before = x::SearchClass(".", Prog->Pid());
+    std::vector<XId> before = FindWindows(Prog->Pid(), "--class", ".");
     x::Click(buttonX + ButtonSize / 2, buttonY + ButtonSize / 2);
     XId frame = 0;
     ASSERT_TRUE(WaitFor([&] { return (frame = NewFrame(before)) != 0; }, 5000))
