@@ -99,6 +99,28 @@ public:
     return img;
   }
 
+  // Maps a plain window of Colour over W's top rows and takes it away: they
+  // are exposed. Not over the pointer in W's middle: leaving it ends the splash.
+  bool Cover(xcb_window_t W, uint32_t Colour) {
+    auto t = xcb_translate_coordinates_reply(FConn, xcb_translate_coordinates(FConn, W, FRoot, 0, 0), nullptr);
+    auto g = xcb_get_geometry_reply(FConn, xcb_get_geometry(FConn, W), nullptr);
+    const bool ok = t && g;
+    if (ok) {
+      xcb_window_t c = xcb_generate_id(FConn);
+      const uint32_t values[] = {Colour, 1};
+      xcb_create_window(FConn, XCB_COPY_FROM_PARENT, c, FRoot, t->dst_x, t->dst_y, g->width, g->height / 3, 0,
+                        XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                        XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+      xcb_map_window(FConn, c);
+      free(xcb_get_input_focus_reply(FConn, xcb_get_input_focus(FConn), nullptr));
+      xcb_destroy_window(FConn, c);
+      xcb_flush(FConn);
+    }
+    free(t);
+    free(g);
+    return ok;
+  }
+
   xcb_window_t Splash = 0;
   int LaunchWindowsMapped = 0;
 
@@ -140,6 +162,14 @@ bool Painted(const QImage& Img) {
   return colours.size() >= 16;
 }
 
+// Any pixel of Colour.
+bool Shows(const QImage& Img, uint32_t Colour) {
+  for (int y = 0; y < Img.height(); ++y)
+    for (int x = 0; x < Img.width(); ++x)
+      if ((Img.pixel(x, y) & 0xFFFFFF) == Colour) return true;
+  return false;
+}
+
 // Where two grabs of one size differ ("" when they do not).
 std::string Difference(const QImage& A, const QImage& B) {
   if (A.size() != B.size()) return "sizes differ";
@@ -159,6 +189,7 @@ class DesktopSplashPaint : public DesktopTest {};
 
 TEST_F(DesktopSplashPaint, SplashShowsItsContentWhileTheWindowsLoad) {
   constexpr int kWindows = 20;
+  constexpr uint32_t kCover = 0x123457;  // in no picture of the splash
   LumorraProgram prog("splashpaint");
   prog.Import(ManyWindows(kWindows, 100));
   MapWatch watch;
@@ -185,18 +216,20 @@ TEST_F(DesktopSplashPaint, SplashShowsItsContentWhileTheWindowsLoad) {
   ASSERT_NE(watch.Splash, 0u) << prog.Output();
   EXPECT_TRUE(beforeLaunchWindows) << "the splash was blank until a launch window mapped";
 
-  // Once everything is shown and painted, the splash looks as it was caught.
-  while (std::chrono::steady_clock::now() < deadline && watch.LaunchWindowsMapped < kWindows) watch.Drain(true);
-  ASSERT_EQ(watch.LaunchWindowsMapped, kWindows);
+  // Painted again from the event loop (a window of the test's own covers it
+  // a moment), the splash looks as it was caught.
+  ASSERT_FALSE(Shows(caught, kCover));
+  ASSERT_TRUE(watch.Cover(watch.Splash, kCover));
   QImage settled, last;
   while (std::chrono::steady_clock::now() < deadline && settled.isNull()) {
     QImage img = watch.Grab(watch.Splash);
-    if (Painted(img) && img == last) settled = img;
+    if (Painted(img) && !img.isNull() && !Shows(img, kCover) && img == last) settled = img;
     last = img;
   }
-  ASSERT_FALSE(settled.isNull());
   const std::string dir = BuildDir() + "/screenshots";
   QDir().mkpath(QString::fromStdString(dir));
+  if (!last.isNull()) last.save(QString::fromStdString(dir + "/splashpaint-last.png"));
+  ASSERT_FALSE(settled.isNull()) << (last.isNull() ? "the splash went" : "the splash was not painted again");
   settled.save(QString::fromStdString(dir + "/splashpaint-settled.png"));
   if (!caught.isNull()) {
     caught.save(QString::fromStdString(dir + "/splashpaint-mid-load.png"));
