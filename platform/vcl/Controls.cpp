@@ -614,7 +614,10 @@ void TWinControl::Invalidate() {
 }
 
 void TWinControl::Repaint() {
-  if (FWidget) FWidget->repaint();
+  if (!FWidget) return;
+  // A window just shown is painted once the window manager has mapped it.
+  if (FWidget->PaintWhenMapped()) return;
+  FWidget->repaint();
 }
 
 bool TWinControl::Focused() const { return FWidget && FWidget->hasFocus(); }

@@ -1,6 +1,8 @@
 // The widget of a windowed control: Qt's events become the control's messages.
+#include <QAbstractEventDispatcher>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -9,6 +11,13 @@
 #include <QPointer>
 #include <QWheelEvent>
 #include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "Controls.h"
 #include "Forms.h"
@@ -500,6 +509,7 @@ void TWidgetHost::changeEvent(QEvent* E) {
 bool TWidgetHost::event(QEvent* E) {
   // Sent before the window maps.
   if (E->type() == QEvent::Show && isWindow()) {
+    FMapPending = true;
     auto* form = dynamic_cast<TForm*>(FControl);
     if (form && form->IsOwnedWindow()) winpriv::MarkOwnedWindow(windowHandle());
     if (QWindow* w = windowHandle(); w && !FWatchingExpose && QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -530,6 +540,50 @@ bool TWidgetHost::event(QEvent* E) {
   return QWidget::event(E);
 }
 
+bool TWidgetHost::PaintWhenMapped() {
+  if (!FMapPending || !isWindow() || !isVisible() || (windowState() & Qt::WindowMinimized)) return false;
+  QWindow* w = windowHandle();
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!w || w->isExposed() || !x11) return false;
+  // Only the window system's own events run meanwhile (Qt paints the window
+  // as it handles its exposure): input, timers, socket notifiers and our
+  // posted messages wait. The wake-up bounds a wait that nothing ends.
+  constexpr int kLongestWaitMs = 500;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread wake([&] {
+    std::unique_lock<std::mutex> lock(m);
+    if (!cv.wait_for(lock, std::chrono::milliseconds(kLongestWaitMs), [&] { return done; }) && dispatcher)
+      dispatcher->wakeUp();
+  });
+  winpriv::HoldPostedMessages(true);
+  QPointer<TWidgetHost> self(this);
+  QPointer<QWindow> window(w);
+  QDeadlineTimer deadline(kLongestWaitMs);
+  const QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                               QEventLoop::X11ExcludeTimers | QEventLoop::WaitForMoreEvents;
+  while (self && window && self->isVisible() && !window->isExposed() && !deadline.hasExpired())
+    QCoreApplication::processEvents(flags);
+  winpriv::HoldPostedMessages(false);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    done = true;
+  }
+  cv.notify_one();
+  wake.join();
+  if (!self) return false;
+  const bool painted = !FMapPending;
+  // Waited for once; a window the window manager keeps off the screen is not.
+  FMapPending = false;
+  if (!window || !window->isExposed()) return false;
+  if (!painted) repaint();
+  // On the screen now, not when the loop next flushes Qt's requests.
+  xcb_flush(x11->connection());
+  return true;
+}
+
 bool TWidgetHost::eventFilter(QObject* O, QEvent* E) {
   if (E->type() == QEvent::Expose && O == windowHandle() && windowHandle()->isExposed()) {
     QPointer<TWidgetHost> self(this);
@@ -542,6 +596,7 @@ bool TWidgetHost::eventFilter(QObject* O, QEvent* E) {
 }
 
 void TWidgetHost::paintEvent(QPaintEvent* E) {
+  FMapPending = false;
   QPainter p(this);
   Guard([&] {
     if (!FControl) return;

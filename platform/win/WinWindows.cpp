@@ -11,6 +11,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "WinBase.h"
 #include "WinUser.h"
@@ -46,9 +47,14 @@ struct PostedEvent : QEvent {
   MSG Msg;
   std::function<void()> Call;
   std::function<bool()> Valid;
+  Qt::EventPriority Priority = Qt::NormalEventPriority;
 };
 
 void Deliver(MSG& Msg);
+
+// Posted messages that reached the dispatcher while held, in their order.
+int gHoldDepth = 0;
+std::vector<std::unique_ptr<PostedEvent>> gHeld;
 
 // Receives the posted messages of this process from Qt's queue.
 class Dispatcher : public QObject {
@@ -56,6 +62,14 @@ public:
   bool event(QEvent* E) override {
     if (E->type() != kPostedMessage) return QObject::event(E);
     auto* pe = static_cast<PostedEvent*>(E);
+    if (gHoldDepth > 0) {
+      auto kept = std::make_unique<PostedEvent>(pe->Msg);
+      kept->Call = std::move(pe->Call);
+      kept->Valid = std::move(pe->Valid);
+      kept->Priority = pe->Priority;
+      gHeld.push_back(std::move(kept));
+      return true;
+    }
     winpriv::ReleaseSearchLock();
     if (pe->Valid && !pe->Valid()) return true;
     if (pe->Call) {
@@ -171,9 +185,25 @@ void Post(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, std::function<bool()
   m.pt = winpriv::LastPointer();
   auto* e = new PostedEvent(m);
   e->Valid = std::move(Valid);
+  e->Priority = Priority;
   QCoreApplication::postEvent(d, e, Priority);
 }
 }  // namespace
+
+void HoldPostedMessages(bool Hold) {
+  if (Hold) {
+    ++gHoldDepth;
+    return;
+  }
+  if (gHoldDepth == 0 || --gHoldDepth > 0) return;
+  Dispatcher* d = TheDispatcher();
+  std::vector<std::unique_ptr<PostedEvent>> held;
+  held.swap(gHeld);
+  for (auto& e : held) {
+    Qt::EventPriority priority = e->Priority;
+    if (d) QCoreApplication::postEvent(d, e.release(), priority);
+  }
+}
 
 void PostLocal(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   Post(Wnd, Msg, WParam, LParam, {}, Qt::NormalEventPriority);

@@ -73,6 +73,11 @@ public:
   void GeometryReported();
   void SettleLater();
   void StopSettling() { FSettle.stop(); }
+  // A top-level window shown but not yet mapped by the window manager: waits
+  // a little for its map and paints it on the screen then, as the platform's
+  // repaint of a shown window did (Qt paints no window before it is exposed).
+  // False when there was nothing to wait for.
+  bool PaintWhenMapped();
 
 protected:
   bool event(QEvent* E) override;
@@ -115,5 +120,6 @@ private:
   QTimer FSettle;
   bool FPressSinceActivation = false;
   bool FWatchingExpose = false;  // the filter on the window's exposure is on
+  bool FMapPending = false;      // shown, and not painted since
   QElapsedTimer FActivatedAt;
 };

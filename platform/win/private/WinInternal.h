@@ -46,6 +46,9 @@ void PostLocal(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
 void PostLocalChecked(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, std::function<bool()> Valid);
 // Posts a call that runs from the queue (after the hook would have run).
 void PostCall(std::function<void()> Fn);
+// While held, posted messages and calls wait, in their order, until the last
+// hold ends (a wait inside a call that must run none of them).
+void HoldPostedMessages(bool Hold);
 
 // The session's end looks at the loops that run.
 void SessionCheckAfterLoopChange();
