@@ -543,8 +543,12 @@ bool TWidgetHost::event(QEvent* E) {
 bool TWidgetHost::PaintWhenMapped() {
   if (!FMapPending || !isWindow() || !isVisible() || (windowState() & Qt::WindowMinimized)) return false;
   QWindow* w = windowHandle();
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!w || w->isExposed() || !x11) return false;
+  // Only X maps a window apart from its show; other platforms (offscreen) may
+  // answer the X interface without an xcb connection behind it.
+  auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
+                  ? qApp->nativeInterface<QNativeInterface::QX11Application>()
+                  : nullptr;
+  if (!w || w->isExposed() || !x11 || !x11->connection()) return false;
   // Only the window system's own events run meanwhile (Qt paints the window
   // as it handles its exposure): input, timers, socket notifiers and our
   // posted messages wait. The wake-up bounds a wait that nothing ends.
