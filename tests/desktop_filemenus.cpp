@@ -16,8 +16,6 @@ using namespace testsupport;
 
 namespace {
 
-// The window's client area from its corner: the program draws its own frame.
-constexpr int ClientX = 4, ClientY = 22;
 // The button, inside the client area.
 constexpr int ButtonLeft = 8, ButtonTop = 8, ButtonSize = 32;
 // The first line of a menu, from the frame's corner (below its caption and
@@ -33,18 +31,6 @@ protected:
     Folder = Prog->Prefix() + "/drive_c/Projects";
     for (int i = 0; i < 60; ++i) WriteFile(Folder + "/report" + std::to_string(100 + i) + ".txt", "x");
     WriteFile(Folder + "/inner/deep.txt", "x");
-  }
-  // The menu's frame: the program's largest window that was not there before
-  // (a hint may come too).
-  XId NewFrame(const std::vector<XId>& Before) {
-    XId frame = 0;
-    int area = 0;
-    for (XId id : x::SearchClass(".", Prog->Pid()))
-      if (std::find(Before.begin(), Before.end(), id) == Before.end()) {
-        XGeometry g = x::Geometry(id);
-        if (g.W * g.H > area) frame = id, area = g.W * g.H;
-      }
-    return area > 100 * 100 ? frame : 0;
   }
 
   std::unique_ptr<LumorraProgram> Prog;
@@ -90,12 +76,12 @@ TEST_F(DesktopFileMenus, AFolderButtonOpensItsMenuBesideItsWindowAtEachEdge) {
     XGeometry w = x::Geometry(window);
     EXPECT_EQ(w.X, e.L);
     EXPECT_EQ(w.Y, e.T);
-    const int buttonX = w.X + ClientX + ButtonLeft, buttonY = w.Y + ClientY + ButtonTop;
-    std::vector<XId> before = x::SearchClass(".", Prog->Pid());
+    const int buttonX = w.X + LaunchClientX + ButtonLeft, buttonY = w.Y + LaunchClientY + ButtonTop;
+    std::vector<XId> before = Prog->AllWindows();
     x::Click(buttonX + ButtonSize / 2, buttonY + ButtonSize / 2);
-    XId frame = 0;
-    ASSERT_TRUE(WaitFor([&] { return (frame = NewFrame(before)) != 0; }, 5000))
-        << x::Describe(x::SearchClass(".", Prog->Pid()));
+    // Its frame is tall; a hint may come too.
+    XId frame = Prog->WaitNewWindow(before, 101, 5000);
+    ASSERT_NE(frame, 0u) << x::Describe(Prog->AllWindows());
     // Placed once the window manager has it where the program put it: two
     // readings agree.
     XGeometry r, last;
