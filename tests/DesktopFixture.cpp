@@ -415,6 +415,16 @@ bool FolderButtonWindow::Hot(int Index, const std::string& Shot) const {
   return x::CountColour(x::Screenshot(Shot), Band(Index), 0x808080) > 100;
 }
 
+bool FolderButtonWindow::PointAt(int Index, const std::string& Shot) const {
+  auto [lx, ly] = OnLine(Index);
+  int spot = 0;
+  return WaitFor([&] {
+    spot = (spot + 1) % 16;
+    x::MoveMouseSync(lx + spot, ly);
+    return Hot(Index, Shot);
+  }, 5000);
+}
+
 static std::string RegEscaped(const std::string& S) {
   std::string e;
   for (char c : S) e += c == '\\' || c == '"' ? std::string("\\") + c : std::string(1, c);

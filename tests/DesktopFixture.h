@@ -195,6 +195,9 @@ public:
   XGeometry Band(int Index) const;
   // The hot line is drawn dark grey.
   bool Hot(int Index, const std::string& Shot) const;
+  // The pointer on a line, moved within it until the line is hot: a window
+  // that appears under the pointer hears of it only with a move.
+  bool PointAt(int Index, const std::string& Shot) const;
 
   static constexpr int LineX = 40, FirstLineY = 35, LineStep = 18;
   LumorraProgram* Prog = nullptr;
