@@ -164,7 +164,7 @@ private:
 
 // A launch window's client area from its corner: the program draws its own
 // frame and caption bar.
-constexpr int LaunchClientX = 4, LaunchClientY = 22;
+constexpr int LaunchClientX = 4, LaunchClientY = 23;
 
 // Registry text for LumorraProgram::Import, keys below HKEY_CURRENT_USER\DravelinQZ,
 // values as they read (escaped here).
