@@ -72,7 +72,13 @@ static std::vector<XId> SearchBy(const char* By, const std::string& What, int Pi
   }
   args.push_back(By);
   args.push_back(What);
-  return Numbers(Tool("/usr/bin/xdotool", args).Output, 10);
+  // One id a line; the lines of an X error (a window gone during the search)
+  // hold numbers too, and are no windows.
+  std::vector<XId> ids;
+  std::istringstream in(Tool("/usr/bin/xdotool", args).Output);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) ids.push_back(std::stoul(line));
+  return ids;
 }
 
 std::vector<XId> Search(const std::string& Title, int Pid, bool OnlyVisible) {
