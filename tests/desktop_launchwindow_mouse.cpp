@@ -237,7 +237,12 @@ TEST_F(DesktopLaunchMouse, MoveResizeSelectDragAndTheWindowsMenu) {
 // F12, the primary window's hot key, typed through the server: the active
 // window hides, and comes back active at the second press.
 TEST_F(DesktopLaunchMouse, ThePrimaryWindowsHotKey) {
-  Prog->Import(RegText(Keys("Hot key", 100, 100, 300, 120)));
+  // A button, so that no first-run box comes up as the splash ends.
+  std::vector<RegValues> keys = Keys("Hot key", 100, 100, 300, 120);
+  keys.push_back({"Windows\\Primary\\Launch Buttons", {{"Count", "1"}}});
+  keys.push_back({"Windows\\Primary\\Launch Buttons\\00",
+                  {{"Left", "4"}, {"Top", "4"}, {"Width", "40"}, {"Height", "36"}, {"Command", "\\NOTEPAD.EXE"}}});
+  Prog->Import(RegText(keys));
   ASSERT_NO_FATAL_FAILURE(StartWindow("Hot key"));
   ASSERT_TRUE(WaitFor([&] { return x::Active() == Window; }, 5000)) << x::Describe({x::Active()});
   x::Key({"F12"});
