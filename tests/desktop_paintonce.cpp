@@ -40,6 +40,9 @@ protected:
       keys.push_back({key,
                       {{"Caption", Caption(i)}, {"ShowDateInCaption", "No"}, {"Left", std::to_string(10 + i * 250)},
                        {"Top", "40"}, {"Width", "240"}, {"Height", "340"}, {"AutoOpen", "Yes"}, {"AutoArrange", "No"}}});
+      // The primary window's clock would lie over two buttons: a repaint of
+      // the clock paints them too.
+      if (i == 0) keys.push_back({key + "\\Clock", {{"Create", "Yes"}, {"Visible", "No"}}});
       keys.push_back({key + "\\Launch Buttons", {{"Count", std::to_string(Buttons)}}});
       for (int j = 0; j < Buttons; ++j)
         keys.push_back({key + "\\Launch Buttons\\" + (j < 10 ? "0" : "") + std::to_string(j),
@@ -66,14 +69,17 @@ protected:
     std::ostringstream o;
     for (int i = 0; i < Windows; ++i) {
       std::map<int, int> times;
+      std::string odd;
       for (int j = 0; j < Buttons; ++j) {
         auto it = Paints.find(ButtonCaption(i, j));
-        ++times[it == Paints.end() ? 0 : it->second];
+        int n = it == Paints.end() ? 0 : it->second;
+        ++times[n];
+        if (n != 1) odd += " " + ButtonCaption(i, j);
       }
       if (times.size() == 1 && times.count(1)) continue;
       o << "[" << Caption(i) << ":";
       for (auto [n, count] : times) o << " " << count << " buttons painted " << n << "x";
-      o << "] ";
+      o << ";" << odd << "] ";
     }
     return o.str();
   }
