@@ -72,7 +72,7 @@ protected:
   }
   // The window's remnant: the program's one strip on the screen.
   XGeometry Remnant() const {
-    for (XId id : Prog->AllWindows())
+    for (XId id : x::SearchClass(".", Prog->Pid()))
       if (x::Viewable(id)) {
         XGeometry g = x::Geometry(id);
         if (g.W <= 16 || g.H <= 16) return g;
