@@ -73,11 +73,17 @@ static std::vector<XId> SearchBy(const char* By, const std::string& What, int Pi
   args.push_back(By);
   args.push_back(What);
   // One id a line; the lines of an X error (a window gone during the search)
-  // hold numbers too, and are no windows.
+  // hold numbers too, and are no windows. Such a search may have missed a
+  // window that is there: it is asked again.
   std::vector<XId> ids;
-  std::istringstream in(Tool("/usr/bin/xdotool", args).Output);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) ids.push_back(std::stoul(line));
+  for (int round = 0; round < 5; ++round) {
+    std::string out = Tool("/usr/bin/xdotool", args).Output;
+    ids.clear();
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) ids.push_back(std::stoul(line));
+    if (out.find("Error") == std::string::npos) break;
+  }
   return ids;
 }
 
