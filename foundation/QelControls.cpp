@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "QelLibrary.h"
+#include "Trace.h"
 #include "WinGdi.h"
 #include "WinUser.h"
 
@@ -313,7 +314,8 @@ void TColorIconButton::UpdateButton() {
 }
 
 void TColorIconButton::Paint() {
-  ++PaintsForTest;
+  // A start paints each button once; a repaint shows in the trace.
+  if (TracingPaints()) TraceLine("Paint", Caption());
   TCanvas* c = Canvas();
   const bool pressed = FDown || IsHot();
   const bool selected = IsSelected();

@@ -88,8 +88,6 @@ public:
   void UpdateButton() override;
   void Invalidate() override;
   void Paint() override;
-  // How often the button was painted, for the tests that count repaints.
-  unsigned PaintsForTest = 0;
 
 protected:
   // The caption is split at its first "|".

@@ -72,7 +72,19 @@ static std::vector<XId> SearchBy(const char* By, const std::string& What, int Pi
   }
   args.push_back(By);
   args.push_back(What);
-  return Numbers(Tool("/usr/bin/xdotool", args).Output, 10);
+  // One id a line; the lines of an X error (a window gone during the search)
+  // hold numbers too, and are no windows. Such a search may have missed a
+  // window that is there: it is asked again.
+  std::vector<XId> ids;
+  for (int round = 0; round < 5; ++round) {
+    std::string out = Tool("/usr/bin/xdotool", args).Output;
+    ids.clear();
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) ids.push_back(std::stoul(line));
+    if (out.find("Error") == std::string::npos) break;
+  }
+  return ids;
 }
 
 std::vector<XId> Search(const std::string& Title, int Pid, bool OnlyVisible) {
@@ -274,6 +286,12 @@ void LumorraProgram::Start(const std::vector<std::string>& Args) {
   FProc = std::make_unique<Process>(argv, Env);
 }
 
+void LumorraProgram::StartExe(const std::string& Exe, const std::vector<std::string>& Args) {
+  std::vector<std::string> argv{Exe};
+  argv.insert(argv.end(), Args.begin(), Args.end());
+  FProc = std::make_unique<Process>(argv, Env);
+}
+
 ProcessResult LumorraProgram::RunAgain(const std::vector<std::string>& Args, int TimeoutMs) {
   std::vector<std::string> argv{Exe()};
   argv.insert(argv.end(), Args.begin(), Args.end());
@@ -292,6 +310,24 @@ bool LumorraProgram::WaitTrace(const std::string& Text, size_t N, int TimeoutMs)
 
 std::vector<XId> LumorraProgram::Windows(const std::string& Title, bool OnlyVisible) const {
   return Pid() > 0 ? x::Search(Title, Pid(), OnlyVisible) : std::vector<XId>{};
+}
+
+std::vector<XId> LumorraProgram::AllWindows() const {
+  return Pid() > 0 ? x::SearchClass(".", Pid()) : std::vector<XId>{};
+}
+
+XId LumorraProgram::WaitNewWindow(const std::vector<XId>& Before, int MinHeight, int TimeoutMs) const {
+  XId found = 0;
+  WaitFor([&] {
+    int area = 0;
+    for (XId id : AllWindows())
+      if (std::find(Before.begin(), Before.end(), id) == Before.end()) {
+        XGeometry g = x::Geometry(id);
+        if (g.H >= MinHeight && g.W * g.H > area) found = id, area = g.W * g.H;
+      }
+    return found != 0;
+  }, TimeoutMs);
+  return found;
 }
 
 XId LumorraProgram::WaitWindow(const std::string& Title, int TimeoutMs, bool OnlyVisible) const {
@@ -344,6 +380,61 @@ void LumorraProgram::CloseByWindowManager(XId W) {
   ASSERT_NE(W, 0u);
   ASSERT_TRUE(x::Activate(W)) << x::Name(W) << " did not become active";
   x::Key({"alt+F4"});
+}
+
+std::vector<RegValues> FolderButtonWindow::Keys(const std::string& Caption, const std::string& Folder) {
+  return {
+      {"Options", {{"ShowHintForToday", "No"}, {"WarnBeforeClosing", "No"}}},
+      {"Windows\\Primary",
+       {{"Caption", Caption}, {"ShowDateInCaption", "No"}, {"ShowTaskMenu", "No"}, {"AutoArrange", "No"},
+        {"Left", "100"}, {"Top", "100"}, {"Width", "600"}, {"Height", "120"}}},
+      {"Windows\\Primary\\Clock", {{"Create", "Yes"}, {"Visible", "No"}}},
+      {"Windows\\Primary\\Launch Buttons", {{"Count", "1"}}},
+      {"Windows\\Primary\\Launch Buttons\\00",
+       {{"Left", "4"}, {"Top", "4"}, {"Width", "40"}, {"Height", "36"}, {"Command", Folder}}},
+  };
+}
+
+void FolderButtonWindow::Start(LumorraProgram& P, const std::string& Caption) {
+  Prog = &P;
+  P.Start();
+  Window = P.WaitWindow("^" + Caption + "$");
+  ASSERT_NE(Window, 0u) << P.Output();
+  ASSERT_TRUE(P.EndSplash(Caption)) << x::Describe(P.Windows());
+  W = x::Geometry(Window);
+}
+
+void FolderButtonWindow::OpenMenu(int Lines) {
+  Frame = 0;
+  std::vector<XId> before = Prog->AllWindows();
+  x::Click(W.X + LaunchClientX + 24, W.Y + LaunchClientY + 22);
+  Frame = Prog->WaitNewWindow(before, FirstLineY + LineStep * (Lines - 1), 5000);
+  ASSERT_NE(Frame, 0u) << x::Describe(Prog->AllWindows());
+  F = x::Geometry(Frame);
+}
+
+std::pair<int, int> FolderButtonWindow::OnLine(int Index) const {
+  return {F.X + LineX, F.Y + FirstLineY + LineStep * Index};
+}
+
+XGeometry FolderButtonWindow::Band(int Index) const {
+  XGeometry line;
+  line.X = F.X, line.Y = OnLine(Index).second - LineStep / 2, line.W = F.W, line.H = LineStep, line.Valid = true;
+  return line;
+}
+
+bool FolderButtonWindow::Hot(int Index, const std::string& Shot) const {
+  return x::CountColour(x::Screenshot(Shot), Band(Index), 0x808080) > 100;
+}
+
+bool FolderButtonWindow::PointAt(int Index, const std::string& Shot) const {
+  auto [lx, ly] = OnLine(Index);
+  int spot = 0;
+  return WaitFor([&] {
+    spot = (spot + 1) % 16;
+    x::MoveMouseSync(lx + spot, ly);
+    return Hot(Index, Shot);
+  }, 5000);
 }
 
 static std::string RegEscaped(const std::string& S) {

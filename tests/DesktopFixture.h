@@ -119,6 +119,9 @@ public:
 
   // Starts Lumorra.EXE with Args; Start again after the end starts anew.
   void Start(const std::vector<std::string>& Args = {});
+  // Starts another program (an installed copy, one of the stand-in's) with
+  // this environment; the fixture follows it as it follows Lumorra.EXE.
+  void StartExe(const std::string& Exe, const std::vector<std::string>& Args = {});
   // A second start beside the first, to its end.
   ProcessResult RunAgain(const std::vector<std::string>& Args = {}, int TimeoutMs = 15000);
   Process& Proc() { return *FProc; }
@@ -137,6 +140,12 @@ public:
 
   // Its windows (titles as xdotool's regular expressions).
   std::vector<XId> Windows(const std::string& Title = ".", bool OnlyVisible = true) const;
+  // Every shown window, titled or not (menus, hints, remnants).
+  std::vector<XId> AllWindows() const;
+  // The largest of its shown windows that were not among Before, once one at
+  // least MinHeight high is there (0 when none came): a menu's frame, not
+  // the hint that may come with it.
+  XId WaitNewWindow(const std::vector<XId>& Before, int MinHeight = 11, int TimeoutMs = 10000) const;
   XId WaitWindow(const std::string& Title, int TimeoutMs = 15000, bool OnlyVisible = true) const;
   bool WaitGone(const std::string& Title, int TimeoutMs = 10000) const;
   // The primary window once mapped, its title read ("" when none came).
@@ -153,6 +162,10 @@ private:
   int FExports = 0;
 };
 
+// A launch window's client area from its corner: the program draws its own
+// frame and caption bar.
+constexpr int LaunchClientX = 4, LaunchClientY = 23;
+
 // Registry text for LumorraProgram::Import, keys below HKEY_CURRENT_USER\DravelinQZ,
 // values as they read (escaped here).
 struct RegValues {
@@ -162,6 +175,35 @@ struct RegValues {
 std::string RegText(const std::vector<RegValues>& Keys);
 // A Linux path as the program names it (Z:\...); RegText escapes it.
 std::string RegWinPath(const std::string& LinuxPath);
+
+// A launch window with one button on a folder, its file menu opened by a
+// click on the button. Lines of the menu are counted from the top, 0 first.
+class FolderButtonWindow {
+public:
+  // Registry keys of the window: the primary one, captioned Caption at
+  // (100, 100), 600 x 120, with no clock, task menu bar or date, its button
+  // at (4, 4) on Folder (a Windows path).
+  static std::vector<RegValues> Keys(const std::string& Caption, const std::string& Folder);
+  // Starts the program (the keys imported), waits for the window, ends the splash.
+  void Start(LumorraProgram& Prog, const std::string& Caption);
+  // A click on the button; waits for the menu's frame with Lines lines at least.
+  void OpenMenu(int Lines);
+
+  // The middle of a line (X: in its name column) on the screen.
+  std::pair<int, int> OnLine(int Index) const;
+  // The strip of a line across the frame.
+  XGeometry Band(int Index) const;
+  // The hot line is drawn dark grey.
+  bool Hot(int Index, const std::string& Shot) const;
+  // The pointer on a line, moved within it until the line is hot: a window
+  // that appears under the pointer hears of it only with a move.
+  bool PointAt(int Index, const std::string& Shot) const;
+
+  static constexpr int LineX = 40, FirstLineY = 35, LineStep = 18;
+  LumorraProgram* Prog = nullptr;
+  XId Window = 0, Frame = 0;
+  XGeometry W, F;  // the window's and the frame's
+};
 
 // The base of desktop tests: skipped without an X display; the pointer is
 // parked away from where windows open, and no key is left held down.

@@ -47,14 +47,10 @@ TEST_F(DesktopClockPage, NewHasTheKeyboardAndATwoDigitMonthIsTyped) {
   x::Screenshot("clockpage-start");
 
   // The clock's menu, from a right click on the clock; its first item opens the page.
-  std::vector<XId> before = x::SearchClass(".", Prog->Pid());
+  std::vector<XId> before = Prog->AllWindows();
   x::Click(w.Right() - 30, w.Bottom() - 20, 3);
-  XId menu = 0;
-  ASSERT_TRUE(WaitFor([&] {
-    for (XId id : x::SearchClass(".", Prog->Pid()))
-      if (std::find(before.begin(), before.end(), id) == before.end()) menu = id;
-    return menu != 0 && x::Geometry(menu).H > 10;
-  }, 10000)) << x::Describe(x::SearchClass(".", Prog->Pid()));
+  XId menu = Prog->WaitNewWindow(before);
+  ASSERT_NE(menu, 0u) << x::Describe(Prog->AllWindows());
   XGeometry m = x::Geometry(menu);
   x::MoveMouseSync(m.X + 30, m.Y + 10);
   x::Click(m.X + 30, m.Y + 10);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,32 +16,11 @@ using namespace testsupport;
 
 namespace {
 
-// The window's client area from its corner: the program draws its own frame.
-constexpr int ClientX = 4, ClientY = 22;
 // The button, inside the client area.
 constexpr int ButtonLeft = 8, ButtonTop = 8, ButtonSize = 32;
 // The first line of a menu, from the frame's corner (below its caption and
 // the folder's panel).
 constexpr int FirstLineX = 40, FirstLineY = 35;
-
-// The program's visible windows that xdotool finds by By ("--name",
-// "--class"). A window destroyed while xdotool walks the tree (the window
-// manager's frame of a menu just closed) ends the search with an X error and
-// no list: that is no reading, so it reads again.
-std::vector<XId> FindWindows(int Pid, const char* By, const std::string& What) {
-  std::vector<XId> ids;
-  WaitFor([&] {
-    ProcessResult r =
-        x::Tool("/usr/bin/xdotool", {"search", "--all", "--onlyvisible", "--pid", std::to_string(Pid), By, What});
-    if (r.Output.find("X Error") != std::string::npos) return false;
-    ids.clear();
-    std::istringstream in(r.Output);
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) ids.push_back(std::stoul(line));
-    return true;
-  }, 5000);
-  return ids;
-}
 
 class DesktopFileMenus : public DesktopTest {
 protected:
@@ -53,18 +31,6 @@ protected:
     Folder = Prog->Prefix() + "/drive_c/Projects";
     for (int i = 0; i < 60; ++i) WriteFile(Folder + "/report" + std::to_string(100 + i) + ".txt", "x");
     WriteFile(Folder + "/inner/deep.txt", "x");
-  }
-  // The menu's frame: the program's largest window that was not there before
-  // (a hint may come too).
-  XId NewFrame(const std::vector<XId>& Before) {
-    XId frame = 0;
-    int area = 0;
-    for (XId id : FindWindows(Prog->Pid(), "--class", "."))
-      if (std::find(Before.begin(), Before.end(), id) == Before.end()) {
-        XGeometry g = x::Geometry(id);
-        if (g.W * g.H > area) frame = id, area = g.W * g.H;
-      }
-    return area > 100 * 100 ? frame : 0;
   }
 
   std::unique_ptr<LumorraProgram> Prog;
@@ -106,18 +72,18 @@ TEST_F(DesktopFileMenus, AFolderButtonOpensItsMenuBesideItsWindowAtEachEdge) {
   x::Screenshot("desktop-filemenu-start");
   for (const Edge& e : edges) {
     SCOPED_TRACE(e.Name);
-    std::vector<XId> found = FindWindows(Prog->Pid(), "--name", std::string("^Edge ") + e.Name + "$");
+    std::vector<XId> found = Prog->Windows(std::string("^Edge ") + e.Name + "$");
     ASSERT_EQ(found.size(), 1u) << x::Describe(found);
     XId window = found.front();
     XGeometry w = x::Geometry(window);
     EXPECT_EQ(w.X, e.L);
     EXPECT_EQ(w.Y, e.T);
-    const int buttonX = w.X + ClientX + ButtonLeft, buttonY = w.Y + ClientY + ButtonTop;
-    std::vector<XId> before = FindWindows(Prog->Pid(), "--class", ".");
+    const int buttonX = w.X + LaunchClientX + ButtonLeft, buttonY = w.Y + LaunchClientY + ButtonTop;
+    std::vector<XId> before = Prog->AllWindows();
     x::Click(buttonX + ButtonSize / 2, buttonY + ButtonSize / 2);
-    XId frame = 0;
-    ASSERT_TRUE(WaitFor([&] { return (frame = NewFrame(before)) != 0; }, 5000))
-        << x::Describe(x::SearchClass(".", Prog->Pid()));
+    // Its frame is tall; a hint may come too.
+    XId frame = Prog->WaitNewWindow(before, 101, 5000);
+    ASSERT_NE(frame, 0u) << x::Describe(Prog->AllWindows());
     // Placed once the window manager has it where the program put it: two
     // readings agree.
     XGeometry r, last;

@@ -24,11 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string Base = "HKEY_CURRENT_USER\\DravelinQZ\\";
-// The window's frame and caption bar, drawn by the program.
-constexpr int ClientX = 4, ClientY = 22;
-// A menu's lines from its frame's corner: the first one's middle, and the
-// step to the next.
-constexpr int LineX = 40, FirstLineY = 35, LineStep = 18;
 // The lines of the folder, folders first.
 const std::vector<std::string> Lines = {"folder1", "folder2", "a.txt", "c.txt", "report.txt"};
 
@@ -57,39 +52,19 @@ protected:
     fs::create_directories(LinuxDir + "/folder2");
     for (const char* f : {"a.txt", "c.txt", "report.txt"}) WriteFile(LinuxDir + "/" + f, "x");
     // The drops aim at the window's free area: no clock, no task menu bar.
-    Prog->Import(RegText({
-        {"Options", {{"ShowHintForToday", "No"}}},
-        {"Windows\\Primary",
-         {{"Caption", "Menu work"}, {"ShowDateInCaption", "No"}, {"ShowTaskMenu", "No"}, {"AutoArrange", "No"},
-          {"Left", "100"}, {"Top", "100"}, {"Width", "600"}, {"Height", "120"}}},
-        {"Windows\\Primary\\Clock", {{"Create", "Yes"}, {"Visible", "No"}}},
-        {"Windows\\Primary\\Launch Buttons", {{"Count", "1"}}},
-        {"Windows\\Primary\\Launch Buttons\\00",
-         {{"Left", "4"}, {"Top", "4"}, {"Width", "40"}, {"Height", "36"}, {"Command", WinDir},
-          {"Caption", Name}}},
-    }));
-    Prog->Start();
-    Window = Prog->WaitWindow("^Menu work$");
-    ASSERT_NE(Window, 0u) << Prog->Output();
-    ASSERT_TRUE(Prog->EndSplash("Menu work")) << x::Describe(Prog->Windows());
-    W = x::Geometry(Window);
-    // A click on the button opens its menu.
-    std::vector<XId> before = x::SearchClass(".", Prog->Pid());
-    x::Click(W.X + ClientX + 24, W.Y + ClientY + 22);
-    ASSERT_TRUE(WaitFor([&] {
-      for (XId id : x::SearchClass(".", Prog->Pid()))
-        if (std::find(before.begin(), before.end(), id) == before.end()) {
-          XGeometry g = x::Geometry(id);
-          if (g.H > FirstLineY + LineStep * 3) Frame = id, F = g;
-        }
-      return Frame != 0;
-    }, 5000)) << x::Describe(x::SearchClass(".", Prog->Pid()));
+    Prog->Import(RegText(FolderButtonWindow::Keys("Menu work", WinDir)));
+    ASSERT_NO_FATAL_FAILURE(Menu.Start(*Prog, "Menu work"));
+    Window = Menu.Window;
+    W = Menu.W;
+    ASSERT_NO_FATAL_FAILURE(Menu.OpenMenu(static_cast<int>(Lines.size())));
+    Frame = Menu.Frame;
+    F = Menu.F;
   }
   // The middle of a line on the screen.
-  std::pair<int, int> OnLine(const std::string& N) const {
-    int i = static_cast<int>(std::find(Lines.begin(), Lines.end(), N) - Lines.begin());
-    return {F.X + LineX, F.Y + FirstLineY + LineStep * i};
+  static int Index(const std::string& N) {
+    return static_cast<int>(std::find(Lines.begin(), Lines.end(), N) - Lines.begin());
   }
+  std::pair<int, int> OnLine(const std::string& N) const { return Menu.OnLine(Index(N)); }
   void Hover(const std::string& N) {
     auto [x0, y0] = OnLine(N);
     x::MoveMouseSync(x0, y0);
@@ -99,20 +74,13 @@ protected:
     Hover(N);
     x::Xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"});
   }
-  XGeometry Band(const std::string& N) const {
-    XGeometry line;
-    line.X = F.X, line.Y = OnLine(N).second - LineStep / 2, line.W = F.W, line.H = LineStep, line.Valid = true;
-    return line;
-  }
-  // The hot line is drawn dark grey.
-  bool Hot(const std::string& N) const {
-    return x::CountColour(x::Screenshot("desktop_filemenu_hot"), Band(N), 0x808080) > 100;
-  }
+  XGeometry Band(const std::string& N) const { return Menu.Band(Index(N)); }
+  bool Hot(const std::string& N) const { return Menu.Hot(Index(N), "desktop_filemenu_hot"); }
   // The program's windows that came since Before.
   std::vector<XId> NewWindows(const std::vector<XId>& Before) const {
     std::vector<XId> v;
-    for (XId id : x::SearchClass(".", Prog->Pid()))
-      if (std::find(Before.begin(), Before.end(), id) == Before.end() && x::Viewable(id)) v.push_back(id);
+    for (XId id : Prog->AllWindows())
+      if (std::find(Before.begin(), Before.end(), id) == Before.end()) v.push_back(id);
     return v;
   }
   // Another program's drag onto the line of folder2: the last leg runs along
@@ -133,7 +101,7 @@ protected:
     x::MouseDown();
     ASSERT_TRUE(WaitFor([&] { return Source.Output().find("pressed") != std::string::npos; }, 3000));
     GlideOntoFolder2(fx, fy);
-    Before = x::SearchClass(".", Prog->Pid());
+    Before = Prog->AllWindows();
     x::MouseUp();
   }
   // Answers the menu that a drop opens with Key once it is on the screen.
@@ -144,6 +112,7 @@ protected:
   }
 
   std::unique_ptr<LumorraProgram> Prog;
+  FolderButtonWindow Menu;
   std::string Name, WinDir, LinuxDir;
   XId Window = 0, Frame = 0;
   XGeometry W, F;
@@ -151,7 +120,7 @@ protected:
 
 TEST_F(DesktopMenuWork, ALineDraggedOntoTheWindowBecomesAButton) {
   auto [fx, fy] = OnLine("c.txt");
-  const int tx = W.X + ClientX + 400, ty = W.Y + ClientY + 50;
+  const int tx = W.X + LaunchClientX + 400, ty = W.Y + LaunchClientY + 50;
   x::MoveMouseSync(fx, fy);
   EXPECT_TRUE(WaitFor([&] { return Hot("c.txt"); }, 3000));
   x::MouseDown();
@@ -179,7 +148,7 @@ TEST_F(DesktopMenuWork, LinesDraggedOutAreDroppedInAnotherProgram) {
   ASSERT_TRUE(WaitFor([&] { return target.Output().find("ready") != std::string::npos; }, 5000));
   int tx = 900, ty = 575;
   ReadyAt(target, tx, ty);
-  const int wx = W.X + ClientX + 400, wy = W.Y + ClientY + 50;
+  const int wx = W.X + LaunchClientX + 400, wy = W.Y + LaunchClientY + 50;
   struct Case {
     const char* Name;
     std::vector<std::string> Selected;  // besides the line dragged
@@ -314,7 +283,7 @@ TEST_F(DesktopMenuWork, RenameByTypingAndNewFolderAreOnDisk) {
   EXPECT_NE(ls.Output.find("summary.txt"), std::string::npos) << ls.Output;
   EXPECT_EQ(ls.Output.find("a.txt"), std::string::npos) << ls.Output;
   // New Folder from the line's menu (its New sub-menu), the name it offers taken.
-  std::vector<XId> before = x::SearchClass(".", Prog->Pid());
+  std::vector<XId> before = Prog->AllWindows();
   // A right click on the third line (c.txt now).
   auto [sx, sy] = OnLine("a.txt");
   x::Click(sx, sy, 3);

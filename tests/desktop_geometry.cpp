@@ -20,8 +20,6 @@ namespace {
 constexpr int PanelHeight = 30;
 const char* const Tint2 = "/usr/bin/tint2";
 const std::string Base = "HKEY_CURRENT_USER\\DravelinQZ\\";
-// The window's frame and caption bar, drawn by the program.
-constexpr int ClientX = 4, ClientY = 22;
 // On the Launch Window page, from the dialog window's corner: the remnant's
 // "Top / Left" and "Off", and Done.
 constexpr int RemnantTopLeftX = 375, RemnantTopLeftY = 135;
@@ -118,7 +116,7 @@ protected:
   // The button face's grey inside the client area's band from Top, Height high.
   int Grey(const QImage& Shot, const XGeometry& W, int Top, int Height) const {
     XGeometry band;
-    band.X = W.X + ClientX, band.Y = W.Y + ClientY + Top, band.W = W.W - 2 * ClientX, band.H = Height;
+    band.X = W.X + LaunchClientX, band.Y = W.Y + LaunchClientY + Top, band.W = W.W - 2 * LaunchClientX, band.H = Height;
     return x::CountColour(Shot, band, 0xC0C0C0);
   }
 
@@ -158,7 +156,7 @@ TEST_F(DesktopGeometry, DraggedOntoThePanelAndBackItKeepsWhereTheWindowManagerPu
   x::Screenshot("geometry_2_dragged_back");
 
   // A button still starts its program.
-  x::Click(w.X + ClientX + 18, w.Y + ClientY + 18);
+  x::Click(w.X + LaunchClientX + 18, w.Y + LaunchClientY + 18);
   std::vector<FakeRun> runs;
   WaitFor([&] { return !(runs = FakeRuns(Out, 1, 0)).empty(); }, 5000);
   ASSERT_EQ(runs.size(), 1u) << Prog->Trace();
@@ -179,7 +177,7 @@ TEST_F(DesktopGeometry, ResizedByItsFrameItRearrangesItsButtons) {
 
   // The right edge of the frame, half way down, dragged to the right.
   int before = w.W;
-  x::Drag(w.Right() - ClientX / 2 - 1, w.Y + w.H / 2, w.Right() - ClientX / 2 - 1 + 500, w.Y + w.H / 2);
+  x::Drag(w.Right() - LaunchClientX / 2 - 1, w.Y + w.H / 2, w.Right() - LaunchClientX / 2 - 1 + 500, w.Y + w.H / 2);
   EXPECT_TRUE(WaitFor([&] { return x::Geometry(Window).W > before; }, 3000));
   w = Settled();
   // One row: nothing of a button below the first.
@@ -205,7 +203,7 @@ TEST_F(DesktopGeometry, ResizedByItsFrameItRearrangesItsButtons) {
 TEST_F(DesktopGeometry, RemnantStaysOffTaskbarsAndIsNotKeptOnTop) {
   ASSERT_NO_FATAL_FAILURE(Start(RectWH(500, 300, 300, 100), 1, false));
   auto remnant = [&] {
-    for (XId id : x::SearchClass(".", Prog->Pid()))
+    for (XId id : Prog->AllWindows())
       if (x::Viewable(id)) {
         XGeometry g = x::Geometry(id);
         if (g.W <= 16 || g.H <= 16) return id;

@@ -172,11 +172,6 @@ TEST_F(DesktopInputProgram, DoneWithNothingChangedKeepsHotKeyAndFont) {
 // opened by a click on the button.
 class DesktopInputMenu : public DesktopTest {
 protected:
-  // The window's frame and caption bar, drawn by the program.
-  static constexpr int ClientX = 4, ClientY = 22;
-  // A menu's lines from its frame's corner: the first one's middle, and the
-  // step to the next.
-  static constexpr int LineX = 40, FirstLineY = 35, LineStep = 18;
   // The middle of the parent button in the frame's corner.
   static constexpr int ParentX = 12, ParentY = 12;
 
@@ -189,32 +184,10 @@ protected:
       fs::create_directories(fs::path(LinuxDir + "/" + f).parent_path());
       WriteFile(LinuxDir + "/" + f, f);
     }
-    Prog->Import(RegText({
-        {"Options", {{"ShowHintForToday", "No"}, {"WarnBeforeClosing", "No"}}},
-        {"Windows\\Primary",
-         {{"Caption", "Input menu"}, {"ShowDateInCaption", "No"}, {"ShowTaskMenu", "No"}, {"AutoArrange", "No"},
-          {"Left", "100"}, {"Top", "100"}, {"Width", "520"}, {"Height", "140"}}},
-        {"Windows\\Primary\\Clock", {{"Create", "Yes"}, {"Visible", "No"}}},
-        {"Windows\\Primary\\Launch Buttons", {{"Count", "1"}}},
-        {"Windows\\Primary\\Launch Buttons\\00",
-         {{"Left", "4"}, {"Top", "4"}, {"Width", "44"}, {"Height", "44"}, {"Command", "C:\\" + Name},
-          {"Caption", Name}}},
-    }));
-    Prog->Start();
-    Window = Prog->WaitWindow("^Input menu$");
-    ASSERT_NE(Window, 0u) << Prog->Output();
-    ASSERT_TRUE(Prog->EndSplash("Input menu")) << x::Describe(Prog->Windows());
-    W = x::Geometry(Window);
-    std::vector<XId> before = x::SearchClass(".", Prog->Pid());
-    x::Click(W.X + ClientX + 26, W.Y + ClientY + 26);
-    ASSERT_TRUE(WaitFor([&] {
-      for (XId id : x::SearchClass(".", Prog->Pid()))
-        if (std::find(before.begin(), before.end(), id) == before.end() && x::Viewable(id)) {
-          XGeometry g = x::Geometry(id);
-          if (g.H > FirstLineY + LineStep * 2) Frame = id, F = g;
-        }
-      return Frame != 0;
-    }, 5000)) << x::Describe(x::SearchClass(".", Prog->Pid()));
+    Prog->Import(RegText(FolderButtonWindow::Keys("Input menu", "C:\\" + Name)));
+    ASSERT_NO_FATAL_FAILURE(Menu.Start(*Prog, "Input menu"));
+    ASSERT_NO_FATAL_FAILURE(Menu.OpenMenu(static_cast<int>(Lines().size())));
+    Frame = Menu.Frame;
   }
   // The lines of the folder the menu shows: folders first, each part by
   // name, case aside (a line renamed keeps its place until the menu is read
@@ -234,25 +207,19 @@ protected:
     for (const auto& e : v) names.push_back(e.second);
     return names;
   }
-  std::pair<int, int> OnLine(const std::string& N) const {
+  int Index(const std::string& N) const {
     std::vector<std::string> l = Lines();
-    int i = static_cast<int>(std::find(l.begin(), l.end(), N) - l.begin());
-    return {F.X + LineX, F.Y + FirstLineY + LineStep * i};
+    return static_cast<int>(std::find(l.begin(), l.end(), N) - l.begin());
   }
-  XGeometry Band(const std::string& N) const {
-    XGeometry line;
-    line.X = F.X, line.Y = OnLine(N).second - LineStep / 2, line.W = F.W, line.H = LineStep, line.Valid = true;
-    return line;
-  }
-  // The hot line is drawn dark grey.
-  bool Hot(const std::string& N) const {
-    return x::CountColour(x::Screenshot("input-menu-hot"), Band(N), 0x808080) > 100;
-  }
+  std::pair<int, int> OnLine(const std::string& N) const { return Menu.OnLine(Index(N)); }
+  XGeometry Band(const std::string& N) const { return Menu.Band(Index(N)); }
+  bool Hot(const std::string& N) const { return Menu.Hot(Index(N), "input-menu-hot"); }
 
   std::unique_ptr<LumorraProgram> Prog;
+  FolderButtonWindow Menu;
   std::string LinuxDir, Shown;  // Shown: the folder the menu lists
-  XId Window = 0, Frame = 0;
-  XGeometry W, F;
+  XId Frame = 0;
+  XGeometry& F = Menu.F;
 };
 
 // Ctrl+R or F2 on the hot line, a name typed and Enter: that file, and only
@@ -316,7 +283,7 @@ TEST_F(DesktopInputMenu, ARefreshEndsAnOpenRename) {
   const int before = x::Geometry(Frame).H;
   WriteFile(LinuxDir + "/new.txt", "n");
   // The menu is read anew, with a line more; the edit has gone.
-  EXPECT_TRUE(WaitFor([&] { return x::Geometry(Frame).H >= before + LineStep; }, 5000))
+  EXPECT_TRUE(WaitFor([&] { return x::Geometry(Frame).H >= before + FolderButtonWindow::LineStep; }, 5000))
       << x::Geometry(Frame).H << " " << before;
   EXPECT_TRUE(WaitFor([&] { return !editOver(lineA, "input-refresh-new"); }, 5000))
       << "build/screenshots/input-refresh-new.png";
@@ -355,7 +322,6 @@ TEST_F(DesktopInputMenu, ARefreshEndsAnOpenRename) {
 // A window of six transparent buttons in a row, highlighted under the pointer.
 class DesktopInputBand : public DesktopTest {
 protected:
-  static constexpr int ClientX = 4, ClientY = 22;
   void SetUp() override {
     DesktopTest::SetUp();
     if (IsSkipped()) return;
@@ -383,7 +349,7 @@ protected:
   void TearDown() override { x::Tool("/usr/bin/xdotool", {"mouseup", "1"}); }
   static std::string HomeDir() { return getenv("HOME") ? getenv("HOME") : "/tmp"; }
   // A point of the window's client area on the screen.
-  std::pair<int, int> At(int X, int Y) const { return {W.X + ClientX + X, W.Y + ClientY + Y}; }
+  std::pair<int, int> At(int X, int Y) const { return {W.X + LaunchClientX + X, W.Y + LaunchClientY + Y}; }
   QImage Part(const QImage& Shot, int X, int Y, int Width, int Height) const {
     auto [sx, sy] = At(X, Y);
     return Shot.copy(sx, sy, Width, Height);
@@ -452,7 +418,6 @@ TEST_F(DesktopInputBand, ARubberBandLeavesNoButtonPressed) {
 // A window with one button on a folder, for the dialogs it opens.
 class DesktopInputDialogs : public DesktopTest {
 protected:
-  static constexpr int ClientX = 4, ClientY = 22;
   // The middle of the button page's Command and Working Directory fields,
   // from the dialog window's corner.
   static constexpr int CommandX = 200, CommandY = 154, DirectoryX = 220, DirectoryY = 226;
@@ -463,21 +428,10 @@ protected:
     if (IsSkipped()) return;
     Prog = std::make_unique<LumorraProgram>("inputdialogs");
     const std::string home = getenv("HOME") ? getenv("HOME") : "/tmp";
-    Prog->Import(RegText({
-        {"Options", {{"ShowHintForToday", "No"}, {"WarnBeforeClosing", "No"}}},
-        {"Windows\\Primary",
-         {{"Caption", "Dialogs"}, {"ShowDateInCaption", "No"}, {"ShowTaskMenu", "No"}, {"AutoArrange", "No"},
-          {"Left", "100"}, {"Top", "100"}, {"Width", "400"}, {"Height", "120"}}},
-        {"Windows\\Primary\\Clock", {{"Create", "Yes"}, {"Visible", "No"}}},
-        {"Windows\\Primary\\Launch Buttons", {{"Count", "1"}}},
-        {"Windows\\Primary\\Launch Buttons\\00",
-         {{"Left", "4"}, {"Top", "4"}, {"Width", "44"}, {"Height", "44"}, {"Command", RegWinPath(home)}}},
-    }));
-    Prog->Start();
-    Window = Prog->WaitWindow("^Dialogs$");
-    ASSERT_NE(Window, 0u) << Prog->Output();
-    ASSERT_TRUE(Prog->EndSplash("Dialogs")) << x::Describe(Prog->Windows());
-    W = x::Geometry(Window);
+    Prog->Import(RegText(FolderButtonWindow::Keys("Dialogs", RegWinPath(home))));
+    FolderButtonWindow window;
+    ASSERT_NO_FATAL_FAILURE(window.Start(*Prog, "Dialogs"));
+    W = window.W;
   }
   // The program's windows shown now that were not in Before.
   std::vector<XId> NewWindows(const std::vector<XId>& Before) const {
@@ -509,13 +463,12 @@ protected:
   }
 
   std::unique_ptr<LumorraProgram> Prog;
-  XId Window = 0;
   XGeometry W;
 };
 
 // The button page's Command and Working Directory fields browse on a double click.
 TEST_F(DesktopInputDialogs, ADoubleClickIntoTheButtonPageFieldsBrowses) {
-  x::MoveMouseSync(W.X + ClientX + 26, W.Y + ClientY + 26);
+  x::MoveMouseSync(W.X + LaunchClientX + 26, W.Y + LaunchClientY + 26);
   x::Key({"space"});
   XId dialog = Prog->WaitWindow("^Launch button properties$", 10000);
   ASSERT_NE(dialog, 0u) << x::Describe(Prog->Windows());
@@ -534,13 +487,9 @@ TEST_F(DesktopInputDialogs, ADoubleClickIntoTheButtonPageFieldsBrowses) {
 // Folder".
 TEST_F(DesktopInputDialogs, ADoubleClickIntoAnEditBrowses) {
   // The window's menu, untitled.
-  std::vector<XId> before = x::SearchClass(".", Prog->Pid());
+  std::vector<XId> before = Prog->AllWindows();
   x::Click(W.X + 200, W.Y + 80, 3);
-  ASSERT_TRUE(WaitFor([&] {
-    for (XId id : x::SearchClass(".", Prog->Pid()))
-      if (std::find(before.begin(), before.end(), id) == before.end() && x::Viewable(id)) return true;
-    return false;
-  }, 5000)) << "no menu";
+  ASSERT_NE(Prog->WaitNewWindow(before, 11, 5000), 0u) << "no menu";
   // From the bottom: Close, Save, Copy Program Files.
   x::Key({"Up", "Up", "Up"});
   x::Screenshot("input-copy-menu");

@@ -5,95 +5,71 @@
 // box ticked, and Delete.EXE removing the directory once the program has ended.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-
-#include <csignal>
+#include <algorithm>
 #include <filesystem>
-#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "Prefix.h"
-#include "TestSupport.h"
+#include "DesktopFixture.h"
 
 using namespace testsupport;
 namespace fs = std::filesystem;
 
 namespace {
 
-ProcessResult Xdo(const std::vector<std::string>& Args) {
-  std::vector<std::string> argv{"/usr/bin/xdotool"};
-  argv.insert(argv.end(), Args.begin(), Args.end());
-  return RunProcess(argv);
-}
-
-std::string WindowOf(int Pid, const std::string& Title) {
-  ProcessResult r = Xdo({"search", "--onlyvisible", "--pid", std::to_string(Pid), "--name", "^" + Title + "$"});
-  std::istringstream in(r.Output);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) return line;
-  return "";
-}
-
-void Screenshot(const std::string& Name) {
-  std::string dir = BuildDir() + "/screenshots";
-  fs::create_directories(dir);
-  ProcessResult r = RunProcess({"/usr/bin/import", "-window", "root", dir + "/" + Name + ".png"});
-  EXPECT_EQ(r.ExitCode, 0) << r.Output;
-}
-
-void Settle(int Ms) {
-  WaitFor([] { return false; }, Ms);
-}
-
-class DesktopInstall : public ::testing::Test {
+class DesktopInstall : public DesktopTest {
 protected:
   void SetUp() override {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
-    Root = MakeTempDir("install");
-    Source = Root + "/media/Lumorra";
-    CopyProgramDir(Source);
-    Prefix = Root + "/prefix";
-    Trace = Root + "/trace.log";
-    EnvVars = {{"LUMORRA_PREFIX", Prefix}, {"LUMORRA_TRACE", Trace}};
-    fs::create_directories(Prefix + "/drive_c/Program Files");
+    DesktopTest::SetUp();
+    if (IsSkipped()) return;
+    // The program's own folder is the medium it installs from.
+    Prog = std::make_unique<LumorraProgram>("install");
+    fs::create_directories(C("Program Files"));
   }
 
-  std::string C(const std::string& Rest) const { return Prefix + "/drive_c/" + Rest; }
+  std::string C(const std::string& Rest) const { return Prog->Prefix() + "/drive_c/" + Rest; }
 
-  std::string Export(const std::string& Key) const {
-    std::string out = Root + "/export-" + std::to_string(++Exports) + ".reg";
-    ProcessResult r = RunProcess({RegeditExe(), "/E", out, Key}, EnvVars);
-    return r.ExitCode == 0 ? ReadFile(out) : "";
-  }
-  void Import(const std::string& Text) const {
-    std::string in = Root + "/import-" + std::to_string(++Exports) + ".reg";
-    WriteFile(in, Text);
-    ProcessResult r = RunProcess({RegeditExe(), "/S", in}, EnvVars);
-    ASSERT_EQ(r.ExitCode, 0) << r.Output;
+  // Waits for the dialog titled Title with the keyboard.
+  void WaitDialog(const std::string& Title) {
+    Dialog = Prog->WaitWindow("^" + Title + "$", 20000);
+    ASSERT_NE(Dialog, 0u) << Prog->Output();
+    ASSERT_TRUE(x::Activate(Dialog)) << x::Describe({x::Active()});
   }
 
-  // Waits for the box whose text holds Part (its line in the trace), then answers it with Keys.
+  // Waits for the box whose text holds Part (its line in the trace after
+  // those answered) and for it to have the keyboard, answers it with Keys and
+  // waits until it has gone.
   bool Answer(const std::string& Part, const std::string& Keys) {
     size_t from = Seen;
     bool shown = WaitFor([&] {
-      std::string t = ReadFile(Trace);
+      std::string t = Prog->Trace();
       size_t at = t.find(Part, from);
       if (at == std::string::npos) return false;
       Seen = at + Part.size();
       return true;
     }, 30000);
     if (!shown) return false;
-    Settle(600);
-    Xdo({"key", "--delay", "80", Keys});
+    // A box takes the keyboard as it opens.
+    XId box = 0;
+    WaitFor([&] {
+      XId a = x::Active();
+      std::vector<XId> mine = Prog->Windows();
+      if (a != Dialog && std::find(mine.begin(), mine.end(), a) != mine.end()) box = a;
+      return box != 0;
+    }, 10000);
+    EXPECT_NE(box, 0u) << "no box with the keyboard: " << x::Describe({x::Active()});
+    if (!box) return false;
+    x::Screenshot("desktop_install_box");
+    x::Key({Keys});
+    EXPECT_TRUE(WaitFor([&] { return !x::Viewable(box); }, 10000)) << "the box stayed";
     return true;
   }
 
-  std::string Root, Source, Prefix, Trace;
-  std::map<std::string, std::string> EnvVars;
+  std::unique_ptr<LumorraProgram> Prog;
+  XId Dialog = 0;
   size_t Seen = 0;
-  mutable int Exports = 0;
 };
 
 const char* const kFolders[] = {"WINDOWS/Start Menu/Programs", "WINDOWS/Start Menu/Programs/StartUp",
@@ -101,31 +77,25 @@ const char* const kFolders[] = {"WINDOWS/Start Menu/Programs", "WINDOWS/Start Me
 
 TEST_F(DesktopInstall, InstallIntoAFreshPrefixThenUninstallEverything) {
   // The program's own boxes in the platform's kind, answered by their keys.
-  Import("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\DravelinQZ\\Options]\r\n\"MB_Special\"=\"No\"\r\n\r\n"
+  Prog->Import("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\DravelinQZ\\Options]\r\n\"MB_Special\"=\"No\"\r\n\r\n"
          "[HKEY_USERS\\someone\\DravelinQZ\\Options]\r\n\"SaveSettings\"=\"Yes\"\r\n\r\n"
          "[HKEY_USERS\\someone\\DravelinQZ_NET\\Options]\r\n\"SaveSettings\"=\"Yes\"\r\n");
   const std::string installed = "Program Files/Lumorra";
-  {
-    Process install({Source + "/Lumorra.EXE", "/Install"}, EnvVars);
-    std::string w;
-    ASSERT_TRUE(WaitFor([&] { return !(w = WindowOf(install.Pid(), "Lumorra Installation")).empty(); }, 20000))
-        << install.Output();
-    Settle(800);
-    Xdo({"windowactivate", "--sync", w});
-    Screenshot("desktop_install_question");
-    Xdo({"key", "Return"});  // Yes: the directory step, the directory field focused
-    Settle(500);
-    Xdo({"key", "ctrl+a"});
-    Xdo({"type", "--delay", "30", "C:\\Program Files\\Lumorra"});
-    Settle(300);
-    Screenshot("desktop_install_directory");
-    Xdo({"key", "Return"});  // OK
-    ASSERT_TRUE(Answer("does not exist.", "Return")) << ReadFile(Trace);         // create it: Yes
-    ASSERT_TRUE(Answer("Files copied successfully.", "Return")) << ReadFile(Trace);
-    ASSERT_TRUE(Answer("Would you like to run it now ?", "alt+n")) << ReadFile(Trace);  // No
-    EXPECT_EQ(install.Wait(20000), 0) << install.Output();
-  }
-  std::string trace = ReadFile(Trace);
+  Prog->Start({"/Install"});
+  ASSERT_NO_FATAL_FAILURE(WaitDialog("Lumorra Installation"));
+  x::Screenshot("desktop_install_question");
+  // Yes: the directory step, the directory field focused; the keys after it
+  // reach the field once the program has taken them in turn.
+  x::Key({"Return"});
+  x::Key({"ctrl+a"});
+  x::Type("C:\\Program Files\\Lumorra");
+  x::Screenshot("desktop_install_directory");
+  x::Key({"Return"});  // OK
+  ASSERT_TRUE(Answer("does not exist.", "Return")) << Prog->Trace();  // create it: Yes
+  ASSERT_TRUE(Answer("Files copied successfully.", "Return")) << Prog->Trace();
+  ASSERT_TRUE(Answer("Would you like to run it now ?", "alt+n")) << Prog->Trace();  // No
+  EXPECT_EQ(Prog->Wait(20000), 0) << Prog->Output();
+  std::string trace = Prog->Trace();
   // The trace writes a line break as \n and doubles backslashes.
   EXPECT_NE(trace.find("The Lumorra has been installed into the directory :-\\nC:\\\\Program Files\\\\Lumorra"),
             std::string::npos)
@@ -153,7 +123,7 @@ TEST_F(DesktopInstall, InstallIntoAFreshPrefixThenUninstallEverything) {
     if (fs::exists(Dir))
       for (const auto& e : fs::directory_iterator(Dir)) {
         std::string text = ReadFile(e.path().string());
-        if (text.find("X-Lumorra-Prefix=" + fs::canonical(Prefix).string()) != std::string::npos) r.push_back(text);
+        if (text.find("X-Lumorra-Prefix=" + fs::canonical(Prog->Prefix()).string()) != std::string::npos) r.push_back(text);
       }
     return r;
   };
@@ -163,29 +133,22 @@ TEST_F(DesktopInstall, InstallIntoAFreshPrefixThenUninstallEverything) {
   EXPECT_EQ(menu.size(), 3u);  // Programs, its StartUp folder, the Start Menu
   for (const std::string& m : menu) EXPECT_NE(m.find("Name=Dravelin Lumorra\n"), std::string::npos) << m;
   const std::string key = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Dravelin Lumorra";
-  std::string entry = Export(key);
+  std::string entry = Prog->Export(key);
   EXPECT_NE(entry.find("\"DisplayName\"=\"Dravelin Lumorra\""), std::string::npos) << entry;
   const std::string want = "\"UninstallString\"=\"\\\"C:\\\\Program Files\\\\Lumorra\\\\Lumorra.EXE\\\" /Uninstall\"";
   EXPECT_NE(entry.find(want), std::string::npos) << entry;
 
   // The uninstall, as the entry starts it, with every box ticked.
-  {
-    Process uninstall({C(installed) + "/Lumorra.EXE", "/Uninstall"}, EnvVars);
-    std::string w;
-    ASSERT_TRUE(WaitFor([&] { return !(w = WindowOf(uninstall.Pid(), "Uninstall")).empty(); }, 20000))
-        << uninstall.Output();
-    Settle(800);
-    Xdo({"windowactivate", "--sync", w});
-    // From Cancel round to the boxes: system data, shortcuts, program files; the
-    // per-user data is ticked already.
-    for (const char* k : {"Tab", "space", "Tab", "space", "Tab", "space"}) Xdo({"key", k});
-    Settle(300);
-    Screenshot("desktop_uninstall_ticked");
-    for (const char* k : {"Tab", "Tab", "Tab", "Return"}) Xdo({"key", k});
-    ASSERT_TRUE(Answer("Are you sure that you want to remove the selected items ?", "Return")) << ReadFile(Trace);
-    EXPECT_EQ(uninstall.Wait(20000), 0) << uninstall.Output();
-  }
-  trace = ReadFile(Trace);
+  Prog->StartExe(C(installed) + "/Lumorra.EXE", {"/Uninstall"});
+  ASSERT_NO_FATAL_FAILURE(WaitDialog("Uninstall"));
+  // From Cancel round to the boxes: system data, shortcuts, program files; the
+  // per-user data is ticked already.
+  x::Key({"Tab", "space", "Tab", "space", "Tab", "space"});
+  x::Screenshot("desktop_uninstall_ticked");
+  x::Key({"Tab", "Tab", "Tab", "Return"});
+  ASSERT_TRUE(Answer("Are you sure that you want to remove the selected items ?", "Return")) << Prog->Trace();
+  EXPECT_EQ(Prog->Wait(20000), 0) << Prog->Output();
+  trace = Prog->Trace();
   EXPECT_EQ(trace.find("Failed"), std::string::npos) << trace;
   EXPECT_EQ(trace.find("Some registry data was not removed."), std::string::npos) << trace;
   // Delete.EXE waits for the program, then the directory goes.
@@ -196,15 +159,15 @@ TEST_F(DesktopInstall, InstallIntoAFreshPrefixThenUninstallEverything) {
   }
   EXPECT_TRUE(ours(autostart).empty());
   EXPECT_TRUE(ours(apps).empty());
-  EXPECT_EQ(Export(key), "");
-  EXPECT_EQ(Export("HKEY_CURRENT_USER\\DravelinQZ"), "");
-  EXPECT_EQ(Export("HKEY_USERS\\someone\\DravelinQZ"), "");
-  EXPECT_NE(Export("HKEY_USERS\\someone\\DravelinQZ_NET"), "");
+  EXPECT_EQ(Prog->Export(key), "");
+  EXPECT_EQ(Prog->Export("HKEY_CURRENT_USER\\DravelinQZ"), "");
+  EXPECT_EQ(Prog->Export("HKEY_USERS\\someone\\DravelinQZ"), "");
+  EXPECT_NE(Prog->Export("HKEY_USERS\\someone\\DravelinQZ_NET"), "");
   // The copy of the removal program goes at the next start after a new boot.
   ASSERT_TRUE(FileExists(C("WINDOWS/TEMP/Delete.exe")));
   EXPECT_NE(ReadFile(C("WINDOWS/WinInit.Ini")).find("NUL=C:\\WINDOWS\\TEMP\\Delete.exe"), std::string::npos);
-  WriteFile(Prefix + "/boot_id", "an earlier boot\n");
-  Export(key);
+  WriteFile(Prog->Prefix() + "/boot_id", "an earlier boot\n");
+  Prog->Export(key);
   EXPECT_FALSE(FileExists(C("WINDOWS/TEMP/Delete.exe")));
   EXPECT_FALSE(FileExists(C("WINDOWS/WinInit.Ini")));
 }

@@ -15,9 +15,6 @@ using namespace testsupport;
 
 namespace {
 
-// The window's client area from its corner: the program draws its own frame
-// and caption.
-constexpr int ClientX = 4, ClientY = 22;
 // On the button page, from the dialog window's corner: the hot key field,
 // the "Launch" box beside it, and Done.
 constexpr int HotKeyX = 248, HotKeyY = 281;
@@ -66,8 +63,8 @@ protected:
   // The screen's rectangle of the button at Left.
   XGeometry Button(int Left) const {
     XGeometry g;
-    g.X = Corner.X + ClientX + Left;
-    g.Y = Corner.Y + ClientY;
+    g.X = Corner.X + LaunchClientX + Left;
+    g.Y = Corner.Y + LaunchClientY;
     g.W = 40;
     g.H = 36;
     g.Valid = true;

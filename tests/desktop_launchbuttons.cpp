@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The window's client area from its corner: the program draws its own frame.
-constexpr int ClientX = 4, ClientY = 22;
 
 // Its arguments into $FAKE_OUT/<name>, then it waits to be ended, as an
 // application with a window would.
@@ -129,7 +127,7 @@ TEST_F(DesktopLaunchButtons, ClicksStartTheTargets) {
   ASSERT_TRUE(Prog->EndSplash(primary)) << x::Describe(Prog->Windows());
   XGeometry w = x::Geometry(Prog->Windows("^" + primary + "$").front());
   x::Screenshot("desktop-launchbuttons-start");
-  auto click = [&](int I) { x::Click(w.X + ClientX + 4 + I * (width + 6) + width / 2, w.Y + ClientY + 4 + 18); };
+  auto click = [&](int I) { x::Click(w.X + LaunchClientX + 4 + I * (width + 6) + width / 2, w.Y + LaunchClientY + 4 + 18); };
 
   click(0);
   ASSERT_TRUE(Prog->WaitTrace("Process: \"/usr/bin/xterm\" \"-T\" \"LumorraButtonTest\"", 1, 5000)) << Prog->Trace();

@@ -1,106 +1,29 @@
-// A launch window on a real X display with a window manager, driven by the
-// mouse and the keyboard through the server (xdotool): a button Ctrl-dragged
-// on the grid and Ctrl-resized by its edge, a rubber band that selects three
-// buttons and the drag that moves them, the right click on the background;
-// the registry afterwards, read by REGEDIT.EXE. Then a change of the display
-// (through the stand-in's test seam) and a change of the system time.
-// Screenshots of the series go to build/screenshots.
+// A launch window of the program started as the user starts it, on a real X
+// display with a window manager, driven by the mouse and the keyboard through
+// the server (xdotool): a button Ctrl-dragged on the grid and Ctrl-resized by
+// its edge, a rubber band that selects three buttons and the drag that moves
+// them, the right click on the background; the places as the program saves
+// them, read by REGEDIT.EXE. Then the primary window's hot key. Screenshots
+// of the series go to build/screenshots.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QMenu>
-#include <QTimer>
+#include <QImage>
 
-#include <cstdlib>
+#include <csignal>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "AlarmClock.h"
-#include "Forms.h"
-#include "Initialise.h"
-#include "LaunchButton.h"
-#include "LaunchWindow.h"
-#include "LauncherFixture.h"
-#include "MessageBoxes.h"
-#include "Options.h"
-#include "Prefix.h"
-#include "QelLibrary.h"
-#include "Registry.h"
-#include "SysUtils.h"
-#include "TestSupport.h"
-#include "WinDesktop.h"
-#include "WinUser.h"
-#include "_Popups.h"
+#include "DesktopFixture.h"
 
 using namespace testsupport;
 
 namespace {
 
-const char* const Base = "\\DesktopLaunchMouseTest";
-
-void Xdotool(const std::vector<std::string>& Args) {
-  std::vector<std::string> argv{"/usr/bin/xdotool"};
-  argv.insert(argv.end(), Args.begin(), Args.end());
-  auto r = RunProcess(argv);
-  ASSERT_EQ(r.ExitCode, 0) << r.Output;
-}
-
-void Settle(int Ms = 200) {
-  WaitFor([] { return false; }, Ms);
-}
-
-void MoveTo(TPoint P) {
-  Xdotool({"mousemove", std::to_string(P.x), std::to_string(P.y)});
-  Settle(60);
-}
-
-// The pointer goes from From by (DX, DY) in steps with the left button held
-// (and Ctrl, when asked); Before runs before the release.
-void DragBy(TPoint From, int DX, int DY, bool Ctrl, const std::function<void()>& Before = {}) {
-  MoveTo(From);
-  if (Ctrl) Xdotool({"keydown", "ctrl"});
-  Settle(100);
-  Xdotool({"mousedown", "1"});
-  Settle(100);
-  for (int i = 1; i <= 8; ++i) MoveTo(Point(From.x + DX * i / 8, From.y + DY * i / 8));
-  Settle(100);
-  if (Before) Before();
-  Xdotool({"mouseup", "1"});
-  Settle(100);
-  if (Ctrl) Xdotool({"keyup", "ctrl"});
-  Settle(150);
-}
-
-void Screenshot(const std::string& Name) {
-  std::string dir = BuildDir() + "/screenshots";
-  RunProcess({"/bin/mkdir", "-p", dir});
-  auto r = RunProcess({"/usr/bin/import", "-window", "root", dir + "/" + Name + ".png"});
-  EXPECT_EQ(r.ExitCode, 0) << r.Output;
-}
-
-// Runs Inside once a popup menu is open (from inside its own loop).
-class PopupWatch {
-public:
-  explicit PopupWatch(std::function<void(QMenu*)> Inside) : FInside(std::move(Inside)) {
-    FTimer.setInterval(50);
-    QObject::connect(&FTimer, &QTimer::timeout, [this] {
-      auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!m || !m->isVisible()) return;
-      FTimer.stop();
-      Seen = true;
-      FInside(m);
-    });
-    FTimer.start();
-  }
-  bool Seen = false;
-
-private:
-  std::function<void(QMenu*)> FInside;
-  QTimer FTimer;
-};
+const std::string Base = "HKEY_CURRENT_USER\\DravelinQZ\\";
+constexpr int HotKeyF12 = 123;
 
 // The sections of an export below a key, by their path: name -> value.
 std::map<std::string, std::map<std::string, std::string>> Sections(const std::string& Text) {
@@ -124,228 +47,210 @@ std::map<std::string, std::map<std::string, std::string>> Sections(const std::st
   return r;
 }
 
-class DesktopLaunchMouse : public ::testing::Test {
+class DesktopLaunchMouse : public DesktopTest {
 protected:
   void SetUp() override {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
-    ASSERT_TRUE(KeysHeldDown().empty());
-    static int argc = 1;
-    static char name[] = "desktop_launchwindow_mouse";
-    static char* argv[] = {name, nullptr};
-    InitApplication(argc, argv);
-    Started = true;
-    TForm* main = nullptr;
-    Application->CreateForm(main);
-    ResetRegistryLocationForTest();
-    RegistryBaseKey = Base;
-    TRegistry raw;
-    raw.DeleteKey(Base);
-    InitLibrary();
-    CreateOptions();
-    Options->data.LW_Granularity = 8;
-    Options->data.LB_HighlightButtons = true;
-    Options->data.LW_MoveSmallWindows = false;
-    SetMessageBoxResponderForTest([](const std::string&, const std::string&, UINT) { return IDOK; });
-    Application->CreateForm(fmPopups);
-    OpenLaunchWindows();
-    ASSERT_NE(PrimaryWindow, nullptr);
-    // The splash ends at once, with its first-run boxes answered.
-    fmPopups->FormClick(fmPopups);
-    if (fmPopups->DisplayTimer) fmPopups->DisplayTimerTimer(fmPopups->DisplayTimer);
+    DesktopTest::SetUp();
+    if (IsSkipped()) return;
+    Prog = std::make_unique<LumorraProgram>("launchmouse");
   }
   void TearDown() override {
-    if (!Started) return;
     // Whatever failed, nothing stays held down in the shared server.
-    RunProcess({"/usr/bin/xdotool", "keyup", "ctrl", "mouseup", "1"});
-    SetDisplayForTest(nullptr, nullptr, 0);
-    SetNowForTest(0);
-    SetMessageBoxResponderForTest(nullptr);
-    testsupport::EndLauncherInProcess();
+    x::Tool("/usr/bin/xdotool", {"keyup", "ctrl", "mouseup", "1"});
+    DesktopTest::TearDown();
   }
-  TLaunchButton* Button(TLaunchWindow* W, const std::string& Name, int Left, int Top) {
-    W->NewButtonPos = Point(Left, Top);
-    TLaunchButton* b = NewButton(W);
-    const std::string file = std::string(getenv("HOME")) + "/" + Name + ".txt";
-    WriteFile(file, Name);
-    b->SetCommand(LinuxToWin(file));
-    b->SetCaption(Name);
-    b->SetBounds(Left, Top, 40, 40);
-    b->Show();
-    return b;
+  // The options of these tests and the primary window, captioned Caption, at
+  // (Left, Top), Width x Height, no clock, date or task menu bar.
+  std::vector<RegValues> Keys(const std::string& Caption, int Left, int Top, int Width, int Height) {
+    return {
+        {"Options",
+         {{"ShowHintForToday", "No"}, {"WarnBeforeClosing", "No"}, {"LW_Granularity", "8"},
+          {"LB_HighlightButtons", "Yes"}, {"LW_MoveSmallWindows", "No"}, {"LB_DefaultHeight", "40"}}},
+        {"Windows\\Primary",
+         {{"Caption", Caption}, {"ShowDateInCaption", "No"}, {"ShowTaskMenu", "No"}, {"AutoArrange", "No"},
+          {"AutoSnapToEdge", "No"}, {"Left", std::to_string(Left)}, {"Top", std::to_string(Top)},
+          {"Width", std::to_string(Width)}, {"Height", std::to_string(Height)}, {"HotKey", std::to_string(HotKeyF12)}}},
+        {"Windows\\Primary\\Clock", {{"Create", "Yes"}, {"Visible", "No"}}},
+    };
   }
-  // The screen point of a client point of W.
-  static TPoint On(TLaunchWindow* W, int X, int Y) { return W->ClientToScreen(Point(X, Y)); }
-  bool Started = false;
+  void StartWindow(const std::string& Caption) {
+    Prog->Start();
+    Window = Prog->WaitWindow("^" + Caption + "$");
+    ASSERT_NE(Window, 0u) << Prog->Output();
+    ASSERT_TRUE(Prog->EndSplash(Caption)) << x::Describe(Prog->Windows());
+    W = x::Geometry(Window);
+  }
+  // A client point of the window on the screen.
+  std::pair<int, int> On(int X, int Y) const { return {W.X + LaunchClientX + X, W.Y + LaunchClientY + Y}; }
+  // The pointer from a client point by (DX, DY) in steps with the left button
+  // held (and Ctrl, when asked); Before runs before the release.
+  void DragBy(int X, int Y, int DX, int DY, bool Ctrl, const std::function<void()>& Before = {}) {
+    auto [sx, sy] = On(X, Y);
+    x::MoveMouseSync(sx, sy);
+    if (Ctrl) x::Xdotool({"keydown", "ctrl"});
+    x::MouseDown();
+    for (int i = 1; i <= 8; ++i) x::MoveMouseSync(sx + DX * i / 8, sy + DY * i / 8);
+    if (Before) Before();
+    x::MouseUp();
+    if (Ctrl) x::Xdotool({"keyup", "ctrl"});
+  }
+  // A right click on the window's background at a client point: its menu.
+  XId WindowMenu(int X, int Y) {
+    std::vector<XId> before = Prog->AllWindows();
+    auto [sx, sy] = On(X, Y);
+    x::Click(sx, sy, 3);
+    return Prog->WaitNewWindow(before, 11, 5000);
+  }
+  // The buttons as the window's menu's "Save Options & Window Settings"
+  // stores them: caption -> "Left,Top,Width,Height".
+  std::map<std::string, std::string> Saved() {
+    std::map<std::string, std::string> places;
+    for (auto& [path, v] : Sections(Prog->Export(Base + "Windows\\Primary\\Launch Buttons")))
+      if (v.count("Caption")) places[v["Caption"]] = v["Left"] + "," + v["Top"] + "," + v["Width"] + "," + v["Height"];
+    return places;
+  }
+  // Saves from the window's menu (second from its bottom), opened on the
+  // background, then waits until the stored places are as Want says (those
+  // it names; a place ending in "," names only the corner).
+  bool SaveAndWait(const std::map<std::string, std::string>& Want, std::map<std::string, std::string>& Got) {
+    XId menu = WindowMenu(300, 60);
+    EXPECT_NE(menu, 0u) << "no menu";
+    if (!menu) return false;
+    x::Key({"Up", "Up", "Return"});
+    EXPECT_TRUE(WaitFor([&] { return !x::Viewable(menu); }, 5000));
+    return WaitFor([&] {
+      Got = Saved();
+      for (const auto& [caption, place] : Want)
+        if (place.back() == ',' ? Got[caption].rfind(place, 0) != 0 : Got[caption] != place) return false;
+      return true;
+    }, 5000);
+  }
+  static std::string Describe(const std::map<std::string, std::string>& Places) {
+    std::string s;
+    for (const auto& [caption, place] : Places) s += caption + " " + place + "\n";
+    return s;
+  }
+  // A button is drawn selected: its body grey around the icon.
+  bool SelectedAt(const QImage& Shot, const std::string& Place) {
+    int l = 0, t = 0, w = 0, h = 0;
+    std::sscanf(Place.c_str(), "%d,%d,%d,%d", &l, &t, &w, &h);
+    auto [sx, sy] = On(l, t);
+    XGeometry g{sx + 2, sy + 2, w - 4, h - 4, true};
+    return x::CountColour(Shot, g, 0x808080) > g.W * g.H / 5;
+  }
+
+  std::unique_ptr<LumorraProgram> Prog;
+  XId Window = 0;
+  XGeometry W;
 };
 
 TEST_F(DesktopLaunchMouse, MoveResizeSelectDragAndTheWindowsMenu) {
-  delete PrimaryWindow->Clock;
-  TLaunchWindow* W = NewLaunchWindow();
-  W->AutoSnapToEdge = false;
-  W->AutoArrange = false;
-  W->SetBounds(200, 160, 480, 260);
-  TLaunchButton* a = Button(W, "alpha", 8, 8);
-  TLaunchButton* b = Button(W, "beta", 56, 8);
-  TLaunchButton* c = Button(W, "gamma", 104, 8);
-  TLaunchButton* d = Button(W, "delta", 8, 104);
-  ShowLaunchWindow(W);
-  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == W->Handle(); }, 5000));
-  Settle(400);
-  Screenshot("launchmouse_1_start");
+  std::vector<RegValues> keys = Keys("Mouse", 200, 160, 480, 260);
+  const std::vector<std::pair<std::string, std::pair<int, int>>> buttons = {
+      {"alpha", {8, 8}}, {"beta", {56, 8}}, {"gamma", {104, 8}}, {"delta", {8, 104}}};
+  keys.push_back({"Windows\\Primary\\Launch Buttons", {{"Count", std::to_string(buttons.size())}}});
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const auto& [name, at] = buttons[i];
+    const std::string file = Prog->Root() + "/" + name + ".txt";
+    WriteFile(file, name);
+    keys.push_back({"Windows\\Primary\\Launch Buttons\\0" + std::to_string(i),
+                    {{"Left", std::to_string(at.first)}, {"Top", std::to_string(at.second)}, {"Width", "40"},
+                     {"Height", "40"}, {"Command", RegWinPath(file)}, {"Caption", name}}});
+  }
+  Prog->Import(RegText(keys));
+  ASSERT_NO_FATAL_FAILURE(StartWindow("Mouse"));
+  x::Screenshot("launchmouse_1_start");
+  std::map<std::string, std::string> got;
 
   // Ctrl-drag from inside delta, 37 right and 21 down: on the grid of 8.
-  DragBy(On(W, d->Left() + 20, d->Top() + 20), 37, 21, true);
-  EXPECT_EQ(d->Left(), 40);
-  EXPECT_EQ(d->Top(), 120);
-  EXPECT_EQ(d->Width(), 40);
+  DragBy(8 + 20, 104 + 20, 37, 21, true);
+  EXPECT_TRUE(SaveAndWait({{"delta", "40,120,40,40"}}, got)) << Describe(got);
   // Ctrl-drag of its right edge, 27 to the right: three grid steps wider.
-  DragBy(On(W, d->Left() + d->Width() - 2, d->Top() + 20), 27, 0, true);
-  EXPECT_EQ(d->Left(), 40);
-  EXPECT_EQ(d->Width(), 64);
-  EXPECT_EQ(d->Height(), 40);
-  Screenshot("launchmouse_2_moved_resized");
+  DragBy(40 + 40 - 2, 120 + 20, 27, 0, true);
+  EXPECT_TRUE(SaveAndWait({{"delta", "40,120,64,40"}}, got)) << Describe(got);
+  x::Screenshot("launchmouse_2_moved_resized");
 
   // A band from the background below gamma up to the top left corner catches
-  // alpha, beta and gamma; the selection's menu drags them.
-  std::string menuItem;
-  PopupWatch dragMenu([&](QMenu* M) {
-    Settle(200);
-    Screenshot("launchmouse_4_band_menu");
-    QAction* first = nullptr;
-    for (QAction* act : M->actions())
-      if (!act->isSeparator() && act->isVisible()) {
-        first = act;
-        break;
-      }
-    if (!first) {
-      M->close();
-      return;
-    }
-    menuItem = first->text().toStdString();
-    QPoint p = M->mapToGlobal(M->actionGeometry(first).center());
-    RunProcess({"/usr/bin/xdotool", "mousemove", std::to_string(p.x()), std::to_string(p.y()), "click", "1"});
-  });
-  DragBy(On(W, 160, 70), -156, -66, false, [] { Screenshot("launchmouse_3_band"); });
-  ASSERT_TRUE(WaitFor([&] { return dragMenu.Seen; }, 3000));
-  Settle(300);
-  Screenshot("launchmouse_5_selected");
-  EXPECT_NE(menuItem.find("Drag these buttons"), std::string::npos) << menuItem;
-  for (TLaunchButton* s : {a, b, c}) EXPECT_TRUE(s->Selected()) << s->Caption();
-  EXPECT_FALSE(d->Selected());
+  // alpha, beta and gamma; the first item of the selection's menu drags them.
+  std::vector<XId> before = Prog->AllWindows();
+  DragBy(160, 70, -156, -66, false, [] { x::Screenshot("launchmouse_3_band"); });
+  XId menu = Prog->WaitNewWindow(before, 11, 5000);
+  ASSERT_NE(menu, 0u) << "no menu after the band";
+  x::Screenshot("launchmouse_4_band_menu");
+  x::Key({"Down", "Return"});
+  ASSERT_TRUE(WaitFor([&] { return !x::Viewable(menu); }, 5000));
+  QImage shot;
+  EXPECT_TRUE(WaitFor([&] {
+    shot = x::Screenshot("launchmouse_5_selected");
+    return SelectedAt(shot, "8,8,40,40") && SelectedAt(shot, "56,8,40,40") && SelectedAt(shot, "104,8,40,40");
+  }, 5000)) << "alpha, beta and gamma are not drawn selected (build/screenshots/launchmouse_5_selected.png)";
+  EXPECT_FALSE(SelectedAt(shot, "40,120,64,40"));
   // Dragged by beta 50 right and 30 down: all three move by the same whole steps.
-  DragBy(On(W, b->Left() + 20, b->Top() + 20), 50, 30, false);
-  Screenshot("launchmouse_6_selection_dragged");
-  const int dx = a->Left() - 8, dy = a->Top() - 8;
-  EXPECT_GT(dx, 0);
-  EXPECT_GT(dy, 0);
+  DragBy(56 + 20, 8 + 20, 50, 30, false);
+  x::Screenshot("launchmouse_6_selection_dragged");
+  // Away from the buttons, so that none is hot.
+  auto [fx, fy] = On(300, 60);
+  x::MoveMouseSync(fx, fy);
+  EXPECT_TRUE(SaveAndWait({{"delta", "40,120,64,40"}}, got)) << Describe(got);
+  int al = 0, at = 0;
+  std::sscanf(got["alpha"].c_str(), "%d,%d", &al, &at);
+  const int dx = al - 8, dy = at - 8;
+  EXPECT_GT(dx, 0) << Describe(got);
+  EXPECT_GT(dy, 0) << Describe(got);
   EXPECT_EQ(dx % 8, 0);
   EXPECT_EQ(dy % 8, 0);
-  EXPECT_EQ(b->Left(), 56 + dx);
-  EXPECT_EQ(c->Left(), 104 + dx);
-  for (TLaunchButton* s : {b, c}) EXPECT_EQ(s->Top(), 8 + dy) << s->Caption();
-  for (TLaunchButton* s : {a, b, c}) EXPECT_FALSE(s->Selected()) << s->Caption();
-  EXPECT_EQ(d->Left(), 40);
-
-  // A right click on the background: the window's menu.
-  PopupWatch windowMenu([&](QMenu*) {
-    Settle(200);
-    Screenshot("launchmouse_7_window_menu");
-    RunProcess({"/usr/bin/xdotool", "key", "Escape"});
-  });
-  MoveTo(On(W, 400, 200));
-  Xdotool({"click", "3"});
-  ASSERT_TRUE(WaitFor([&] { return windowMenu.Seen; }, 3000));
-  Settle(300);
-  EXPECT_EQ(W->NewButtonPos.x, 400);
-  EXPECT_EQ(W->NewButtonPos.y, 200);
-
-  // Saved, the registry holds the new places (read by REGEDIT.EXE, another process).
-  SaveWindow(W, true);
-  const std::string file = MakeTempDir("export") + "/windows.reg";
-  ProcessResult r = RunProcess({RegeditExe(), "/E", file, std::string("HKEY_CURRENT_USER") + Base + "\\Windows"});
-  ASSERT_EQ(r.ExitCode, 0) << r.Output;
-  std::map<std::string, std::map<std::string, std::string>> saved;
-  for (auto& [path, values] : Sections(ReadFile(file)))
-    if (path.find("\\" + W->Name() + "\\Launch Buttons\\") != std::string::npos) saved[values["Caption"]] = values;
-  ASSERT_EQ(saved.size(), 4u) << ReadFile(file);
-  auto place = [&](TLaunchButton* B) {
-    auto& v = saved[B->Caption()];
-    return v["Left"] + "," + v["Top"] + "," + v["Width"] + "," + v["Height"];
-  };
-  EXPECT_EQ(place(d), "40,120,64,40");
-  EXPECT_EQ(place(a), std::to_string(8 + dx) + "," + std::to_string(8 + dy) + ",40,40");
-  EXPECT_EQ(place(c), std::to_string(104 + dx) + "," + std::to_string(8 + dy) + ",40,40");
-  ASSERT_TRUE(KeysHeldDown().empty());
-}
-
-// The display grows and shrinks: the windows docked on its right and bottom
-// edges go with them. Then the clock is set a day on: the primary window's
-// caption shows the new date.
-TEST_F(DesktopLaunchMouse, DisplayAndTimeChanges) {
-  Options->data.LW_OneVisibleWindow = false;
-  TRect wa;
-  GetWorkArea(wa);
-  TLaunchWindow* right = NewLaunchWindow();
-  right->SetBounds(wa.right - 130, 200, 120, 300);
-  TLaunchWindow* bottom = NewLaunchWindow();
-  bottom->SetBounds(300, wa.bottom - 90, 400, 80);
-  for (TLaunchWindow* w : {right, bottom}) ShowLaunchWindow(w);
-  ASSERT_TRUE(WaitFor([&] { return right->Right() == wa.right && bottom->Bottom() == wa.bottom; }, 3000))
-      << right->Right() << " " << bottom->Bottom();
-  Settle(300);
-  Screenshot("launchmouse_8_docked");
-
-  // The smaller display: the two keep to its right and bottom edges.
-  const RECT small{0, 0, wa.right - 200, wa.bottom - 150};
-  SetDisplayForTest(&small, &small, 24);
-  Settle(500);
-  EXPECT_EQ(right->Right(), small.right);
-  EXPECT_EQ(bottom->Bottom(), small.bottom);
-  EXPECT_EQ(DockedEdge(right), 4);
-  EXPECT_EQ(DockedEdge(bottom), 2);
-  EXPECT_EQ(right->Remnant->BoundsRect().right, small.right);
-  Screenshot("launchmouse_9_smaller_display");
-  SetDisplayForTest(nullptr, nullptr, 0);
-  Settle(500);
-  EXPECT_EQ(right->Right(), wa.right);
-  EXPECT_EQ(bottom->Bottom(), wa.bottom);
-
-  TLaunchWindow* P = PrimaryWindow;
-  ASSERT_NE(P->Clock, nullptr);
-  P->SetShowDateInCaption(true);
-  SetNowForTest(EncodeDate(2026, 12, 14) + EncodeTime(10, 30, 0, 0));
-  P->UpdateCaption();
-  ShowLaunchWindow(P);
-  Settle(300);
-  const std::string before = P->Caption();
-  SetNowForTest(EncodeDate(2026, 12, 15) + EncodeTime(10, 31, 0, 0));
-  SimulateTimeChangeForTest();
-  ASSERT_TRUE(WaitFor([&] { return P->Caption() != before; }, 3000)) << before;
-  std::string style, expected;
-  P->Clock->GetDateFormat(style);
-  FormatToday(style, expected);
-  EXPECT_NE(P->Caption().find(expected), std::string::npos) << P->Caption() << " / " << expected;
-  // The window system has the new caption too.
+  auto place = [](int L, int T) { return std::to_string(L) + "," + std::to_string(T) + ",40,40"; };
+  EXPECT_EQ(got["alpha"], place(8 + dx, 8 + dy));
+  EXPECT_EQ(got["beta"], place(56 + dx, 8 + dy));
+  EXPECT_EQ(got["gamma"], place(104 + dx, 8 + dy));
+  // The selection has gone with the drag.
   EXPECT_TRUE(WaitFor([&] {
-    return !RunProcess({"/usr/bin/xdotool", "search", "--name", expected}).Output.empty();
-  }, 3000));
-  Screenshot("launchmouse_10_new_date");
+    shot = x::Screenshot("launchmouse_7_unselected");
+    for (const char* b : {"alpha", "beta", "gamma"})
+      if (SelectedAt(shot, got[b])) return false;
+    return true;
+  }, 5000)) << "a button is still drawn selected (build/screenshots/launchmouse_7_unselected.png)";
+
+  // A right click on the background: the window's menu, whose "New Launch
+  // Button ..." (eighth from its bottom) puts the button where the click was.
+  ASSERT_NE(WindowMenu(320, 120), 0u) << "no window menu";
+  x::Screenshot("launchmouse_8_window_menu");
+  x::Key({"Up", "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Return"});
+  XId dialog = Prog->WaitWindow("^Launch button properties$", 10000);
+  ASSERT_NE(dialog, 0u) << x::Describe(Prog->Windows());
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == dialog; }, 5000)) << x::Describe({x::Active()});
+  // Its Command field, a file, and Done.
+  XGeometry d = x::Geometry(dialog);
+  x::Click(d.X + 200, d.Y + 154);
+  const std::string file = Prog->Root() + "/epsilon.txt";
+  WriteFile(file, "epsilon");
+  x::Type(RegWinPath(file));
+  x::Screenshot("launchmouse_9_new_button");
+  x::Key({"alt+d"});
+  ASSERT_TRUE(Prog->WaitGone("^Launch button properties$", 5000));
+  x::Screenshot("launchmouse_10_new_button_made");
+  EXPECT_TRUE(SaveAndWait({{"epsilon", "320,120,"}}, got)) << Describe(got);
+  EXPECT_EQ(got.size(), 5u) << Describe(got);
+  ASSERT_TRUE(KeysHeldDown().empty());
 }
 
 // F12, the primary window's hot key, typed through the server: the active
 // window hides, and comes back active at the second press.
 TEST_F(DesktopLaunchMouse, ThePrimaryWindowsHotKey) {
-  TLaunchWindow* P = PrimaryWindow;
-  delete P->Clock;
-  ShowLaunchWindow(P);
-  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == P->Handle(); }, 5000));
-  Settle(300);
-  Xdotool({"key", "F12"});
-  EXPECT_TRUE(WaitFor([&] { return !P->Visible(); }, 3000));
-  Settle(300);
-  Screenshot("launchmouse_11_hot_key_hidden");
-  Xdotool({"key", "F12"});
-  EXPECT_TRUE(WaitFor([&] { return P->Visible() && GetForegroundWindow() == P->Handle(); }, 3000));
+  // A button, so that no first-run box comes up as the splash ends.
+  std::vector<RegValues> keys = Keys("Hot key", 100, 100, 300, 120);
+  keys.push_back({"Windows\\Primary\\Launch Buttons", {{"Count", "1"}}});
+  keys.push_back({"Windows\\Primary\\Launch Buttons\\00",
+                  {{"Left", "4"}, {"Top", "4"}, {"Width", "40"}, {"Height", "36"}, {"Command", "\\NOTEPAD.EXE"}}});
+  Prog->Import(RegText(keys));
+  ASSERT_NO_FATAL_FAILURE(StartWindow("Hot key"));
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == Window; }, 5000)) << x::Describe({x::Active()});
+  x::Key({"F12"});
+  EXPECT_TRUE(WaitFor([&] { return !x::Viewable(Window); }, 5000)) << "F12 did not hide the window";
+  x::Screenshot("launchmouse_11_hot_key_hidden");
+  x::Key({"F12"});
+  EXPECT_TRUE(WaitFor([&] { return x::Viewable(Window) && x::Active() == Window; }, 5000))
+      << "F12 did not bring the window back active: " << x::Describe({x::Active()}) << Prog->Trace();
   ASSERT_TRUE(KeysHeldDown().empty());
 }
 

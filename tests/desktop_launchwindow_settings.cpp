@@ -63,16 +63,6 @@ protected:
     EXPECT_TRUE(Prog->EndSplash("Main")) << x::Describe(Prog->Windows());
     return w;
   }
-  // The program's window that was not there in Before, once it is mapped.
-  XId NewWindow(const std::vector<XId>& Before) {
-    XId menu = 0;
-    WaitFor([&] {
-      for (XId id : x::SearchClass(".", Prog->Pid()))
-        if (std::find(Before.begin(), Before.end(), id) == Before.end()) menu = id;
-      return menu != 0 && x::Geometry(menu).H > 10;
-    }, 10000);
-    return menu;
-  }
   // The window's page once it is the active window (0 when it did not come);
   // another window of that title may be there unmapped or below it.
   XId ActivePage() {
@@ -94,10 +84,10 @@ TEST_F(DesktopWindowSettings, NewWindowIsNamedOnItsPageBeforeItsFirstSave) {
   XId main = StartMain();
   ASSERT_NE(main, 0u);
   XGeometry w = x::Geometry(main);
-  std::vector<XId> before = x::SearchClass(".", Prog->Pid());
+  std::vector<XId> before = Prog->AllWindows();
   x::Click(w.X + 200, w.Y + 80, 3);
-  XId menu = NewWindow(before);
-  ASSERT_NE(menu, 0u) << x::Describe(x::SearchClass(".", Prog->Pid()));
+  XId menu = Prog->WaitNewWindow(before);
+  ASSERT_NE(menu, 0u) << x::Describe(Prog->AllWindows());
   // From the bottom: Close, Save, Copy Program Files, Minimise Windows Heap,
   // Reset Icon Cache, Display Properties, then the Window sub-menu.
   x::Key({"Up", "Up", "Up", "Up", "Up", "Up", "Up", "Right"});
@@ -140,9 +130,9 @@ TEST_F(DesktopWindowSettings, AnEarlierHotKeyGoesBackToTheOtherPrograms) {
   ASSERT_NE(main, 0u);
   EXPECT_EQ(tryF12(), "refused");
   XGeometry w = x::Geometry(main);
-  std::vector<XId> before = x::SearchClass(".", Prog->Pid());
+  std::vector<XId> before = Prog->AllWindows();
   x::Click(w.X + 100, w.Y + 80, 3);
-  ASSERT_NE(NewWindow(before), 0u);
+  ASSERT_NE(Prog->WaitNewWindow(before), 0u);
   x::Key({"Down"});
   x::Key({"Return"});
   XId page = ActivePage();
@@ -192,10 +182,10 @@ TEST_F(DesktopWindowSettings, HelpInAButtonsMenuByTheMenusName) {
   XId main = StartMain();
   ASSERT_NE(main, 0u);
   XGeometry w = x::Geometry(main);
-  std::vector<XId> before = x::SearchClass(".", Prog->Pid());
+  std::vector<XId> before = Prog->AllWindows();
   x::Click(w.X + 4 + 200 + 20, w.Y + 23 + 4 + 18, 3);
-  XId menu = NewWindow(before);
-  ASSERT_NE(menu, 0u) << x::Describe(x::SearchClass(".", Prog->Pid()));
+  XId menu = Prog->WaitNewWindow(before);
+  ASSERT_NE(menu, 0u) << x::Describe(Prog->AllWindows());
   x::Key({"Down"});
   x::Key({"F1"});
   EXPECT_TRUE(Prog->WaitTrace("Topic ppLaunchButton", 1, 10000)) << Prog->Trace();
@@ -211,10 +201,10 @@ TEST_F(DesktopWindowSettings, ADropOnAVirtualFoldersMenuIsRefusedInWords) {
   XId main = StartMain();
   ASSERT_NE(main, 0u);
   XGeometry w = x::Geometry(main);
-  std::vector<XId> before = x::SearchClass(".", Prog->Pid());
+  std::vector<XId> before = Prog->AllWindows();
   x::Click(w.X + 4 + 200 + 20, w.Y + 23 + 4 + 18);
-  XId frame = NewWindow(before);
-  ASSERT_NE(frame, 0u) << x::Describe(x::SearchClass(".", Prog->Pid()));
+  XId frame = Prog->WaitNewWindow(before);
+  ASSERT_NE(frame, 0u) << x::Describe(Prog->AllWindows());
   XGeometry f = x::Geometry(frame);
   std::string file = Prog->Root() + "/Dropped.txt";
   WriteFile(file, "text");

@@ -46,41 +46,20 @@ protected:
     WriteFile(Dl + "/a", "a");
     for (const char* o : kOdd) WriteFile(Dl + "/" + o, std::string("odd ") + o);
     for (const char* v : {"/victim", "/dl/victim", "/dl/sub/victim", "/dl/a"}) Victims[Root + v] = ReadFile(Root + v);
-    using testsupport::RegText;
-    Prog->Import(RegText({
-        {"Options", {{"ShowHintForToday", "No"}}},
-        {"File Menus", {{"EnableDeleteKey", "Yes"}}},
-        {"Windows\\Primary",
-         {{"Caption", "Linux names"}, {"ShowDateInCaption", "No"}, {"ShowTaskMenu", "No"}, {"AutoArrange", "No"},
-          {"Left", "100"}, {"Top", "100"}, {"Width", "600"}, {"Height", "120"}}},
-        {"Windows\\Primary\\Clock", {{"Create", "Yes"}, {"Visible", "No"}}},
-        {"Windows\\Primary\\Launch Buttons", {{"Count", "1"}}},
-        {"Windows\\Primary\\Launch Buttons\\00",
-         {{"Left", "4"}, {"Top", "4"}, {"Width", "40"}, {"Height", "36"}, {"Command", "C:\\DLN\\dl"},
-          {"Caption", "dl"}}},
-    }));
+    std::vector<testsupport::RegValues> keys = testsupport::FolderButtonWindow::Keys("Linux names", "C:\\DLN\\dl");
+    keys.push_back({"File Menus", {{"EnableDeleteKey", "Yes"}}});
+    Prog->Import(testsupport::RegText(keys));
     ASSERT_NO_FATAL_FAILURE(BeforeStart());
-    Prog->Start();
-    Window = Prog->WaitWindow("^Linux names$");
-    ASSERT_NE(Window, 0u) << Prog->Output();
-    ASSERT_TRUE(Prog->EndSplash("Linux names")) << x::Describe(Prog->Windows());
-    W = x::Geometry(Window);
+    ASSERT_NO_FATAL_FAILURE(Menu.Start(*Prog, "Linux names"));
+    Window = Menu.Window;
+    W = Menu.W;
     ASSERT_NO_FATAL_FAILURE(OpenMenu());
   }
   virtual void BeforeStart() {}
   // A click on the button opens its menu, its lines read from the folder.
   void OpenMenu() {
-    Frame = 0;
-    std::vector<testsupport::XId> before = x::SearchClass(".", Prog->Pid());
-    x::Click(W.X + kClientX + 24, W.Y + kClientY + 22);
-    ASSERT_TRUE(WaitFor([&] {
-      for (testsupport::XId id : x::SearchClass(".", Prog->Pid()))
-        if (std::find(before.begin(), before.end(), id) == before.end()) {
-          testsupport::XGeometry g = x::Geometry(id);
-          if (g.H > kFirstLineY + kLineStep * 5) Frame = id, F = g;
-        }
-      return Frame != 0;
-    }, 5000)) << x::Describe(x::SearchClass(".", Prog->Pid()));
+    ASSERT_NO_FATAL_FAILURE(Menu.OpenMenu(static_cast<int>(Lines.size())));
+    Frame = Menu.Frame;
   }
   // Escape closes the menu; the next click reads the folder again.
   void ReopenMenu() {
@@ -88,15 +67,11 @@ protected:
     ASSERT_TRUE(WaitFor([&] { return !x::Viewable(Frame); }, 5000));
     ASSERT_NO_FATAL_FAILURE(OpenMenu());
   }
-  testsupport::XGeometry Band(const std::string& N) const {
-    testsupport::XGeometry line;
-    line.X = F.X, line.Y = OnLine(N).second - kLineStep / 2, line.W = F.W, line.H = kLineStep, line.Valid = true;
-    return line;
+  int Index(const std::string& N) const {
+    return static_cast<int>(std::find(Lines.begin(), Lines.end(), N) - Lines.begin());
   }
-  std::pair<int, int> OnLine(const std::string& N) const {
-    int i = static_cast<int>(std::find(Lines.begin(), Lines.end(), N) - Lines.begin());
-    return {F.X + kLineX, F.Y + kFirstLineY + kLineStep * i};
-  }
+  testsupport::XGeometry Band(const std::string& N) const { return Menu.Band(Index(N)); }
+  std::pair<int, int> OnLine(const std::string& N) const { return Menu.OnLine(Index(N)); }
   // The pointer on the line that shows N, and that line drawn hot (dark grey,
   // or red for a hidden file).
   // A pointer that comes into a window makes no move there: it goes on moving
@@ -121,16 +96,14 @@ protected:
     return out;
   }
 
-  // The window's frame and caption bar, drawn by the program; a menu's lines
-  // from its frame's corner.
-  static constexpr int kClientX = 4, kClientY = 22, kLineX = 40, kFirstLineY = 35, kLineStep = 18;
   // The lines of the folder, folders first, as the menu sorts them.
   std::vector<std::string> Lines = {"dest", "sub", "a\"b.txt", "..\\victim", "a", "sub\\victim", "victim"};
   std::unique_ptr<testsupport::LumorraProgram> Prog;
+  testsupport::FolderButtonWindow Menu;
   std::string Root, Dl;
   std::map<std::string, std::string> Victims;
   testsupport::XId Window = 0, Frame = 0;
-  testsupport::XGeometry W, F;
+  testsupport::XGeometry W;
 };
 
 TEST_F(DesktopLinuxNames, NamesThatReadAsPathsAreShownAndWorkedAsTheyAre) {
@@ -288,7 +261,7 @@ TEST_F(DesktopLinuxNamesOpen, AnOddNameOpenedReachesItsProgramAsThatFile) {
 TEST_F(DesktopLinuxNames, AButtonMadeFromAnOddNameShowsItAsOnDisk) {
   ASSERT_TRUE(PointAt("a\"b.txt"));
   auto [fx, fy] = x::Pointer();
-  const int tx = W.X + kClientX + 400, ty = W.Y + kClientY + 50;
+  const int tx = W.X + testsupport::LaunchClientX + 400, ty = W.Y + testsupport::LaunchClientY + 50;
   x::MouseDown();
   for (int i = 1; i <= 20; ++i) x::MoveMouseSync(fx + (tx - fx) * i / 20, fy + (ty - fy) * i / 20);
   // A move within the window until the drag tells of itself in its title.

@@ -57,14 +57,10 @@ TEST_F(DesktopMenuFrame, AFrameDraggedOntoTheWindowsEdgeKeepsToIt) {
   // The button, from the window's client area below its caption bar.
   x::Screenshot("menuframe-start");
   // A file menu's frame has no title: its windows are found by class.
-  std::vector<XId> before = x::SearchClass(".", Prog->Pid());
+  std::vector<XId> before = Prog->AllWindows();
   x::Click(w.X + 20, w.Y + 40);
-  XId frame = 0;
-  ASSERT_TRUE(WaitFor([&] {
-    for (XId id : x::SearchClass(".", Prog->Pid()))
-      if (std::find(before.begin(), before.end(), id) == before.end()) frame = id;
-    return frame != 0;
-  }, 10000)) << x::Describe(Prog->Windows()) << w.X << "," << w.Y << " " << w.W << "x" << w.H;
+  XId frame = Prog->WaitNewWindow(before, 1);
+  ASSERT_NE(frame, 0u) << x::Describe(Prog->Windows()) << w.X << "," << w.Y << " " << w.W << "x" << w.H;
   XGeometry f;
   ASSERT_TRUE(WaitFor([&] {
     f = x::Geometry(frame);

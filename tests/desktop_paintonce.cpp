@@ -1,181 +1,128 @@
-// Five launch windows of forty buttons each, opened from the registry as a start
-// opens them, under the window manager: every window is mapped, activated in
-// turn as the window manager hands the focus on, and exposed; by the first
-// moment the program has nothing left to do, every button has been painted
-// exactly once. A later activation change repaints no button.
+// Five launch windows of forty buttons each, opened from the registry by the
+// program started as the user starts it, under the window manager: every
+// window is mapped, activated in turn as the window manager hands the focus
+// on, and exposed; by the time the primary window is shown active, every
+// button has been painted exactly once (the program's trace, asked to, names
+// each paint). A later activation change repaints no button.
 #include <gtest/gtest.h>
 
-#include <QAbstractEventDispatcher>
-#include <QEventLoop>
-#include <QGuiApplication>
-#include <QTimer>
-#include <QWindow>
+#include <QImage>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "../platform/vcl/private/WidgetHost.h"
-#include "../platform/win/private/X11.h"
-#include "Forms.h"
-#include "LaunchButton.h"
-#include "LaunchWindow.h"
-#include "LauncherFixture.h"
-#include "Options.h"
-#include "QelControls.h"
-#include "Registry.h"
-#include "TestSupport.h"
+#include "DesktopFixture.h"
 
 using namespace testsupport;
 
 namespace {
 
-constexpr const char* Base = "\\DesktopPaintOnceTest";
 constexpr int Windows = 5, Buttons = 40, Columns = 6, Size = 36;
 
-// The window manager's active window.
-xcb_window_t ActiveX() {
-  const winpriv::x11::Display* d = winpriv::x11::Get();
-  if (!d) return 0;
-  xcb_atom_t a = winpriv::x11::Atom("_NET_ACTIVE_WINDOW");
-  auto* r = xcb_get_property_reply(d->Conn, xcb_get_property(d->Conn, 0, d->Root, a, XCB_ATOM_WINDOW, 0, 1), nullptr);
-  xcb_window_t w = 0;
-  if (r && xcb_get_property_value_length(r) >= 4) w = *static_cast<const xcb_window_t*>(xcb_get_property_value(r));
-  std::free(r);
-  return w;
-}
+std::string Caption(int W) { return "Paint once " + std::to_string(W); }
+std::string ButtonCaption(int W, int B) { return "W" + std::to_string(W) + "B" + std::to_string(B); }
 
-xcb_window_t XOf(TForm* F) { return static_cast<xcb_window_t>(F->Widget()->winId()); }
-
-// Runs the event loop until it first has nothing to do.
-void RunUntilIdle() {
-  QEventLoop loop;
-  auto* dispatcher = QAbstractEventDispatcher::instance();
-  auto c = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, [&loop] { loop.quit(); });
-  QTimer::singleShot(0, &loop, [] {});
-  loop.exec();
-  QObject::disconnect(c);
-}
-
-class DesktopPaintOnce : public ::testing::Test {
+class DesktopPaintOnce : public DesktopTest {
 protected:
   void SetUp() override {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
-    StartLauncherInProcess("desktop_paintonce", Base);
-    Started = true;
-    Options->data.LW_OneVisibleWindow = false;
-    TRegistry raw;
+    DesktopTest::SetUp();
+    if (IsSkipped()) return;
+    Prog = std::make_unique<LumorraProgram>("paintonce");
+    Prog->Env["LUMORRA_TRACE_PAINTS"] = "1";
+    // No button is hot under the pointer: only the start paints them.
+    std::vector<RegValues> keys = {
+        {"Options", {{"LW_OneVisibleWindow", "No"}, {"ShowHintForToday", "No"}, {"LB_HighlightButtons", "No"}}}};
     for (int i = 0; i < Windows; ++i) {
-      std::string name = i == 0 ? "Primary" : "Paint" + std::to_string(i);
-      std::string key = std::string(Base) + "\\Windows\\" + name;
-      ASSERT_TRUE(raw.OpenKey(key, true));
-      raw.WriteString("Caption", "Paint once " + std::to_string(i));
-      raw.WriteString("Left", std::to_string(10 + i * 250));
-      raw.WriteString("Top", "40");
-      raw.WriteString("Width", "240");
-      raw.WriteString("Height", "340");
-      raw.WriteString("AutoOpen", "Yes");
-      raw.WriteString("AutoArrange", "No");
-      ASSERT_TRUE(raw.OpenKey(key + "\\Launch Buttons", true));
-      raw.WriteString("Count", std::to_string(Buttons));
-      for (int j = 0; j < Buttons; ++j) {
-        ASSERT_TRUE(raw.OpenKey(key + "\\Launch Buttons\\" + (j < 10 ? "0" : "") + std::to_string(j), true));
-        raw.WriteString("Left", std::to_string((j % Columns) * Size));
-        raw.WriteString("Top", std::to_string((j / Columns) * Size));
-        raw.WriteString("Width", std::to_string(Size));
-        raw.WriteString("Height", std::to_string(Size));
-        raw.WriteString("Command", j % 2 ? "\\NOTEPAD.EXE" : "\\");
-        raw.WriteString("Caption", "Button " + std::to_string(j));
-      }
+      const std::string key = "Windows\\" + (i == 0 ? std::string("Primary") : "Paint" + std::to_string(i));
+      keys.push_back({key,
+                      {{"Caption", Caption(i)}, {"ShowDateInCaption", "No"}, {"Left", std::to_string(10 + i * 250)},
+                       {"Top", "40"}, {"Width", "240"}, {"Height", "340"}, {"AutoOpen", "Yes"}, {"AutoArrange", "No"}}});
+      // The primary window's clock would lie over two buttons: a repaint of
+      // the clock paints them too.
+      if (i == 0) keys.push_back({key + "\\Clock", {{"Create", "Yes"}, {"Visible", "No"}}});
+      keys.push_back({key + "\\Launch Buttons", {{"Count", std::to_string(Buttons)}}});
+      for (int j = 0; j < Buttons; ++j)
+        keys.push_back({key + "\\Launch Buttons\\" + (j < 10 ? "0" : "") + std::to_string(j),
+                        {{"Left", std::to_string((j % Columns) * Size)}, {"Top", std::to_string((j / Columns) * Size)},
+                         {"Width", std::to_string(Size)}, {"Height", std::to_string(Size)},
+                         {"Command", j % 2 ? "\\NOTEPAD.EXE" : "\\"}, {"Caption", ButtonCaption(i, j)}}});
     }
-  }
-  void TearDown() override {
-    if (Started) EndLauncherInProcess();
+    Prog->Import(RegText(keys));
   }
 
-  std::vector<TLaunchWindow*> Opened() {
-    std::vector<TLaunchWindow*> v;
-    for (int i = 0; LaunchWindows && i < LaunchWindows->Count(); ++i)
-      if (auto* w = dynamic_cast<TLaunchWindow*>(LaunchWindows->Objects(i))) v.push_back(w);
-    return v;
+  // How often each button was painted, from the trace.
+  std::map<std::string, int> Paints() const {
+    std::map<std::string, int> n;
+    std::istringstream in(Prog->Trace());
+    for (std::string line; std::getline(in, line);) {
+      size_t at = line.find("] Paint: ");
+      if (at != std::string::npos) ++n[line.substr(at + 9)];
+    }
+    return n;
   }
-  static std::vector<TColorIconButton*> ButtonsOf(TLaunchWindow* W) {
-    std::vector<TColorIconButton*> v;
-    for (int i = 0; i < W->ControlCount(); ++i)
-      if (auto* b = dynamic_cast<TColorIconButton*>(W->Controls(i))) v.push_back(b);
-    return v;
-  }
-  // For each window whose buttons were not all painted once: how many buttons
-  // were painted how often.
-  static std::string Repainted(const std::vector<TLaunchWindow*>& Ws, unsigned& Total) {
+  // For each window whose buttons were not all painted once: how many
+  // buttons were painted how often.
+  static std::string Repainted(const std::map<std::string, int>& Paints) {
     std::ostringstream o;
-    Total = 0;
-    for (TLaunchWindow* w : Ws) {
-      std::map<unsigned, int> times;
-      for (TColorIconButton* b : ButtonsOf(w)) {
-        Total += b->PaintsForTest;
-        ++times[b->PaintsForTest];
+    for (int i = 0; i < Windows; ++i) {
+      std::map<int, int> times;
+      std::string odd;
+      for (int j = 0; j < Buttons; ++j) {
+        auto it = Paints.find(ButtonCaption(i, j));
+        int n = it == Paints.end() ? 0 : it->second;
+        ++times[n];
+        if (n != 1) odd += " " + ButtonCaption(i, j);
       }
       if (times.size() == 1 && times.count(1)) continue;
-      o << "[" << w->Caption() << ":";
+      o << "[" << Caption(i) << ":";
       for (auto [n, count] : times) o << " " << count << " buttons painted " << n << "x";
-      o << "] ";
+      o << ";" << odd << "] ";
     }
     return o.str();
   }
-  static bool AllPainted(const std::vector<TLaunchWindow*>& Ws) {
-    for (TLaunchWindow* w : Ws) {
-      QWindow* q = w->Widget() ? w->Widget()->windowHandle() : nullptr;
-      if (!q || !q->isExposed()) return false;
-      for (TColorIconButton* b : ButtonsOf(w))
-        if (b->PaintsForTest == 0) return false;
-    }
+  static bool AllPainted(const std::map<std::string, int>& Paints) {
+    for (int i = 0; i < Windows; ++i)
+      for (int j = 0; j < Buttons; ++j)
+        if (!Paints.count(ButtonCaption(i, j))) return false;
     return true;
   }
+  // The window is active in the window manager and its caption bar, which
+  // the program paints itself, is drawn active (navy): the program has
+  // handled the activation and painted what it changed.
+  bool ShownActive(XId W) {
+    if (x::Active() != W) return false;
+    XGeometry g = x::Geometry(W);
+    XGeometry bar{g.X + g.W / 2, g.Y + 6, g.W / 4, 10, true};
+    return x::CountColour(x::Screenshot("paintonce-active"), bar, 0x000080) == bar.W * bar.H;
+  }
 
-  bool Started = false;
+  std::unique_ptr<LumorraProgram> Prog;
 };
 
-TEST_F(DesktopPaintOnce, EveryButtonIsPaintedOnceByTheFirstIdleMoment) {
-  OpenLaunchWindows();
-  std::vector<TLaunchWindow*> ws = Opened();
-  ASSERT_EQ(ws.size(), static_cast<size_t>(Windows));
-  for (TLaunchWindow* w : ws) {
-    ASSERT_EQ(ButtonsOf(w).size(), static_cast<size_t>(Buttons)) << w->Caption();
-    // Every button lies inside the window: each one has to be painted.
-    TRect c = w->ClientRect();
-    for (TColorIconButton* b : ButtonsOf(w))
-      ASSERT_TRUE(b->Visible() && b->Left() >= 0 && b->Top() >= 0 && b->Left() + b->Width() <= c.right &&
-                  b->Top() + b->Height() <= c.bottom)
-          << w->Caption() << "/" << b->Caption();
+TEST_F(DesktopPaintOnce, EveryButtonIsPaintedOnceByTheStart) {
+  Prog->Start();
+  std::vector<XId> ws;
+  for (int i = 0; i < Windows; ++i) {
+    ws.push_back(Prog->WaitWindow("^" + Caption(i) + "$", 20000));
+    ASSERT_NE(ws.back(), 0u) << Caption(i) << "\n" << Prog->Output();
   }
-  ASSERT_NE(PrimaryWindow, nullptr);
+  ASSERT_TRUE(Prog->EndSplash(Caption(0))) << x::Describe(Prog->Windows());
   // The start ends with the primary window active: every window has been
   // mapped and exposed, and the window manager has handed the focus round.
-  ASSERT_TRUE(WaitFor([&] {
-    return AllPainted(ws) && QGuiApplication::focusWindow() == PrimaryWindow->Widget()->windowHandle() &&
-           ActiveX() == XOf(PrimaryWindow) && Screen->ActiveForm() == PrimaryWindow;
-  }, 15000));
-  RunUntilIdle();
-  unsigned total = 0;
-  std::string repainted = Repainted(ws, total);
-  EXPECT_EQ(repainted, "") << total << " paints for " << Windows * Buttons << " buttons";
+  ASSERT_TRUE(WaitFor([&] { return AllPainted(Paints()) && ShownActive(ws[0]); }, 15000))
+      << Repainted(Paints()) << x::Describe({x::Active()});
+  EXPECT_EQ(Repainted(Paints()), "");
 
   // Another window of ours activated and the primary one again: captions
   // change, no button is painted.
-  TLaunchWindow* other = ws[0] == PrimaryWindow ? ws[1] : ws[0];
-  other->SetFocus();
-  ASSERT_TRUE(WaitFor([&] { return ActiveX() == XOf(other) && Screen->ActiveForm() == other; }, 5000));
-  PrimaryWindow->SetFocus();
-  ASSERT_TRUE(WaitFor([&] { return ActiveX() == XOf(PrimaryWindow) && Screen->ActiveForm() == PrimaryWindow; }, 5000));
-  RunUntilIdle();
-  repainted = Repainted(ws, total);
-  EXPECT_EQ(repainted, "") << total << " paints for " << Windows * Buttons << " buttons";
+  ASSERT_TRUE(x::Activate(ws[1]));
+  ASSERT_TRUE(WaitFor([&] { return ShownActive(ws[1]); }, 5000)) << x::Describe({x::Active()});
+  ASSERT_TRUE(x::Activate(ws[0]));
+  ASSERT_TRUE(WaitFor([&] { return ShownActive(ws[0]); }, 5000)) << x::Describe({x::Active()});
+  EXPECT_EQ(Repainted(Paints()), "");
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST_F(DesktopTwoInstances, ASecondInstanceLeavesTheFirstsRemnantAlone) {
   }, 15000)) << x::Describe(Prog->Windows());
   std::vector<XId> strips;
   ASSERT_TRUE(WaitFor([&] { return !(strips = Strips(Prog->Pid())).empty(); }, 5000))
-      << x::Describe(x::SearchClass(".", Prog->Pid()));
+      << x::Describe(Prog->AllWindows());
   std::vector<XGeometry> before;
   for (XId s : strips) {
     before.push_back(x::Geometry(s));

@@ -26,16 +26,6 @@ protected:
     if (IsSkipped()) return;
     Prog = std::make_unique<LumorraProgram>("udpages");
   }
-  // The program's window that was not there in Before, once it is mapped.
-  XId NewWindow(const std::vector<XId>& Before) {
-    XId found = 0;
-    WaitFor([&] {
-      for (XId id : x::SearchClass(".", Prog->Pid()))
-        if (std::find(Before.begin(), Before.end(), id) == Before.end()) found = id;
-      return found != 0 && x::Geometry(found).H > 10;
-    }, 10000);
-    return found;
-  }
   std::unique_ptr<LumorraProgram> Prog;
 };
 
@@ -87,9 +77,9 @@ TEST_F(DesktopPages, LaunchWindowPageChangesBorderAndBackgroundLive) {
   ASSERT_FALSE(beforeImg.isNull());
 
   // "Open Dialog", the first item of the window's menu.
-  std::vector<XId> before = x::SearchClass(".", Prog->Pid());
+  std::vector<XId> before = Prog->AllWindows();
   x::Click(client.X + 200, client.Y + 60, 3);
-  ASSERT_NE(NewWindow(before), 0u) << x::Describe(x::SearchClass(".", Prog->Pid()));
+  ASSERT_NE(Prog->WaitNewWindow(before), 0u) << x::Describe(Prog->AllWindows());
   x::Key({"Down"});
   x::Key({"Return"});
   XId page = Prog->WaitWindow("^Launch window properties$", 10000);
@@ -102,11 +92,11 @@ TEST_F(DesktopPages, LaunchWindowPageChangesBorderAndBackgroundLive) {
   auto at = [&](int X, int Y) { return std::make_pair(d.X + 7 + X, d.Y + 51 + Y); };
 
   // "Tool Window" from the border style's list, two below "Sizeable".
-  before = x::SearchClass(".", Prog->Pid());
+  before = Prog->AllWindows();
   auto combo = at(90, 30);
   x::Click(combo.first, combo.second);
-  XId list = NewWindow(before);
-  ASSERT_NE(list, 0u) << x::Describe(x::SearchClass(".", Prog->Pid()));
+  XId list = Prog->WaitNewWindow(before);
+  ASSERT_NE(list, 0u) << x::Describe(Prog->AllWindows());
   x::Screenshot("ud_launchwindow_list");
   x::Key({"Down"});
   x::Key({"Down"});

@@ -35,6 +35,11 @@ void TraceLine(const std::string& Kind, const std::string& Text) {
   close(fd);
 }
 
+bool TracingPaints() {
+  static const bool on = std::getenv("LUMORRA_TRACE_PAINTS") && std::getenv("LUMORRA_TRACE");
+  return on;
+}
+
 std::string TraceArgv(const std::vector<std::string>& Argv) {
   std::string out;
   for (size_t i = 0; i < Argv.size(); ++i) {
