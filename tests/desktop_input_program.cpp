@@ -168,6 +168,43 @@ TEST_F(DesktopInputProgram, DoneWithNothingChangedKeepsHotKeyAndFont) {
   EXPECT_NE(fontKey.find("\"Name\"=\"MS Sans Serif\""), std::string::npos) << stored;
 }
 
+// A click right after the open dialog goes reaches the button under the
+// pointer: "Font ..." opens the font dialog each time, after Cancel by
+// Escape and after a name typed and Enter alike.
+TEST_F(DesktopInputProgram, AClickRightAfterTheOpenDialogClosesReachesTheButton) {
+  Prog->Start();
+  std::string primary = Prog->WaitPrimaryTitle();
+  ASSERT_FALSE(primary.empty()) << Prog->Output();
+  ASSERT_TRUE(Prog->EndSplash(primary)) << x::Describe(Prog->Windows());
+  x::Key({"space"});
+  XId page = Prog->WaitWindow(PageTitle, 10000);
+  ASSERT_NE(page, 0u) << x::Describe(Prog->Windows());
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == page; }, 5000)) << x::Describe({x::Active()});
+  XGeometry g = x::Geometry(page);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    x::Click(g.X + LoadButtonX, g.Y + LoadButtonY);
+    XId open = Prog->WaitWindow("^Open$", 10000);
+    ASSERT_NE(open, 0u) << x::Describe(Prog->Windows());
+    ASSERT_TRUE(WaitFor([&] { return x::Active() == open; }, 5000)) << x::Describe({x::Active()});
+    if (round % 2) x::Type("Dravelin.BMP");
+    x::Key({round % 2 ? "Return" : "Escape"});
+    // The pointer waits on "Font ..." and clicks the moment the dialog is off the screen.
+    x::MoveMouseSync(g.X + FontButtonX, g.Y + FontButtonY);
+    ASSERT_TRUE(WaitFor([&] { return !x::Viewable(open); }, 5000));
+    x::Xdotool({"click", "1"});
+    XId font = Prog->WaitWindow("^Font$", 5000);
+    x::Screenshot("input-font-at-once");
+    ASSERT_NE(font, 0u) << "the click after the open dialog was lost\n" << x::Describe(Prog->Windows());
+    ASSERT_TRUE(WaitFor([&] { return x::Active() == font; }, 5000)) << x::Describe({x::Active()});
+    x::Key({"Escape"});
+    ASSERT_TRUE(WaitFor([&] { return !x::Viewable(font); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return x::Active() == page; }, 5000)) << x::Describe({x::Active()});
+  }
+  x::Key({"Escape"});
+  EXPECT_TRUE(Prog->WaitGone(PageTitle, 5000));
+}
+
 // A window with one button that opens a folder of the prefix, its menu
 // opened by a click on the button.
 class DesktopInputMenu : public DesktopTest {

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cctype>
@@ -29,6 +30,16 @@ TDialogResponder gResponder;
 
 bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
+// The popups open now, innermost first. While a modal dialog runs only its
+// own can be open.
+void ClosePopups() {
+  for (int i = 0; i < 16; ++i) {
+    QWidget* p = QApplication::activePopupWidget();
+    if (!p) return;
+    p->hide();
+  }
+}
+
 // Runs a Qt dialog as a modal loop the end of the session can cancel.
 bool RunDialog(QDialog& D) {
   bool cancelled = false;
@@ -38,8 +49,18 @@ bool RunDialog(QDialog& D) {
   });
   // The dialog takes the keyboard as it opens, whatever the window manager
   // makes of its first appearance.
-  QTimer::singleShot(0, &D, [&D] { D.activateWindow(); });
+  QTimer::singleShot(0, &D, [&D] {
+    D.activateWindow();
+    // A popup of the dialog (a completer's list) may stay open as the dialog
+    // goes, holding the mouse until the dialog is destroyed: the click after
+    // the dialog would be lost. It goes before the dialog's own window does.
+    if (QWindow* w = D.windowHandle())
+      QObject::connect(w, &QWindow::visibleChanged, &D, [](bool Visible) {
+        if (!Visible) ClosePopups();
+      });
+  });
   int r = D.exec();
+  ClosePopups();
   LeaveModalLoop(modal);
   return r == QDialog::Accepted && !cancelled && !SessionEnding();
 }
