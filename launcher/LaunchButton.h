@@ -11,6 +11,7 @@
 class TMenuOwner;  // the frame of an open file menu
 class TStringList;
 class TRegistryEx;
+class TForm;
 
 // Drop flags.
 constexpr BYTE dfDropShortNames = 1;
@@ -25,6 +26,8 @@ public:
   // Kept inside a form owner's client area, shrunk when it is larger; the
   // caption's position follows the shape.
   TLaunchButton(TComponent* AOwner, int ALeft, int ATop, int AWidth, int AHeight);
+  // The same for an owner known to be a form, without asking it again.
+  TLaunchButton(TForm* AOwner, int ALeft, int ATop, int AWidth, int AHeight);
   ~TLaunchButton() override;
 
   TNotifyEvent OnLaunchedApp;
@@ -93,6 +96,7 @@ public:
   bool IsSelected() override;
 
 private:
+  TLaunchButton(TComponent* AOwner, TForm* Form, int ALeft, int ATop, int AWidth, int AHeight);
   void Init(TWinControl* OwnerControl = nullptr);
   bool IsFolderPath(const std::string& P);
   bool IsFolderShortcut();
