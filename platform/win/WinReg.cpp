@@ -736,7 +736,7 @@ long RegSubKeyValues::Find(const std::string& Name) const {
   return -1;
 }
 
-bool RegSubKeyValues::Value(size_t Key, const std::string& Name, DWORD& Type, const BYTE*& Data,
+bool RegSubKeyValues::Value(size_t Key, std::string_view Name, DWORD& Type, const BYTE*& Data,
                             size_t& Size) const {
   if (Key >= FKeys.size()) return false;
   // A plain ASCII name (nearly every one) is upper-cased as it is compared with
@@ -748,8 +748,8 @@ bool RegSubKeyValues::Value(size_t Key, const std::string& Name, DWORD& Type, co
       break;
     }
   std::string folded;
-  if (!ascii) folded = Fold(Name);
-  const std::string& want = ascii ? Name : folded;
+  if (!ascii) folded = Fold(std::string(Name));
+  const std::string_view want = ascii ? Name : std::string_view(folded);
   const size_t n = want.size();
   const Sub& k = FKeys[Key];
   for (size_t i = k.First; i < k.Last; ++i) {

@@ -5,6 +5,7 @@
 // Key and value names are compared without case and keep the case they were made with.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "WinTypes.h"
@@ -89,7 +90,7 @@ public:
   long Find(const std::string& Name) const;
   // The value Name of subkey Key: its type and bytes (valid while this lives),
   // false when the subkey has no such value.
-  bool Value(size_t Key, const std::string& Name, DWORD& Type, const BYTE*& Data, size_t& Size) const;
+  bool Value(size_t Key, std::string_view Name, DWORD& Type, const BYTE*& Data, size_t& Size) const;
   void Clear();
 
 private:
