@@ -176,7 +176,9 @@ static void ReadButtonValues(TLaunchButton* B, TRegistryEx* R) {
   ReadWinDirPath(R, "IconSpecialFile", "", B->IconSpecialFile);
   B->Operation = R->ReadString("Operation", "");
   B->Parameters = R->ReadString("Parameters", "");
-  B->SetCaption(R->ReadString("Caption", ExtractFileName(command)));
+  // The file's name stands in for a missing or empty caption only: not worked out for every button.
+  std::string caption = R->ReadString("Caption", "");
+  B->SetCaption(caption.empty() ? ExtractFileName(command) : caption);
   B->SetHint(R->ReadString("Hint", ""));
   int pos = R->ReadInteger("CaptionPos", cpHint);
   B->SetCaptionPos(pos >= cpHint && pos <= cpBottom ? static_cast<TCaptionPos>(pos) : cpHint);
