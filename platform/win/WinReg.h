@@ -4,6 +4,7 @@
 // HKEY_CURRENT_USER = HKEY_USERS\<user>; HKEY_CLASSES_ROOT = HKLM\Software\Classes.
 // Key and value names are compared without case and keep the case they were made with.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,8 +103,10 @@ private:
   struct Sub {
     std::string Name, Fold;
     size_t First, Last;  // its values, FValues[First, Last)
+    std::uint64_t Shapes = 0;  // a bit for each length and first byte of its folded value names
   };
   std::vector<Sub> FKeys;
+  mutable size_t FLastKey = SIZE_MAX, FLastAt = 0;  // the value found last
   std::vector<Val> FValues;
   std::string FBytes;  // the folded value names and the data, side by side
 };
