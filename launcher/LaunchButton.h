@@ -2,6 +2,7 @@
 // to show it, and what to do with files dropped on it.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "QelControls.h"
@@ -142,5 +143,5 @@ void LoadButton(TLaunchButton* Button, TRegistryEx* Registry, const std::string&
 // Paths inside the Windows directory are stored relative to it ("\" is the
 // directory itself), so they survive a machine whose Windows directory differs.
 void WriteWinDirPath(TRegistryEx* Registry, const std::string& Name, const std::string& Path);
-void ReadWinDirPath(TRegistryEx* Registry, const std::string& Name, const std::string& Default,
+void ReadWinDirPath(TRegistryEx* Registry, std::string_view Name, const std::string& Default,
                     std::string& Path);

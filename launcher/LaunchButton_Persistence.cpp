@@ -57,7 +57,7 @@ void WriteWinDirPath(TRegistryEx* Registry, const std::string& Name, const std::
   Registry->WriteString(Name, stored);
 }
 
-void ReadWinDirPath(TRegistryEx* Registry, const std::string& Name, const std::string& Default,
+void ReadWinDirPath(TRegistryEx* Registry, std::string_view Name, const std::string& Default,
                     std::string& Path) {
   std::string s = Registry->ReadString(Name, Default);
   if (s.empty() || s[0] != '\\' || (s.size() >= 2 && s[1] == '\\')) {
@@ -141,7 +141,7 @@ static void FixCommand(std::string& Command) {
 
 // A stored number that does not fit its field (a Word, a byte) is its default,
 // never a part of itself.
-static int ReadInRange(TRegistryEx* R, const std::string& Name, int Default, int Low, int High) {
+static int ReadInRange(TRegistryEx* R, std::string_view Name, int Default, int Low, int High) {
   int v = R->ReadInteger(Name, Default);
   return v >= Low && v <= High ? v : Default;
 }
