@@ -425,8 +425,13 @@ ChildValueCursor::ChildValueCursor(sqlite3* Db, std::int64_t Parent)
   FValues.Bind(1, Parent);
 }
 
+void ChildValueCursor::StepValues() {
+  FValueRow = FValues.Step();
+  FValueKey = FValueRow ? FValues.Int(0) : 0;
+}
+
 void ChildValueCursor::TakeValue() {
-  HasValue = FValueRow && FValues.Int(0) == KeyId;
+  HasValue = FValueRow && FValueKey == KeyId;
   Name = nullptr;
   NameSize = 0;
   Type = REG_NONE;
@@ -449,9 +454,9 @@ void ChildValueCursor::TakeValue() {
 bool ChildValueCursor::Next() {
   if (FStepValues) {
     FStepValues = false;
-    FValueRow = FValues.Step();
+    StepValues();
   }
-  if (FStarted && FValueRow && FValues.Int(0) == KeyId) {
+  if (FStarted && FValueRow && FValueKey == KeyId) {
     NewKey = false;
     KeyName = nullptr;
     KeyNameSize = 0;
@@ -461,7 +466,7 @@ bool ChildValueCursor::Next() {
   if (!FKeys.Step()) return false;
   if (!FStarted) {
     FStarted = true;
-    FValueRow = FValues.Step();
+    StepValues();
   }
   NewKey = true;
   KeyId = FKeys.Int(0);

@@ -164,11 +164,13 @@ public:
   size_t DataSize = 0;
 
 private:
+  void StepValues();
   void TakeValue();
   Statement FKeys, FValues;
   std::vector<BYTE> FCopy;
   bool FStarted = false;
   bool FValueRow = false;    // FValues is on a row
+  std::int64_t FValueKey = 0;  // the key of that row
   bool FStepValues = false;  // that row was handed out
 };
 
