@@ -64,7 +64,7 @@ void TRegistryEx::ForgetSubKeys() {
   FSubKeys.Clear();
 }
 
-bool TRegistryEx::SubKeyValue(const std::string& Name, DWORD& Type, const BYTE*& Data, size_t& Size) const {
+bool TRegistryEx::SubKeyValue(std::string_view Name, DWORD& Type, const BYTE*& Data, size_t& Size) const {
   return FSubKeys.Value(static_cast<size_t>(FInSubKey), Name, Type, Data, Size);
 }
 
@@ -132,7 +132,7 @@ void TRegistryEx::OpenParentKey() {
 
 // The text of a value of a subkey read at once, without a copy; false when it
 // is missing or not text (another type reads as missing, as a read key by key).
-bool TRegistryEx::SubKeyText(const std::string& Name, const char*& Text, size_t& Size) const {
+bool TRegistryEx::SubKeyText(std::string_view Name, const char*& Text, size_t& Size) const {
   DWORD type = 0;
   const BYTE* data = nullptr;
   size_t size = 0;
@@ -142,7 +142,7 @@ bool TRegistryEx::SubKeyText(const std::string& Name, const char*& Text, size_t&
   return true;
 }
 
-std::string TRegistryEx::ReadString(const std::string& Name, const std::string& Default) {
+std::string TRegistryEx::ReadString(std::string_view Name, const std::string& Default) {
   std::string s;
   // A missing value reads as '': one look-up answers both whether it is there and what it holds.
   if (KeyOpen && FInSubKey >= 0) {
@@ -151,7 +151,7 @@ std::string TRegistryEx::ReadString(const std::string& Name, const std::string& 
     if (SubKeyText(Name, text, size)) s.assign(text, size);
   } else if (KeyOpen) {
     try {
-      s = TRegistry::ReadString(Name);
+      s = TRegistry::ReadString(std::string(Name));
     } catch (const ERegistryException&) {
       s.clear();
     }
@@ -160,13 +160,13 @@ std::string TRegistryEx::ReadString(const std::string& Name, const std::string& 
   return s;
 }
 
-int TRegistryEx::ReadInteger(const std::string& Name, int Default) {
+int TRegistryEx::ReadInteger(std::string_view Name, int Default) {
   if (!KeyOpen) return Default;
   if (FInSubKey >= 0) {
     const char* text = nullptr;
     size_t size = 0;
     if (!SubKeyText(Name, text, size) || size == 0) return Default;
-    return StrToIntDef(std::string(text, size), Default);
+    return StrToIntDef(std::string_view(text, size), Default);
   }
   std::string s = ReadString(Name, std::string());
   if (s.empty()) return Default;
@@ -175,7 +175,7 @@ int TRegistryEx::ReadInteger(const std::string& Name, int Default) {
 
 void TRegistryEx::WriteInteger(const std::string& Name, int Value) { WriteString(Name, IntToStr(Value)); }
 
-bool TRegistryEx::ReadBool(const std::string& Name, bool Default) {
+bool TRegistryEx::ReadBool(std::string_view Name, bool Default) {
   if (KeyOpen && FInSubKey >= 0) {
     const char* text = nullptr;
     size_t size = 0;
@@ -206,7 +206,7 @@ bool RegTextToColor(const std::string& Text, TColor& Value) {
   }
 }
 
-TColor TRegistryEx::ReadColor(const std::string& Name, TColor Default) {
+TColor TRegistryEx::ReadColor(std::string_view Name, TColor Default) {
   if (!KeyOpen) return Default;
   TColor c;
   return RegTextToColor(ReadString(Name, ""), c) ? c : Default;
@@ -234,7 +234,7 @@ void TRegistryEx::WriteFont(const std::string& SubKey, TFont* Font) {
   OpenParentKey();
 }
 
-int TRegistryEx::ReadBinary(const std::string& Name, void* Buffer, int Size) {
+int TRegistryEx::ReadBinary(std::string_view Name, void* Buffer, int Size) {
   // With no key open a read would see whatever key is still current (the parent
   // after a failed OpenKey): that is not the value asked for.
   if (KeyOpen && FInSubKey >= 0) {
@@ -250,7 +250,7 @@ int TRegistryEx::ReadBinary(const std::string& Name, void* Buffer, int Size) {
   if (!KeyOpen || CurrentKey() == 0) return 0;
   DWORD type = 0;
   DWORD size = Buffer ? static_cast<DWORD>(Size) : 0;
-  LONG rc = RegQueryValueEx(CurrentKey(), Name.c_str(), nullptr, &type, static_cast<BYTE*>(Buffer),
+  LONG rc = RegQueryValueEx(CurrentKey(), std::string(Name).c_str(), nullptr, &type, static_cast<BYTE*>(Buffer),
                             Buffer ? &size : &size);
   if (rc != ERROR_SUCCESS || type != REG_BINARY) return 0;
   return static_cast<int>(size);
@@ -270,7 +270,7 @@ static bool ValidStoredIDList(const BYTE* Data, int Size) {
   return pos == Size;
 }
 
-PItemIDList TRegistryEx::ReadIDList(const std::string& Name) {
+PItemIDList TRegistryEx::ReadIDList(std::string_view Name) {
   int size = ReadBinary(Name, nullptr, 0);
   if (size <= 0) return nullptr;
   PItemIDList list = nullptr;

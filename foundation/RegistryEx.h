@@ -2,6 +2,7 @@
 // through it, below RegistryRoot; reading never fails.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "Graphics.h"
 #include "Registry.h"
@@ -22,19 +23,19 @@ public:
   void CloseKey();
   void OpenParentKey();
 
-  std::string ReadString(const std::string& Name, const std::string& Default);
-  int ReadInteger(const std::string& Name, int Default);
+  std::string ReadString(std::string_view Name, const std::string& Default);
+  int ReadInteger(std::string_view Name, int Default);
   void WriteInteger(const std::string& Name, int Value);
-  bool ReadBool(const std::string& Name, bool Default);
+  bool ReadBool(std::string_view Name, bool Default);
   void WriteBool(const std::string& Name, bool Value);
-  TColor ReadColor(const std::string& Name, TColor Default);
+  TColor ReadColor(std::string_view Name, TColor Default);
   void WriteColor(const std::string& Name, TColor Value);
   // Font nil: a new default font is made and returned (the caller owns it).
   TFont* ReadFont(const std::string& SubKey, TFont* Font);
   void WriteFont(const std::string& SubKey, TFont* Font);
   // The value's size when it is REG_BINARY and the key is open, else 0.
-  int ReadBinary(const std::string& Name, void* Buffer, int Size);
-  PItemIDList ReadIDList(const std::string& Name);
+  int ReadBinary(std::string_view Name, void* Buffer, int Size);
+  PItemIDList ReadIDList(std::string_view Name);
   void WriteIDList(const std::string& Name, PItemIDList IDList);
 
   using TRegistry::WriteString;
@@ -67,8 +68,8 @@ private:
   long FInSubKey = -1;  // the subkey read at once that OpenKey made current
   long FNextSubKey = 0;  // the one after it in stored order
   // The value of the subkey read at once (false when it has none).
-  bool SubKeyValue(const std::string& Name, DWORD& Type, const BYTE*& Data, size_t& Size) const;
-  bool SubKeyText(const std::string& Name, const char*& Text, size_t& Size) const;
+  bool SubKeyValue(std::string_view Name, DWORD& Type, const BYTE*& Data, size_t& Size) const;
+  bool SubKeyText(std::string_view Name, const char*& Text, size_t& Size) const;
 };
 
 // The stored text of a colour (".Navy", "$00C8C8FF") and back.

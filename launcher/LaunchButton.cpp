@@ -77,12 +77,17 @@ std::string WithoutTrailingSlash(std::string Path) {
 TLaunchButton::TLaunchButton(TComponent* AOwner) : TColorIconButton(AOwner) { Init(); }
 
 TLaunchButton::TLaunchButton(TComponent* AOwner, int ALeft, int ATop, int AWidth, int AHeight)
+    : TLaunchButton(AOwner, dynamic_cast<TForm*>(AOwner), ALeft, ATop, AWidth, AHeight) {}
+
+TLaunchButton::TLaunchButton(TForm* AOwner, int ALeft, int ATop, int AWidth, int AHeight)
+    : TLaunchButton(AOwner, AOwner, ALeft, ATop, AWidth, AHeight) {}
+
+// The owner is looked at once: as the form that bounds the button, and as its parent.
+TLaunchButton::TLaunchButton(TComponent* AOwner, TForm* Form, int ALeft, int ATop, int AWidth, int AHeight)
     : TColorIconButton(AOwner) {
-  // The owner is looked at once: as the form that bounds the button, and as its parent.
-  auto* form = dynamic_cast<TForm*>(AOwner);
-  Init(form);
-  if (form) {
-    int cw = form->ClientWidth(), ch = form->ClientHeight();
+  Init(Form);
+  if (Form) {
+    int cw = Form->ClientWidth(), ch = Form->ClientHeight();
     int w = Min(AWidth, cw), h = Min(AHeight, ch);
     SetBounds(Limit(ALeft, 0, cw - w), Limit(ATop, 0, ch - h), w, h);
   } else {

@@ -2,6 +2,7 @@
 // to show it, and what to do with files dropped on it.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "QelControls.h"
@@ -11,6 +12,7 @@
 class TMenuOwner;  // the frame of an open file menu
 class TStringList;
 class TRegistryEx;
+class TForm;
 
 // Drop flags.
 constexpr BYTE dfDropShortNames = 1;
@@ -25,6 +27,8 @@ public:
   // Kept inside a form owner's client area, shrunk when it is larger; the
   // caption's position follows the shape.
   TLaunchButton(TComponent* AOwner, int ALeft, int ATop, int AWidth, int AHeight);
+  // The same for an owner known to be a form, without asking it again.
+  TLaunchButton(TForm* AOwner, int ALeft, int ATop, int AWidth, int AHeight);
   ~TLaunchButton() override;
 
   TNotifyEvent OnLaunchedApp;
@@ -93,6 +97,7 @@ public:
   bool IsSelected() override;
 
 private:
+  TLaunchButton(TComponent* AOwner, TForm* Form, int ALeft, int ATop, int AWidth, int AHeight);
   void Init(TWinControl* OwnerControl = nullptr);
   bool IsFolderPath(const std::string& P);
   bool IsFolderShortcut();
@@ -138,5 +143,5 @@ void LoadButton(TLaunchButton* Button, TRegistryEx* Registry, const std::string&
 // Paths inside the Windows directory are stored relative to it ("\" is the
 // directory itself), so they survive a machine whose Windows directory differs.
 void WriteWinDirPath(TRegistryEx* Registry, const std::string& Name, const std::string& Path);
-void ReadWinDirPath(TRegistryEx* Registry, const std::string& Name, const std::string& Default,
+void ReadWinDirPath(TRegistryEx* Registry, std::string_view Name, const std::string& Default,
                     std::string& Path);

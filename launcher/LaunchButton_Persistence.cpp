@@ -57,7 +57,7 @@ void WriteWinDirPath(TRegistryEx* Registry, const std::string& Name, const std::
   Registry->WriteString(Name, stored);
 }
 
-void ReadWinDirPath(TRegistryEx* Registry, const std::string& Name, const std::string& Default,
+void ReadWinDirPath(TRegistryEx* Registry, std::string_view Name, const std::string& Default,
                     std::string& Path) {
   std::string s = Registry->ReadString(Name, Default);
   if (s.empty() || s[0] != '\\' || (s.size() >= 2 && s[1] == '\\')) {
@@ -141,7 +141,7 @@ static void FixCommand(std::string& Command) {
 
 // A stored number that does not fit its field (a Word, a byte) is its default,
 // never a part of itself.
-static int ReadInRange(TRegistryEx* R, const std::string& Name, int Default, int Low, int High) {
+static int ReadInRange(TRegistryEx* R, std::string_view Name, int Default, int Low, int High) {
   int v = R->ReadInteger(Name, Default);
   return v >= Low && v <= High ? v : Default;
 }
@@ -176,7 +176,9 @@ static void ReadButtonValues(TLaunchButton* B, TRegistryEx* R) {
   ReadWinDirPath(R, "IconSpecialFile", "", B->IconSpecialFile);
   B->Operation = R->ReadString("Operation", "");
   B->Parameters = R->ReadString("Parameters", "");
-  B->SetCaption(R->ReadString("Caption", ExtractFileName(command)));
+  // The file's name stands in for a missing or empty caption only: not worked out for every button.
+  std::string caption = R->ReadString("Caption", "");
+  B->SetCaption(caption.empty() ? ExtractFileName(command) : caption);
   B->SetHint(R->ReadString("Hint", ""));
   int pos = R->ReadInteger("CaptionPos", cpHint);
   B->SetCaptionPos(pos >= cpHint && pos <= cpBottom ? static_cast<TCaptionPos>(pos) : cpHint);

@@ -450,7 +450,7 @@ void ShrinkWrapSize(TLaunchWindow* Window, TPoint& S) {
   int minLeft = 0, minTop = 0;
   for (int i = 0; i < Window->ControlCount(); ++i) {
     TControl* c = Window->Controls(i);
-    if (!c->Visible() || dynamic_cast<TForm*>(c)) continue;
+    if (!c->Visible() || (c->IsWindowed() && dynamic_cast<TForm*>(c))) continue;
     S.x = Max(S.x, c->Left() + c->Width());
     S.y = Max(S.y, c->Top() + c->Height());
     minLeft = Min(minLeft, c->Left());

@@ -307,3 +307,30 @@ TEST_F(RegistryExTest, SubKeysReadAtOnceReadAsKeysOpenedOneByOne) {
   EXPECT_EQ(expected[27], "yes/no");   // "Missing"
   EXPECT_EQ(expected[34], "9");        // "gRÖße", another case of "Größe"
 }
+
+// Subkeys without values, first and last, stay in their places, and none takes
+// the values of the key read or of a neighbour.
+TEST_F(RegistryExTest, SubKeysReadAtOnceKeepKeysWithoutValuesAtEitherEnd) {
+  {
+    TRegistry raw;
+    ASSERT_TRUE(raw.OpenKey("\\RegExTest\\Ends", true));
+    raw.WriteString("Caption", "Parent");
+    ASSERT_TRUE(raw.OpenKey("\\RegExTest\\Ends\\First", true));
+    ASSERT_TRUE(raw.OpenKey("\\RegExTest\\Ends\\Middle", true));
+    raw.WriteString("Caption", "Middle");
+    raw.WriteString("Left", "3");
+    ASSERT_TRUE(raw.OpenKey("\\RegExTest\\Ends\\Last", true));
+  }
+  TRegistryEx reg;
+  ASSERT_TRUE(reg.OpenKey("\\RegExTest\\Ends", false));
+  ASSERT_TRUE(reg.ReadSubKeysAtOnce());
+  const RegSubKeyValues* read = reg.SubKeysRead();
+  ASSERT_EQ(read->Count(), 3u);
+  std::vector<std::string> seen;
+  for (size_t i = 0; i < read->Count(); ++i) {
+    ASSERT_TRUE(reg.OpenKey(read->Name(i), false));
+    seen.push_back(read->Name(i) + "=" + reg.ReadString("Caption", "-") + "," + reg.ReadString("Left", "-"));
+    reg.OpenParentKey();
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"First=-,-", "Middle=Middle,3", "Last=-,-"}));
+}

@@ -10,6 +10,9 @@ TEST(SysUtils, StrToIntForms) {
       {"$FFFFFFFF", true, -1}, {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
       {"2147483648", false, 0}, {"abc", false, 0},      {"12ab", false, 0},
       {"", false, 0},        {"$", false, 0},           {"$123456789", false, 0},
+      // Blanks around the number are passed over, not those inside it.
+      {" 42 ", true, 42},    {"\t-7\r\n", true, -7},     {" $1F", true, 31},
+      {"   ", false, 0},     {"4 2", false, 0},         {"- 5", false, 0},
   };
   for (const Row& r : rows) {
     int v = 0;

@@ -331,7 +331,8 @@ void TControl::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TControl::Invalidate() {
-  if (!FParent || !FParent->Widget() || !FVisible) return;
+  // Qt drops an update of a hidden widget: the offset is not worked out for it.
+  if (!FParent || !FParent->Widget() || !FVisible || !FParent->Widget()->isVisible()) return;
   TPoint o = FParent->ClientOffset();
   FParent->Widget()->update(FLeft + o.x, FTop + o.y, FWidth, FHeight);
 }
@@ -451,7 +452,8 @@ void TWinControl::InsertControl(TControl* C) {
   C->FParent = this;
   C->ParentFontChanged();
   C->ParentColorChanged();
-  if (auto* w = dynamic_cast<TWinControl*>(C)) {
+  // Most children are graphic controls: a failed dynamic_cast walks the whole hierarchy.
+  if (auto* w = C->IsWindowed() ? static_cast<TWinControl*>(C) : nullptr) {
     if (w->FWidget && !w->FTopLevel) {
       w->FWidget->setParent(FWidget);
       w->ApplyGeometry();
@@ -469,7 +471,7 @@ void TWinControl::RemoveControl(TControl* C) {
     if (auto* f = dynamic_cast<TForm*>(p)) f->ControlRemoved(C);
   FControls.erase(std::remove(FControls.begin(), FControls.end(), C), FControls.end());
   C->FParent = nullptr;
-  if (auto* w = dynamic_cast<TWinControl*>(C)) {
+  if (auto* w = C->IsWindowed() ? static_cast<TWinControl*>(C) : nullptr) {
     if (w->FWidget && !w->FTopLevel) {
       w->FWidget->hide();
       w->FWidget->setParent(nullptr);

@@ -350,8 +350,10 @@ void TForm::FocusFirst() {
   // The first control in tab order that takes the focus.
   std::function<TWinControl*(TWinControl*)> first = [&](TWinControl* W) -> TWinControl* {
     for (int i = 0; i < W->ControlCount(); ++i) {
-      auto* c = dynamic_cast<TWinControl*>(W->Controls(i));
-      if (!c || !c->CanFocus()) continue;
+      TControl* control = W->Controls(i);
+      if (!control || !control->IsWindowed()) continue;
+      auto* c = static_cast<TWinControl*>(control);
+      if (!c->CanFocus()) continue;
       if (c->TabStop()) return c;
       if (TWinControl* in = first(c)) return in;
     }

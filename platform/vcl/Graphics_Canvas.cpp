@@ -807,7 +807,10 @@ TSize TCanvas::TextExtent(const std::string& Text) {
   return s;
 }
 
-int TCanvas::TextWidth(const std::string& Text) { return TextExtent(Text).cx; }
+// The width alone: the font's height is not asked for with it.
+int TCanvas::TextWidth(const std::string& Text) {
+  return vclpriv::TextMetrics(vclpriv::ToQFont(*FFont)).Advance(vclpriv::ToQText(Text));
+}
 // The height is the font's whatever the text: nothing is shaped for it.
 int TCanvas::TextHeight(const std::string&) { return QFontMetrics(vclpriv::ToQFont(*FFont)).height(); }
 

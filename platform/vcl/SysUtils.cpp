@@ -32,8 +32,13 @@ std::string IntToHex(unsigned long long Value, int Digits) {
   return buf;
 }
 
-bool TryStrToInt(const std::string& S, int& Value) {
-  std::string t = Trim(S);
+static bool IsBlank(char c);
+
+bool TryStrToInt(std::string_view S, int& Value) {
+  // Blanks around the number are looked past, not copied away.
+  std::string_view t = S;
+  while (!t.empty() && IsBlank(t.front())) t.remove_prefix(1);
+  while (!t.empty() && IsBlank(t.back())) t.remove_suffix(1);
   if (t.empty()) return false;
   size_t i = 0;
   bool neg = false;
@@ -74,7 +79,7 @@ int StrToInt(const std::string& S) {
   return v;
 }
 
-int StrToIntDef(const std::string& S, int Default) {
+int StrToIntDef(std::string_view S, int Default) {
   int v = 0;
   return TryStrToInt(S, v) ? v : Default;
 }

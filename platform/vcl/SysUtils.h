@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Exception : public std::exception {
@@ -43,8 +44,8 @@ bool IsExactlyAbort(const std::exception& E);
 std::string IntToStr(long long Value);
 std::string IntToHex(unsigned long long Value, int Digits);
 int StrToInt(const std::string& S);
-int StrToIntDef(const std::string& S, int Default);
-bool TryStrToInt(const std::string& S, int& Value);
+int StrToIntDef(std::string_view S, int Default);
+bool TryStrToInt(std::string_view S, int& Value);
 
 // printf-style formatting with the class library's name.
 std::string Format(const char* Fmt, ...) __attribute__((format(printf, 1, 2)));

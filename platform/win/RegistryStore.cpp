@@ -413,33 +413,35 @@ bool ValueCursor::Next() {
   return true;
 }
 
+// The subkeys and their values come from two statements walked side by side, so
+// that no value's row carries its key's name. The values' statement starts while
+// the keys' one is under way: both read in the same snapshot.
 ChildValueCursor::ChildValueCursor(sqlite3* Db, std::int64_t Parent)
-    : FQ(Db,
-         "SELECT k.id, k.name, v.name, v.type, v.data FROM regkeys k LEFT JOIN regvalues v ON v.keyid = k.id"
-         " WHERE k.parent = ?1 ORDER BY k.id, v.id") {
-  FQ.Bind(1, Parent);
+    : FKeys(Db, "SELECT id, name FROM regkeys WHERE parent = ?1 ORDER BY id"),
+      FValues(Db,
+              "SELECT v.keyid, v.name, v.type, v.data FROM regkeys k JOIN regvalues v ON v.keyid = k.id"
+              " WHERE k.parent = ?1 ORDER BY k.id, v.id") {
+  FKeys.Bind(1, Parent);
+  FValues.Bind(1, Parent);
 }
 
-bool ChildValueCursor::Next() {
-  if (!FQ.Step()) return false;
-  const std::int64_t id = FQ.Int(0);
-  // Every value's row repeats its key's name: read on the key's first row only.
-  NewKey = !FStarted || id != KeyId;
-  FStarted = true;
-  KeyId = id;
-  KeyName = nullptr;
-  KeyNameSize = 0;
-  if (NewKey) KeyName = FQ.Bytes(1, &KeyNameSize);
-  HasValue = !FQ.IsNull(2);
+void ChildValueCursor::StepValues() {
+  FValueRow = FValues.Step();
+  FValueKey = FValueRow ? FValues.Int(0) : 0;
+}
+
+void ChildValueCursor::TakeValue() {
+  HasValue = FValueRow && FValueKey == KeyId;
   Name = nullptr;
   NameSize = 0;
   Type = REG_NONE;
   Data = nullptr;
   DataSize = 0;
-  if (!HasValue) return true;
-  Name = FQ.Bytes(2, &NameSize);
-  Type = static_cast<DWORD>(FQ.Int(3));
-  const char* data = FQ.Bytes(4, &DataSize);
+  if (!HasValue) return;
+  FStepValues = true;  // at the next step: this row's pointers hold until then
+  Name = FValues.Bytes(1, &NameSize);
+  Type = static_cast<DWORD>(FValues.Int(2));
+  const char* data = FValues.Bytes(3, &DataSize);
   Data = reinterpret_cast<const BYTE*>(data);
   if ((Type == REG_SZ || Type == REG_EXPAND_SZ || Type == REG_MULTI_SZ) && (DataSize == 0 || data[DataSize - 1] != 0)) {
     FCopy.assign(Data, Data + DataSize);
@@ -447,6 +449,29 @@ bool ChildValueCursor::Next() {
     Data = FCopy.data();
     DataSize = FCopy.size();
   }
+}
+
+bool ChildValueCursor::Next() {
+  if (FStepValues) {
+    FStepValues = false;
+    StepValues();
+  }
+  if (FStarted && FValueRow && FValueKey == KeyId) {
+    NewKey = false;
+    KeyName = nullptr;
+    KeyNameSize = 0;
+    TakeValue();
+    return true;
+  }
+  if (!FKeys.Step()) return false;
+  if (!FStarted) {
+    FStarted = true;
+    StepValues();
+  }
+  NewKey = true;
+  KeyId = FKeys.Int(0);
+  KeyName = FKeys.Bytes(1, &KeyNameSize);
+  TakeValue();
   return true;
 }
 

@@ -960,7 +960,11 @@ int PathIcon(const char* Path, UINT Flags, HICON& Icon) {
   ++gIconRequests;
   const int size = (Flags & SHGFI_SMALLICON) ? winicons::SmallSize : winicons::ShellSize;
   const bool open = (Flags & SHGFI_OPENICON) != 0;
-  std::string key = Path;
+  // Made at its full length at once: a path is longer than a string holds in place.
+  const size_t length = std::strlen(Path);
+  std::string key;
+  key.reserve(length + 2);
+  key.append(Path, length);
   key += static_cast<char>(open ? '\1' : '\2');
   key += static_cast<char>(size);
   auto it = memo->Paths.find(key);

@@ -736,7 +736,12 @@ long RegSubKeyValues::Find(const std::string& Name) const {
   return -1;
 }
 
-bool RegSubKeyValues::Value(size_t Key, const std::string& Name, DWORD& Type, const BYTE*& Data,
+// A bit of a key's shapes: its folded name's length and first byte.
+static std::uint64_t ShapeBit(size_t Size, char First) {
+  return std::uint64_t(1) << ((Size * 31 + static_cast<unsigned char>(First)) & 63);
+}
+
+bool RegSubKeyValues::Value(size_t Key, std::string_view Name, DWORD& Type, const BYTE*& Data,
                             size_t& Size) const {
   if (Key >= FKeys.size()) return false;
   // A plain ASCII name (nearly every one) is upper-cased as it is compared with
@@ -748,12 +753,20 @@ bool RegSubKeyValues::Value(size_t Key, const std::string& Name, DWORD& Type, co
       break;
     }
   std::string folded;
-  if (!ascii) folded = Fold(Name);
-  const std::string& want = ascii ? Name : folded;
+  if (!ascii) folded = Fold(std::string(Name));
+  const std::string_view want = ascii ? Name : std::string_view(folded);
   const size_t n = want.size();
   const Sub& k = FKeys[Key];
-  for (size_t i = k.First; i < k.Last; ++i) {
-    const Val& v = FValues[i];
+  // Most names asked for are missing: no value of this length and first letter, no search.
+  char first = n ? want[0] : 0;
+  if (ascii && first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
+  if (!(k.Shapes & ShapeBit(n, first))) return false;
+  // Values are mostly read in the order they were written: the search starts
+  // after the last one found (names are unique, so the order finds the same one).
+  const size_t count = k.Last - k.First;
+  size_t at = FLastKey == Key && FLastAt + 1 < count ? FLastAt + 1 : 0;
+  for (size_t step = 0; step < count; ++step, at = at + 1 < count ? at + 1 : 0) {
+    const Val& v = FValues[k.First + at];
     if (v.FoldSize != n) continue;
     const char* have = FBytes.data() + v.Fold;
     bool same;
@@ -769,6 +782,8 @@ bool RegSubKeyValues::Value(size_t Key, const std::string& Name, DWORD& Type, co
       same = std::memcmp(have, want.data(), n) == 0;
     }
     if (!same) continue;
+    FLastKey = Key;
+    FLastAt = at;
     Type = v.Type;
     Data = reinterpret_cast<const BYTE*>(FBytes.data() + v.Data);
     Size = v.DataSize;
@@ -778,6 +793,8 @@ bool RegSubKeyValues::Value(size_t Key, const std::string& Name, DWORD& Type, co
 }
 
 void RegSubKeyValues::Clear() {
+  FLastKey = SIZE_MAX;
+  FLastAt = 0;
   FKeys.clear();
   FValues.clear();
   FBytes.clear();
@@ -809,7 +826,9 @@ LONG RegReadSubKeyValues(HKEY Key, RegSubKeyValues& Out) {
       v.DataSize = c.DataSize;
       v.Type = c.Type;
       Out.FValues.push_back(v);
-      Out.FKeys.back().Last = Out.FValues.size();
+      RegSubKeyValues::Sub& k = Out.FKeys.back();
+      k.Last = Out.FValues.size();
+      k.Shapes |= ShapeBit(v.FoldSize, v.FoldSize ? Out.FBytes[v.Fold] : 0);
     }
     return static_cast<LONG>(ERROR_SUCCESS);
   });

@@ -4,7 +4,9 @@
 // HKEY_CURRENT_USER = HKEY_USERS\<user>; HKEY_CLASSES_ROOT = HKLM\Software\Classes.
 // Key and value names are compared without case and keep the case they were made with.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "WinTypes.h"
@@ -89,7 +91,7 @@ public:
   long Find(const std::string& Name) const;
   // The value Name of subkey Key: its type and bytes (valid while this lives),
   // false when the subkey has no such value.
-  bool Value(size_t Key, const std::string& Name, DWORD& Type, const BYTE*& Data, size_t& Size) const;
+  bool Value(size_t Key, std::string_view Name, DWORD& Type, const BYTE*& Data, size_t& Size) const;
   void Clear();
 
 private:
@@ -101,8 +103,10 @@ private:
   struct Sub {
     std::string Name, Fold;
     size_t First, Last;  // its values, FValues[First, Last)
+    std::uint64_t Shapes = 0;  // a bit for each length and first byte of its folded value names
   };
   std::vector<Sub> FKeys;
+  mutable size_t FLastKey = SIZE_MAX, FLastAt = 0;  // the value found last
   std::vector<Val> FValues;
   std::string FBytes;  // the folded value names and the data, side by side
 };

@@ -164,9 +164,14 @@ public:
   size_t DataSize = 0;
 
 private:
-  Statement FQ;
+  void StepValues();
+  void TakeValue();
+  Statement FKeys, FValues;
   std::vector<BYTE> FCopy;
   bool FStarted = false;
+  bool FValueRow = false;    // FValues is on a row
+  std::int64_t FValueKey = 0;  // the key of that row
+  bool FStepValues = false;  // that row was handed out
 };
 
 // Writes Tree as a hive file: a temporary file beside Target, synced, renamed over it.
