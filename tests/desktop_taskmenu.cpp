@@ -6,16 +6,13 @@
 // X: the items from the bar's picture, the windows from their properties.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
-#include <QWindow>
 
 #include <algorithm>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "../platform/vcl/private/FormsDesktop.h"
@@ -32,10 +29,8 @@
 #include "Registry.h"
 #include "TaskMainMenu.h"
 #include "TestSupport.h"
-#include "WinBase.h"
 #include "WinDesktop.h"
 #include "WinUser.h"
-#include "_Popups.h"
 
 using namespace testsupport;
 
@@ -285,6 +280,8 @@ TEST_F(DesktopTaskMenu, TheSystemMenuMinimisesMaximisesAndClosesTheXterm) {
 // in front.
 TEST_F(DesktopTaskMenu, AFocusChangeInTheBackgroundLeavesTheOtherProgramInFront) {
   ASSERT_NO_FATAL_FAILURE(Start());
+  // The splash is up before the xterm comes, so that it cannot map over it.
+  ASSERT_NE(Prog->WaitWindow("^Lumorra$"), 0u) << x::Describe(Prog->Windows());
   XId front = StartTerm("Front Term", 0);
   ASSERT_NE(front, 0u);
   ASSERT_TRUE(x::Activate(front));
