@@ -39,11 +39,10 @@ namespace {
 bool Hidden(XId W) { return x::HasState(W, "_NET_WM_STATE_HIDDEN"); }
 
 // An item of the bar as drawn: a raised frame (a white top edge ending in
-// the grey and black of the right one), or a sunk one (grey and black at the
-// top, white at the right) for the item of the window in front.
+// the grey and black of the right one), or, highlighted, a sunk one (grey and
+// black at the top, white at the right).
 struct BarItem {
   int Left = 0, Right = 0, Top = 0;
-  bool Sunk = false;
 };
 
 // The items of the bar in W's picture, left to right (Shutdown first): the
@@ -63,9 +62,9 @@ std::vector<BarItem> ItemsInPicture(const QImage& Shot, const XGeometry& W) {
       int end = sunk ? x + 1 : x;
       while (end < right && colour(end, y) == (raised ? 0xFFFFFFu : 0u)) ++end;
       if (end - x >= 16 && raised && colour(end, y) == 0x808080 && colour(end + 1, y) == 0)
-        items.push_back({x - 1, end + 1, y, false});
+        items.push_back({x - 1, end + 1, y});
       else if (end - x >= 16 && sunk && colour(end + 1, y) == 0xFFFFFF)
-        items.push_back({x, end + 1, y, true});
+        items.push_back({x, end + 1, y});
       x = end;
     }
     if (!items.empty()) return items;
@@ -133,10 +132,8 @@ protected:
     EXPECT_NE(w, 0u) << Title;
     return w;
   }
-  // The bar as it is drawn now, the pointer away from it.
-  std::vector<BarItem> Items(const std::string& Shot = "desktop_taskmenu-bar") {
-    return ItemsInPicture(x::Screenshot(Shot), M);
-  }
+  // The bar as it is drawn now.
+  std::vector<BarItem> Items() { return ItemsInPicture(x::Screenshot("desktop_taskmenu-bar"), M); }
   // Waits until the bar shows Count items, Shutdown included.
   bool ShowsItems(size_t Count) {
     x::MoveMouseSync(1200, 1000);
@@ -256,7 +253,7 @@ TEST_F(DesktopTaskMenu, TheSystemMenuMinimisesMaximisesAndClosesTheXterm) {
   // minimises the xterm in front (the menu's window and command would have
   // brought it forward).
   ASSERT_TRUE(x::Activate(xid));
-  ASSERT_FALSE(Hidden(xid));
+  ASSERT_TRUE(WaitFor([&] { return !Hidden(xid); }, 5000)) << x::Property(xid, "_NET_WM_STATE");
   AwaitTick(xid);
   ClickItem(1);
   EXPECT_TRUE(WaitFor([&] { return Hidden(xid); }, 5000)) << x::Property(xid, "_NET_WM_STATE");
@@ -285,8 +282,8 @@ TEST_F(DesktopTaskMenu, AFocusChangeInTheBackgroundLeavesTheOtherProgramInFront)
   XId front = StartTerm("Front Term", 0);
   ASSERT_NE(front, 0u);
   ASSERT_TRUE(x::Activate(front));
-  // Left in the background, the splash ends at its next tick and gives our
-  // window the focus.
+  // Left in the background, the splash ends at its next tick and sets the
+  // focus on our window, in the background.
   ASSERT_TRUE(Prog->WaitGone("^Lumorra$", 20000)) << x::Describe(Prog->Windows());
   ASSERT_TRUE(ShowsItems(2));
   for (const BarItem& i : Items()) x::MoveMouseSync((i.Left + i.Right) / 2, i.Top + 8);
