@@ -31,6 +31,7 @@
 #include "TestSupport.h"
 #include "WinDesktop.h"
 #include "WinUser.h"
+#include "_Popups.h"
 
 using namespace testsupport;
 
@@ -302,9 +303,12 @@ TEST_F(DesktopTaskMenu, AFocusChangeInTheBackgroundLeavesTheOtherProgramInFront)
   EXPECT_EQ(Prog->Stop(), 0);
 }
 
-// The tick's silence is kept in-process: a tick that asks the X server
-// nothing leaves nothing outside to see, and counting a client's requests
-// from outside would need a proxy and a fixed wait to be sure ticks passed.
+// Kept in-process: a tick's silence, as a tick that asks the X server nothing
+// leaves nothing outside to see, and counting a client's requests from
+// outside would need a proxy and a fixed wait to be sure ticks passed; and the
+// focus given to our next window after our active one went, as the program's
+// own such changes (the splash's end) follow the hiding before the window
+// manager's hand-over is heard of, and none comes at a moment a test chooses.
 class DesktopTaskMenuInProcess : public DesktopTest {
 protected:
   void SetUp() override {
@@ -366,6 +370,51 @@ protected:
   std::vector<std::unique_ptr<Process>> Terms;
 };
 
+
+// Our active window goes and the window manager hands the focus to another
+// program's window: the focus given to our next window then brings it to the
+// front, as the program was the one in front. Once the user has brought
+// another program's window forward since, the focus change leaves it there.
+TEST_F(DesktopTaskMenuInProcess, TheNextWindowTakesTheFrontWhenTheActiveOneGoesUntilAnotherProgramIsBroughtForward) {
+  StartTerm("Under Term");
+  StartTerm("Other Term");
+  ASSERT_TRUE(WaitFor([&] { return ListsExactly({"Shutdown", "Other Term", "Under Term"}); }, 10000))
+      << testing::PrintToString(Items());
+  const XId under = TermWindow("Under Term"), other = TermWindow("Other Term");
+  ASSERT_NE(under, 0u);
+  ASSERT_NE(other, 0u);
+  const HWND underTask = Item("Under Term")->Window, otherTask = Item("Other Term")->Window;
+  const XId splash = fmPopups->Widget()->winId(), primary = PrimaryWindow->Widget()->winId();
+  for (bool anotherBroughtForward : {false, true}) {
+    SCOPED_TRACE(anotherBroughtForward ? "another program brought forward since" : "right after");
+    ASSERT_TRUE(x::Activate(under));
+    fmPopups->Show();
+    SetForegroundWindow(fmPopups->Handle());
+    ASSERT_TRUE(WaitFor([&] { return x::Active() == splash && IsAppForeground(); }, 5000)) << x::Describe({x::Active()});
+    fmPopups->Hide();
+    // The program hears of the window manager's hand-over (by its own events:
+    // the focus change comes soon after the window went).
+    HWND handed = 0;
+    ASSERT_TRUE(WaitFor([&] { return (handed = GetForegroundWindow()) == underTask || handed == otherTask; }, 5000));
+    HWND front = handed;
+    if (anotherBroughtForward) {
+      front = handed == underTask ? otherTask : underTask;
+      ASSERT_TRUE(x::Activate(front == underTask ? under : other));
+      ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == front; }, 5000));
+    }
+    PrimaryWindow->SetFocus();
+    if (!anotherBroughtForward) {
+      EXPECT_TRUE(WaitFor([&] { return x::Active() == primary; }, 5000)) << x::Describe({x::Active()});
+      continue;
+    }
+    // Asked after the focus change on the same connection: the window manager
+    // has handled whatever that change asked of it once this is done.
+    const XId frontX = front == underTask ? under : other;
+    SetWindowPos(front, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(WaitFor([&] { return x::HasState(frontX, "_NET_WM_STATE_ABOVE"); }, 5000));
+    EXPECT_EQ(x::Active(), frontX) << x::Describe({x::Active()});
+  }
+}
 
 // While nothing changes, a tick of the bar asks the X server nothing: the
 // windows, their states, the active one and the mouse buttons are known from

@@ -227,6 +227,14 @@ TWidgetHost::TWidgetHost(TWinControl* Control, QWidget* Parent, Qt::WindowFlags 
 
 TWidgetHost::~TWidgetHost() = default;
 
+void TWidgetHost::setVisible(bool Visible) {
+  // Asked before the window goes, while the window manager has not yet moved
+  // the focus off it.
+  if (!Visible && isWindow() && isVisible() && windowHandle() && windowHandle()->handle())
+    winpriv::NoteWindowHiding(windowHandle()->winId());
+  QWidget::setVisible(Visible);
+}
+
 QRect TWidgetHost::ReportedGeometry() const {
   // The window's platform geometry follows every report, also one that Qt
   // passes on to no widget (a request the window manager refused).

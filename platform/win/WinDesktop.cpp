@@ -425,9 +425,29 @@ xcb_window_t gAskedActive = 0;
 DWORD gAskedAt = 0;
 constexpr DWORD kActivationAnswerMs = 2000;
 
+// Our active window hidden by us: the window manager hands the focus to a
+// window of its own choosing, yet the program stays the one in front for the
+// window it activates next, as the platform lets the program the user last
+// worked with do. Until the user activates another program's window (a second
+// change of the active window to another's), or a while has passed.
+struct KeptFront {
+  xcb_window_t Hidden = 0;
+  xcb_window_t HandedTo = 0;  // the window manager's choice, once seen
+  DWORD At = 0;
+};
+KeptFront gKeptFront;
+constexpr DWORD kKeptFrontMs = 2000;
+
+bool FrontKept() {
+  if (gKeptFront.Hidden && GetTickCount() - gKeptFront.At > kKeptFrontMs) gKeptFront = KeptFront{};
+  return gKeptFront.Hidden != 0;
+}
+
 void NoteAskedActive(xcb_window_t W) {
   gAskedActive = W;
   gAskedAt = GetTickCount();
+  // Another program's window brought forward on purpose has the front.
+  if (gKeptFront.Hidden && !OwnXWindows().count(W)) gKeptFront = KeptFront{};
 }
 
 xcb_window_t AskedActive() {
@@ -459,6 +479,12 @@ bool RootPropertyChanged(xcb_generic_event_t* E) {
   if (e->atom == x11::Atom("_NET_ACTIVE_WINDOW")) {
     gActive.Known = false;
     if (gAskedActive && XActive() == gAskedActive) gAskedActive = 0;
+    // Changes before the hidden window went may still come in.
+    if (FrontKept() && XActive() != 0 && XActive() != gKeptFront.Hidden) {
+      if (OwnXWindows().count(XActive())) gKeptFront = KeptFront{};
+      else if (gKeptFront.HandedTo == 0) gKeptFront.HandedTo = XActive();
+      else if (gKeptFront.HandedTo != XActive()) gKeptFront = KeptFront{};
+    }
   } else if (e->atom == x11::Atom("_NET_CLIENT_LIST_STACKING") || e->atom == x11::Atom("_NET_CLIENT_LIST")) {
     gClients.Known = false;
   } else if (e->atom != x11::Atom("_NET_CURRENT_DESKTOP")) {
@@ -1156,12 +1182,18 @@ bool winpriv::ApplicationInForeground() {
   xcb_window_t a = AskedActive();
   if (a == 0) a = XActive();
   if (a != 0 && OwnXWindows().count(a)) return true;
+  if (FrontKept()) return true;
   // Without a window manager the focus goes where it is set.
   return !WindowManagerRuns();
 }
 
 void winpriv::NoteActivationAsked(std::uintptr_t XWindow) {
   if (x11::Get()) NoteAskedActive(static_cast<xcb_window_t>(XWindow));
+}
+
+void winpriv::NoteWindowHiding(std::uintptr_t XWindow) {
+  if (!x11::Get() || !IsActiveWindow(XWindow)) return;
+  gKeptFront = KeptFront{static_cast<xcb_window_t>(XWindow), 0, GetTickCount()};
 }
 
 bool winpriv::IsActiveWindow(std::uintptr_t XWindow) {

@@ -78,6 +78,7 @@ public:
   // repaint of a shown window did (Qt paints no window before it is exposed).
   // False when there was nothing to wait for.
   bool PaintWhenMapped();
+  void setVisible(bool Visible) override;
 
 protected:
   bool event(QEvent* E) override;

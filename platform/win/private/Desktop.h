@@ -37,6 +37,9 @@ bool ApplicationInForeground();
 bool IsActiveWindow(std::uintptr_t XWindow);
 // One of our windows was asked to be made active.
 void NoteActivationAsked(std::uintptr_t XWindow);
+// One of our windows is about to be hidden: when it is the active one, the
+// program keeps the front for the window it activates next.
+void NoteWindowHiding(std::uintptr_t XWindow);
 
 // Handles that stand for other programs' windows (X11 or the tests' fakes).
 bool IsForeignHandle(HWND Wnd);
