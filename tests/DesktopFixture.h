@@ -124,7 +124,6 @@ public:
   void StartExe(const std::string& Exe, const std::vector<std::string>& Args = {});
   // A second start beside the first, to its end.
   ProcessResult RunAgain(const std::vector<std::string>& Args = {}, int TimeoutMs = 15000);
-  Process& Proc() { return *FProc; }
   int Pid() const { return FProc ? FProc->Pid() : -1; }
   bool Running() { return FProc && FProc->Running(); }
   // SIGTERM (or Signal) and the exit code; -1 when it did not end in time.
