@@ -126,6 +126,14 @@ TEST_F(OtherWindows, Utf8NameWins) {
   EXPECT_NE(Start(p, "Grüße"), 0u);
 }
 
+// A _NET_WM_NAME of another type than UTF8_STRING (some tools set it so) is
+// no name: WM_NAME names the window, which stays listed.
+TEST_F(OtherWindows, AMistypedUtf8NameFallsBackToWmName) {
+  Process p({BuildDir() + "/tests/helper_xclient", "window", "Plain Name", "mistyped"});
+  EXPECT_NE(Start(p, "Plain Name"), 0u);
+  EXPECT_EQ(WindowNamed("Mistyped"), 0u);
+}
+
 TEST_F(OtherWindows, OursAreListedOnceUnderOurHandles) {
   auto* f = new TForm(Application);
   f->SetCaption("Ours");

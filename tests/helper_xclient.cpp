@@ -8,7 +8,8 @@
 //                                       a 16x16 WM_HINTS icon (red, its left half
 //                                       masked out); prints its id and waits;
 //                                       with "untitled" an empty WM_NAME and
-//                                       TITLE in _NET_WM_NAME only
+//                                       TITLE in _NET_WM_NAME only; with "mistyped"
+//                                       _NET_WM_NAME "Mistyped" of type STRING
 //   helper_xclient held                 prints the keycodes the server holds down,
 //                                       one a line, and ends
 #include <xcb/xcb.h>
@@ -52,7 +53,7 @@ void Wait(xcb_connection_t* C) {
   while (xcb_generic_event_t* e = xcb_wait_for_event(C)) std::free(e);
 }
 
-int Window(xcb_connection_t* C, xcb_screen_t* S, const char* Title, bool Utf8, bool Untitled) {
+int Window(xcb_connection_t* C, xcb_screen_t* S, const char* Title, bool Utf8, bool Untitled, bool Mistyped) {
   xcb_window_t w = xcb_generate_id(C);
   std::uint32_t values[] = {S->white_pixel};
   xcb_create_window(C, XCB_COPY_FROM_PARENT, w, S->root, 100, 100, 200, 120, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
@@ -62,6 +63,8 @@ int Window(xcb_connection_t* C, xcb_screen_t* S, const char* Title, bool Utf8, b
   if (Utf8 || Untitled)
     xcb_change_property(C, XCB_PROP_MODE_REPLACE, w, Intern(C, "_NET_WM_NAME"), Intern(C, "UTF8_STRING"), 8,
                         static_cast<std::uint32_t>(std::strlen(Title)), Title);
+  if (Mistyped)
+    xcb_change_property(C, XCB_PROP_MODE_REPLACE, w, Intern(C, "_NET_WM_NAME"), XCB_ATOM_STRING, 8, 8, "Mistyped");
   const char cls[] = "xhelper\0XHelper";
   xcb_change_property(C, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof cls, cls);
   // The icon: a red picture of the screen's depth and a mask of its right half.
@@ -109,7 +112,7 @@ int main(int argc, char** argv) {
   }
   if (mode == "window")
     return Window(c, s, argv[2], argc > 3 && std::string(argv[3]) == "utf8",
-                  argc > 3 && std::string(argv[3]) == "untitled");
+                  argc > 3 && std::string(argv[3]) == "untitled", argc > 3 && std::string(argv[3]) == "mistyped");
   if (argc < 4) return 2;
   auto mods = static_cast<std::uint16_t>(std::atoi(argv[3]));
   bool ok = GrabKey(c, s->root, argv[2], mods);

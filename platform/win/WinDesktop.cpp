@@ -294,7 +294,11 @@ std::string XCaption(xcb_window_t W) {
   if (!r) return std::string();
   std::string raw = PropText(r.get());
   if (raw.empty()) return raw;
-  if (auto n = Prop(W, x11::Atom("_NET_WM_NAME"), utf8, 1024)) return PropText(n.get());
+  // A _NET_WM_NAME of another type comes back empty: WM_NAME names the window then.
+  if (auto n = Prop(W, x11::Atom("_NET_WM_NAME"), utf8, 1024); n && n->type == utf8) {
+    std::string text = PropText(n.get());
+    if (!text.empty()) return text;
+  }
   // Old programs name themselves in WM_NAME only, in Latin-1 as a rule.
   if (r->type == utf8) return raw;
   return QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())).toStdString();
