@@ -18,6 +18,7 @@
 #include "TestSupport.h"
 #include "WinBase.h"
 #include "WinUser.h"
+#include "private/WinInternal.h"
 
 using namespace testsupport;
 
@@ -111,6 +112,23 @@ TEST(CrossProcess, FindWindowAndPostToAnotherProcess) {
   EXPECT_FALSE(PostMessage(h, WM_USER, 0, 0));
   EXPECT_EQ(FindWindow("TServed", nullptr), 0u);
   EXPECT_FALSE(FileExists(RuntimeFolder() + "/" + std::to_string(p.Pid()) + ".windows"));
+}
+
+// A search that found nothing holds the lock until the program next takes its
+// messages; the windows made meanwhile are in the table before the next start
+// can search, even when the lock goes before the table's own turn comes.
+TEST(CrossProcess, WindowsMadeUnderTheSearchLockAreListedWhenItGoes) {
+  ASSERT_EQ(FindWindow("TNoSuchWindow", nullptr), 0u);
+  HWND a = CreateWindowHandle("TListedFirst", "First", true, {});
+  HWND b = CreateWindowHandle("TListedSecond", "Second", true, {});
+  SetWindowText(b, "Named");
+  winpriv::ReleaseSearchLock();
+  std::string table = ReadFile(RuntimeFolder() + "/" + std::to_string(getpid()) + ".windows");
+  EXPECT_NE(table.find("TListedFirst\tFirst\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("TListedSecond\tNamed\n"), std::string::npos) << table;
+  DestroyWindowHandle(b);
+  DestroyWindowHandle(a);
+  WaitFor([] { return true; }, 10);
 }
 
 TEST(CrossProcess, TablesOfGoneProcessesAreSkippedAndRemoved) {

@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "WinHelp.h"
 #include "private/GraphicsQt.h"
+#include "private/Icons.h"
 #include "private/WidgetHost.h"
 #include "private/WinQt.h"
 
@@ -618,8 +619,9 @@ void TWinControl::Invalidate() {
 void TWinControl::Repaint() {
   if (!FWidget) return;
   // A window just shown is painted once the window manager has mapped it.
-  if (FWidget->PaintWhenMapped()) return;
-  FWidget->repaint();
+  if (!FWidget->PaintWhenMapped()) FWidget->repaint();
+  // The icon theme is read ahead once the first window is painted.
+  if (FWidget->isWindow()) winicons::LetThemeWarmUp();
 }
 
 bool TWinControl::Focused() const { return FWidget && FWidget->hasFocus(); }

@@ -630,6 +630,7 @@ namespace {
 std::mutex gThemeMutex;
 std::condition_variable gThemeDone;
 bool gThemeWarming = false;
+bool gThemeTurn = false;
 
 void SetUpTheme() {
   QStringList paths = QIcon::themeSearchPaths();
@@ -646,6 +647,19 @@ void SetUpTheme() {
 void ExpectThemeWarmUp() {
   std::lock_guard<std::mutex> lock(gThemeMutex);
   gThemeWarming = true;
+  gThemeTurn = false;
+}
+
+void AwaitThemeTurn() {
+  std::unique_lock<std::mutex> lock(gThemeMutex);
+  gThemeDone.wait(lock, [] { return gThemeTurn; });
+}
+
+void LetThemeWarmUp() {
+  std::lock_guard<std::mutex> lock(gThemeMutex);
+  if (gThemeTurn || !gThemeWarming) return;
+  gThemeTurn = true;
+  gThemeDone.notify_all();
 }
 
 void WarmUpTheme() {
@@ -666,6 +680,10 @@ void EndThemeWarmUp() {
 void EnsureIconTheme() {
   {
     std::unique_lock<std::mutex> lock(gThemeMutex);
+    if (gThemeWarming && !gThemeTurn) {
+      gThemeTurn = true;
+      gThemeDone.notify_all();
+    }
     gThemeDone.wait(lock, [] { return !gThemeWarming; });
   }
   SetUpTheme();

@@ -276,6 +276,10 @@ UINT RegisterInFile(const std::string& Name) {
 unsigned long long gOwnStart = 0;
 int gListenFd = -1;
 bool gPublished = false;
+// The windows changed since the table was written; the application a write is
+// queued on.
+bool gTableStale = false;
+QPointer<QCoreApplication> gTableWriteFor;
 
 void ReadConnection(int Fd, QSocketNotifier* Notifier, std::shared_ptr<std::string> Buf);
 
@@ -443,6 +447,7 @@ struct ExitCleanup {
 } gExitCleanup;
 
 void WriteTable() {
+  gTableStale = false;
   std::vector<winpriv::TopLevelInfo> wins = winpriv::LocalTopLevelWindows();
   if (wins.empty()) {
     Unpublish();
@@ -612,8 +617,14 @@ bool AcquireSearchLock() {
   }
 }
 
+void WriteStaleTable() {
+  if (gTableStale) WriteTable();
+}
+
 void DropSearchLock() {
   if (!gLockHeld) return;
+  // The next start searches as soon as the lock goes: our windows are listed first.
+  WriteStaleTable();
   flock(gLockFd, LOCK_UN);
   gLockHeld = false;
 }
@@ -646,7 +657,23 @@ const std::string& RuntimeDir() {
   return *dir;
 }
 
-void TopLevelWindowsChanged() { WriteTable(); }
+void TopLevelWindowsChanged() {
+  // A start opens a dozen windows and names them before it takes a message:
+  // their table is written once, when the program next takes its messages or
+  // lets another start search (nothing can reach them before either).
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) {
+    WriteTable();
+    return;
+  }
+  gTableStale = true;
+  if (gTableWriteFor == app) return;
+  gTableWriteFor = app;
+  QMetaObject::invokeMethod(app, [] {
+    gTableWriteFor = nullptr;
+    WriteStaleTable();
+  }, Qt::QueuedConnection);
+}
 
 bool IsRemoteHandle(HWND Wnd) { return AliasOf(Wnd) != nullptr; }
 
