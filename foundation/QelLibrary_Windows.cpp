@@ -70,7 +70,9 @@ void NudgeCursor(bool Move) {
   if (!Move) gNudgeOffset = 0;
   else gNudgeOffset = gNudgeOffset == 0 ? 1 : -gNudgeOffset;
   POINT p;
-  if (GetCursorPos(&p)) SetCursorPos(p.x + gNudgeOffset, p.y);
+  // Put back where it is, the pointer stays: the class library would ask for it
+  // again (a round trip) only to leave it. Each window's layout at start ends here.
+  if (GetCursorPos(&p) && gNudgeOffset != 0) SetCursorPos(p.x + gNudgeOffset, p.y);
 }
 
 void ShowHourglass() {

@@ -1353,6 +1353,9 @@ HCURSOR SetCursor(HCURSOR Cursor) {
   static HCURSOR current = 0;
   HCURSOR before = current;
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return before;
+  // The same cursor again (each window's layout at start asks for the
+  // hourglass) is not set anew on every window there is.
+  if (gCursorPushed && Cursor == before) return before;
   current = Cursor;
   QCursor c = winpriv::CursorFromHandle(Cursor);
   if (Cursor == 0) c = QCursor(Qt::BlankCursor);
