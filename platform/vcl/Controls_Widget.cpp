@@ -369,15 +369,13 @@ void TWidgetHost::MouseActivation(TForm* Form, Qt::MouseButton Button, int X, in
   // The window manager may have activated the window for this very press
   // before the press itself arrived; the press's server time tells that from
   // an activation before it (by the program, say), however late it is handled.
-  bool justActivated = false;
-  if (FActivatedAt.isValid() && !FPressSinceActivation) {
-    switch (winpriv::WasActiveAt(winId(), Time)) {
-      case winpriv::ActiveAtPress::Active: break;
-      case winpriv::ActiveAtPress::NotYet: justActivated = true; break;
-      case winpriv::ActiveAtPress::Unknown: justActivated = FActivatedAt.elapsed() < kClickActivationMs; break;
-    }
-  }
-  const bool inactive = !isActiveWindow();
+  const winpriv::ActiveAtPress was = winpriv::WasActiveAt(winId(), Time);
+  const bool justActivated =
+      FActivatedAt.isValid() && !FPressSinceActivation &&
+      (was == winpriv::ActiveAtPress::NotYet ||
+       (was == winpriv::ActiveAtPress::Unknown && FActivatedAt.elapsed() < kClickActivationMs));
+  // Qt may not have heard yet of an activation the window manager made before the press.
+  const bool inactive = !isActiveWindow() && was != winpriv::ActiveAtPress::Active;
   FPressSinceActivation = true;
   if (inactive) {
     LRESULT hit = Form->Perform(WM_NCHITTEST, 0, MAKELPARAM(X, Y));
