@@ -15,8 +15,8 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
