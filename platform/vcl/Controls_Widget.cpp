@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -177,8 +178,8 @@ namespace {
 
 // How long a differing report waits for the next one.
 constexpr int kSettleMs = 150;
-// A press this soon after the window manager activated the window is the
-// click that activated it.
+// Where the window manager's changes of the active window do not tell: a
+// press this soon after the window was activated is the click that did it.
 constexpr int kClickActivationMs = 250;
 
 WPARAM MouseKeys(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods) {
@@ -312,7 +313,7 @@ void TWidgetHost::Mouse(QMouseEvent* E, int Kind) {
     }
     auto* form = dynamic_cast<TForm*>(FControl);
     if (form && isWindow() && (Kind == kPress || Kind == kDouble)) {
-      MouseActivation(form, button, g.x(), g.y());
+      MouseActivation(form, button, g.x(), g.y(), static_cast<std::uint32_t>(E->timestamp()));
       if (!FControl) return;
     }
     // A move or size by the frame takes every mouse event until the button goes up.
@@ -364,11 +365,17 @@ void TWidgetHost::Mouse(QMouseEvent* E, int Kind) {
   });
 }
 
-void TWidgetHost::MouseActivation(TForm* Form, Qt::MouseButton Button, int X, int Y) {
+void TWidgetHost::MouseActivation(TForm* Form, Qt::MouseButton Button, int X, int Y, std::uint32_t Time) {
   // The window manager may have activated the window for this very press
-  // before the press itself arrived.
-  const bool justActivated = FActivatedAt.isValid() && !FPressSinceActivation && FActivatedAt.elapsed() < kClickActivationMs;
-  const bool inactive = !isActiveWindow();
+  // before the press itself arrived; the press's server time tells that from
+  // an activation before it (by the program, say), however late it is handled.
+  const winpriv::ActiveAtPress was = winpriv::WasActiveAt(winId(), Time);
+  const bool justActivated =
+      FActivatedAt.isValid() && !FPressSinceActivation &&
+      (was == winpriv::ActiveAtPress::NotYet ||
+       (was == winpriv::ActiveAtPress::Unknown && FActivatedAt.elapsed() < kClickActivationMs));
+  // Qt may not have heard yet of an activation the window manager made before the press.
+  const bool inactive = !isActiveWindow() && was != winpriv::ActiveAtPress::Active;
   FPressSinceActivation = true;
   if (inactive) {
     LRESULT hit = Form->Perform(WM_NCHITTEST, 0, MAKELPARAM(X, Y));

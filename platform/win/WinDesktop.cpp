@@ -459,6 +459,15 @@ xcb_window_t AskedActive() {
   return gAskedActive;
 }
 
+// The last change of the active window that reached us: the window it left
+// active and its server time, which places a press before or after it.
+struct ActiveChange {
+  bool Seen = false;
+  xcb_window_t Window = 0;
+  xcb_timestamp_t Time = 0;
+};
+ActiveChange gLastActiveChange;
+
 xcb_window_t XActive();
 
 // The connection whose root window's changes reach the two above.
@@ -482,6 +491,7 @@ bool RootPropertyChanged(xcb_generic_event_t* E) {
   if (!now || e->window != now->Root) return false;
   if (e->atom == x11::Atom("_NET_ACTIVE_WINDOW")) {
     gActive.Known = false;
+    gLastActiveChange = ActiveChange{true, XActive(), e->time};
     if (gAskedActive && XActive() == gAskedActive) gAskedActive = 0;
     // Changes before the hidden window went may still come in.
     if (FrontKept() && XActive() != 0 && XActive() != gKeptFront.Hidden) {
@@ -508,6 +518,7 @@ void WatchRoot(const x11::Display* D) {
   if (gRootWatched == D->Conn) return;
   gRootWatched = D->Conn;
   gActive.Known = false;
+  gLastActiveChange = ActiveChange{};
   gClients = ClientListState{};
   if (!gRootHandlerAdded) {
     gRootHandlerAdded = true;
@@ -1198,6 +1209,13 @@ void winpriv::NoteActivationAsked(std::uintptr_t XWindow) {
 void winpriv::NoteWindowHiding(std::uintptr_t XWindow) {
   if (!x11::Get() || !IsActiveWindow(XWindow)) return;
   gKeptFront = KeptFront{static_cast<xcb_window_t>(XWindow), 0, GetTickCount()};
+}
+
+winpriv::ActiveAtPress winpriv::WasActiveAt(std::uintptr_t XWindow, std::uint32_t Time) {
+  if (!x11::Get() || !WindowManagerRuns() || !gLastActiveChange.Seen) return ActiveAtPress::Unknown;
+  // Server times wrap around.
+  const bool after = static_cast<std::int32_t>(Time - gLastActiveChange.Time) > 0;
+  return gLastActiveChange.Window == XWindow && after ? ActiveAtPress::Active : ActiveAtPress::NotYet;
 }
 
 bool winpriv::IsActiveWindow(std::uintptr_t XWindow) {

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
 #include "../Controls.h"
@@ -105,8 +106,8 @@ private:
   void Mouse(QMouseEvent* E, int Kind);
   // A press on a window that is not active: WM_MOUSEACTIVATE, then
   // WM_ACTIVATE with WA_CLICKACTIVE; one that the window manager has just
-  // activated for it: WA_CLICKACTIVE again.
-  void MouseActivation(TForm* Form, Qt::MouseButton Button, int X, int Y);
+  // activated for it: WA_CLICKACTIVE again. Time: the press's server time.
+  void MouseActivation(TForm* Form, Qt::MouseButton Button, int X, int Y, std::uint32_t Time);
   // Sends an input message through the hook, then to the control.
   void Input(TControl* Target, UINT Msg, WPARAM WParam, LPARAM LParam);
   void Guard(const std::function<void()>& Fn);

@@ -35,6 +35,12 @@ bool ApplicationInForeground();
 // The window manager has this X window active, or will have once it answers
 // the last request (without a window manager: Qt's focus).
 bool IsActiveWindow(std::uintptr_t XWindow);
+// Whether the window manager had made this X window the active one before
+// the X server time Time (a press then found it active), or had not yet, by
+// the last change of the active window that reached us; Unknown without a
+// window manager or before the first change.
+enum class ActiveAtPress { Unknown, Active, NotYet };
+ActiveAtPress WasActiveAt(std::uintptr_t XWindow, std::uint32_t Time);
 // One of our windows was asked to be made active.
 void NoteActivationAsked(std::uintptr_t XWindow);
 // One of our windows is about to be hidden: when it is the active one, the
