@@ -2,7 +2,8 @@
 // manager: a click on the window while another program's is active brings
 // its open file menu forward with it; a click into the window just after
 // another program activated it (as a taskbar does) is a click on an active
-// window and leaves the menu where it was, behind an xterm.
+// window and leaves the menu where it was, behind an xterm. A click back
+// before Qt has let the window go inactive is still the click that activates it.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -81,24 +82,32 @@ TEST_F(DesktopClickActivation, OnlyTheClickThatActivatesTheWindowBringsItsFileMe
 
   struct Case {
     const char* Name;
+    bool SeenInactive;    // the program shows the window inactive before the click
     bool ActivatedFirst;  // by another program, just before the click
     bool Forward;
   };
   const Case cases[] = {
-      {"a click on the inactive window", false, true},
-      {"a click at once after another program activated it", true, false},
-      {"a click on the inactive window again", false, true},
+      {"a click on the inactive window", true, false, true},
+      {"a click at once after another program activated it", true, true, false},
+      {"a click on the inactive window again", true, false, true},
+      {"a click back at once after the xterm took the front", false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    ASSERT_TRUE(x::Activate(TermId));
-    ASSERT_TRUE(WaitFor([&] { return Place(TermId) > Place(Menu.Frame); }, 5000));
-    // The program has seen its window go inactive.
-    ASSERT_TRUE(WaitFor([&] { return CaptionColour() != activeCaption; }, 5000));
-    if (c.ActivatedFirst) {
-      ASSERT_TRUE(x::Activate(Menu.Window));
+    if (!c.SeenInactive) {
+      // The click follows as soon as the window manager names the xterm
+      // active, before the program can have let its window go inactive.
+      x::Xdotool({"windowactivate", "--sync", std::to_string(TermId), "click", "1"});
+    } else {
+      ASSERT_TRUE(x::Activate(TermId));
+      ASSERT_TRUE(WaitFor([&] { return Place(TermId) > Place(Menu.Frame); }, 5000));
+      // The program has seen its window go inactive.
+      ASSERT_TRUE(WaitFor([&] { return CaptionColour() != activeCaption; }, 5000));
+      if (c.ActivatedFirst) {
+        ASSERT_TRUE(x::Activate(Menu.Window));
+      }
+      x::Click(cx, cy);
     }
-    x::Click(cx, cy);
     if (c.Forward) {
       EXPECT_TRUE(WaitFor([&] { return Place(Menu.Frame) > Place(TermId); }, 5000))
           << "the file menu stayed behind the xterm";
