@@ -366,16 +366,23 @@ void TWidgetHost::Mouse(QMouseEvent* E, int Kind) {
 }
 
 void TWidgetHost::MouseActivation(TForm* Form, Qt::MouseButton Button, int X, int Y, std::uint32_t Time) {
-  // The window manager may have activated the window for this very press
-  // before the press itself arrived; the press's server time tells that from
-  // an activation before it (by the program, say), however late it is handled.
+  // The press's server time against the window manager's changes of the
+  // active window tells whether it found the window inactive, however late it
+  // is handled and whatever Qt has heard yet: Qt lets a window go inactive
+  // only a while after it lost the focus, so a click back at once finds it
+  // still active there.
   const winpriv::ActiveAtPress was = winpriv::WasActiveAt(winId(), Time);
-  const bool justActivated =
-      FActivatedAt.isValid() && !FPressSinceActivation &&
-      (was == winpriv::ActiveAtPress::NotYet ||
-       (was == winpriv::ActiveAtPress::Unknown && FActivatedAt.elapsed() < kClickActivationMs));
-  // Qt may not have heard yet of an activation the window manager made before the press.
-  const bool inactive = !isActiveWindow() && was != winpriv::ActiveAtPress::Active;
+  const bool qtActivated = isActiveWindow() && FActivatedAt.isValid() && !FPressSinceActivation;
+  bool inactive = false, justActivated = false;
+  if (was == winpriv::ActiveAtPress::Inactive) {
+    // The window manager may have activated the window for this very press,
+    // and Qt heard of it, before the press itself arrived.
+    justActivated = qtActivated;
+    inactive = !justActivated;
+  } else if (was == winpriv::ActiveAtPress::Unknown) {
+    inactive = !isActiveWindow();
+    justActivated = qtActivated && FActivatedAt.elapsed() < kClickActivationMs;
+  }
   FPressSinceActivation = true;
   if (inactive) {
     LRESULT hit = Form->Perform(WM_NCHITTEST, 0, MAKELPARAM(X, Y));

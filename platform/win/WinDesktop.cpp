@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -459,14 +460,15 @@ xcb_window_t AskedActive() {
   return gAskedActive;
 }
 
-// The last change of the active window that reached us: the window it left
-// active and its server time, which places a press before or after it.
+// The latest changes of the active window that reached us, oldest first: the
+// window each left active and its server time. A press is handled only after
+// the changes that followed it have come in, so the one before it is looked up.
 struct ActiveChange {
-  bool Seen = false;
   xcb_window_t Window = 0;
   xcb_timestamp_t Time = 0;
 };
-ActiveChange gLastActiveChange;
+std::deque<ActiveChange> gActiveChanges;
+constexpr size_t kActiveChangesKept = 16;
 
 xcb_window_t XActive();
 
@@ -491,7 +493,8 @@ bool RootPropertyChanged(xcb_generic_event_t* E) {
   if (!now || e->window != now->Root) return false;
   if (e->atom == x11::Atom("_NET_ACTIVE_WINDOW")) {
     gActive.Known = false;
-    gLastActiveChange = ActiveChange{true, XActive(), e->time};
+    gActiveChanges.push_back(ActiveChange{XActive(), e->time});
+    if (gActiveChanges.size() > kActiveChangesKept) gActiveChanges.pop_front();
     if (gAskedActive && XActive() == gAskedActive) gAskedActive = 0;
     // Changes before the hidden window went may still come in.
     if (FrontKept() && XActive() != 0 && XActive() != gKeptFront.Hidden) {
@@ -518,7 +521,7 @@ void WatchRoot(const x11::Display* D) {
   if (gRootWatched == D->Conn) return;
   gRootWatched = D->Conn;
   gActive.Known = false;
-  gLastActiveChange = ActiveChange{};
+  gActiveChanges.clear();
   gClients = ClientListState{};
   if (!gRootHandlerAdded) {
     gRootHandlerAdded = true;
@@ -1212,10 +1215,13 @@ void winpriv::NoteWindowHiding(std::uintptr_t XWindow) {
 }
 
 winpriv::ActiveAtPress winpriv::WasActiveAt(std::uintptr_t XWindow, std::uint32_t Time) {
-  if (!x11::Get() || !WindowManagerRuns() || !gLastActiveChange.Seen) return ActiveAtPress::Unknown;
-  // Server times wrap around.
-  const bool after = static_cast<std::int32_t>(Time - gLastActiveChange.Time) > 0;
-  return gLastActiveChange.Window == XWindow && after ? ActiveAtPress::Active : ActiveAtPress::NotYet;
+  if (!x11::Get() || !WindowManagerRuns()) return ActiveAtPress::Unknown;
+  for (auto it = gActiveChanges.rbegin(); it != gActiveChanges.rend(); ++it) {
+    // Server times wrap around.
+    if (static_cast<std::int32_t>(Time - it->Time) > 0)
+      return it->Window == XWindow ? ActiveAtPress::Active : ActiveAtPress::Inactive;
+  }
+  return ActiveAtPress::Unknown;
 }
 
 bool winpriv::IsActiveWindow(std::uintptr_t XWindow) {

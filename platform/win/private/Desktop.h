@@ -35,11 +35,11 @@ bool ApplicationInForeground();
 // The window manager has this X window active, or will have once it answers
 // the last request (without a window manager: Qt's focus).
 bool IsActiveWindow(std::uintptr_t XWindow);
-// Whether the window manager had made this X window the active one before
-// the X server time Time (a press then found it active), or had not yet, by
-// the last change of the active window that reached us; Unknown without a
-// window manager or before the first change.
-enum class ActiveAtPress { Unknown, Active, NotYet };
+// Whether this X window was the active one at the X server time Time (a
+// press then found it active or not), by the window manager's last change of
+// the active window before it; Unknown without a window manager or when no
+// change before it reached us.
+enum class ActiveAtPress { Unknown, Active, Inactive };
 ActiveAtPress WasActiveAt(std::uintptr_t XWindow, std::uint32_t Time);
 // One of our windows was asked to be made active.
 void NoteActivationAsked(std::uintptr_t XWindow);
