@@ -44,7 +44,8 @@ int Serve(int argc, char** argv) {
     if (Msg == WM_CLOSE) QApplication::quit();
     return 0;
   });
-  Note("ready");
+  // Ready once it takes its messages: the window is listed for others by then.
+  QTimer::singleShot(0, &app, [] { Note("ready"); });
   app.exec();
   DestroyWindowHandle(h);
   return 0;
