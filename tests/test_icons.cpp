@@ -6,15 +6,12 @@
 #include <QImage>
 #include <QPixmap>
 
-#include <atomic>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <sys/stat.h>
-#include <thread>
 
 #include "Forms.h"
 #include "LaunchButton.h"
@@ -290,23 +287,6 @@ protected:
 TEST_F(Icons, ThemeIsFoundOffscreen) {
   EXPECT_EQ(QIcon::themeName(), "Adwaita");
   EXPECT_FALSE(QIcon::fromTheme("text-x-generic").isNull());
-}
-
-// The read-ahead holds the theme until a first window is painted; a look-up
-// before that must not wait for a paint that may never come.
-TEST_F(Icons, LookUpBeforeTheThemesTurnStartsTheReadAheadAndIsAnswered) {
-  winicons::ExpectThemeWarmUp();
-  std::atomic<bool> read{false};
-  std::thread ahead([&] {
-    winicons::AwaitThemeTurn();
-    winicons::WarmUpTheme();
-    read = true;
-    winicons::EndThemeWarmUp();
-  });
-  QIcon icon = winicons::ThemeIcon({"text-x-generic"}, 16);
-  EXPECT_TRUE(read);
-  EXPECT_FALSE(icon.isNull());
-  ahead.join();
 }
 
 TEST_F(Icons, ShellIconsOfFilesByTypeAndSize) {

@@ -6,7 +6,6 @@
 #include "Forms.h"
 #include "WinHelp.h"
 #include "private/GraphicsQt.h"
-#include "private/Icons.h"
 #include "private/WidgetHost.h"
 #include "private/WinQt.h"
 
@@ -619,9 +618,8 @@ void TWinControl::Invalidate() {
 void TWinControl::Repaint() {
   if (!FWidget) return;
   // A window just shown is painted once the window manager has mapped it.
-  if (!FWidget->PaintWhenMapped()) FWidget->repaint();
-  // The icon theme is read ahead once the first window is painted.
-  if (FWidget->isWindow()) winicons::LetThemeWarmUp();
+  if (FWidget->PaintWhenMapped()) return;
+  FWidget->repaint();
 }
 
 bool TWinControl::Focused() const { return FWidget && FWidget->hasFocus(); }

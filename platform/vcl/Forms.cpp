@@ -45,8 +45,6 @@ constexpr int kModalWake = 0x4C4D;
 // and the next forms; whoever needs them first waits for what is left of it.
 // Not earlier: beside the application's own start it slowed that start by more
 // than the thread saved (both take the one heap's lock and the memory map's).
-// The theme waits for the first window's paint for the same reason: that paint
-// loads the fonts it draws with, and the two took turns at the heap's lock.
 class TStartWarmUp {
  public:
   void Start() {
@@ -61,7 +59,6 @@ class TStartWarmUp {
       std::lock_guard<std::mutex> lock(FMutex);
       FState = kCancelled;
     }
-    winicons::LetThemeWarmUp();
     FThread.join();
   }
 
@@ -69,7 +66,6 @@ class TStartWarmUp {
   enum { kWaiting, kReady, kCancelled };
   void Run() {
     QFontDatabase::families();
-    winicons::AwaitThemeTurn();
     bool go;
     {
       std::lock_guard<std::mutex> lock(FMutex);

@@ -630,7 +630,6 @@ namespace {
 std::mutex gThemeMutex;
 std::condition_variable gThemeDone;
 bool gThemeWarming = false;
-bool gThemeTurn = false;
 
 void SetUpTheme() {
   QStringList paths = QIcon::themeSearchPaths();
@@ -647,19 +646,6 @@ void SetUpTheme() {
 void ExpectThemeWarmUp() {
   std::lock_guard<std::mutex> lock(gThemeMutex);
   gThemeWarming = true;
-  gThemeTurn = false;
-}
-
-void AwaitThemeTurn() {
-  std::unique_lock<std::mutex> lock(gThemeMutex);
-  gThemeDone.wait(lock, [] { return gThemeTurn; });
-}
-
-void LetThemeWarmUp() {
-  std::lock_guard<std::mutex> lock(gThemeMutex);
-  if (gThemeTurn || !gThemeWarming) return;
-  gThemeTurn = true;
-  gThemeDone.notify_all();
 }
 
 void WarmUpTheme() {
@@ -680,10 +666,6 @@ void EndThemeWarmUp() {
 void EnsureIconTheme() {
   {
     std::unique_lock<std::mutex> lock(gThemeMutex);
-    if (gThemeWarming && !gThemeTurn) {
-      gThemeTurn = true;
-      gThemeDone.notify_all();
-    }
     gThemeDone.wait(lock, [] { return !gThemeWarming; });
   }
   SetUpTheme();

@@ -28,12 +28,8 @@ long LiveIcons();
 // a theme set (the user's own where the platform names one, else Adwaita).
 void EnsureIconTheme();
 // A thread that reads the icon theme ahead of the first icon: begun before it
-// starts, so that every look-up waits for it; ended once, done or not. It reads
-// the theme at its turn: once a first window has been painted (LetThemeWarmUp),
-// or at once when a look-up is waiting for it.
+// starts, so that every look-up waits for it; ended once, done or not.
 void ExpectThemeWarmUp();
-void AwaitThemeTurn();
-void LetThemeWarmUp();
 void WarmUpTheme();
 void EndThemeWarmUp();
 // Gives the shell namespace its icons (SHGetFileInfo); runs when the
