@@ -19,19 +19,18 @@
 
 namespace {
 
-TWinControl* FindIn(TWinControl* C, HWND Wnd) {
-  if (C->HandleAllocated() && C->Handle() == Wnd) return C;
-  for (int i = 0; i < C->ControlCount(); ++i)
-    if (C->Controls(i)->IsWindowed())
-      if (TWinControl* f = FindIn(static_cast<TWinControl*>(C->Controls(i)), Wnd)) return f;
-  return nullptr;
-}
-
-// The control whose handle that is (nullptr for any other handle).
+// The control whose handle that is (nullptr for any other handle), found by its
+// handle: walking every form's controls cost the task bar's second tick a
+// thousand steps a window once the windows held many buttons. Only a control
+// within one of the screen's forms counts, as before.
 TWinControl* ControlOf(HWND Wnd) {
   if (!Screen || Wnd == 0) return nullptr;
+  TWinControl* c = FindControl(Wnd);
+  if (!c) return nullptr;
+  TWinControl* top = c;
+  while (top->Parent()) top = top->Parent();
   for (int i = 0; i < Screen->FormCount(); ++i)
-    if (TWinControl* c = FindIn(Screen->Forms(i), Wnd)) return c;
+    if (Screen->Forms(i) == top) return c;
   return nullptr;
 }
 
