@@ -271,6 +271,7 @@ bool TLaunchWindow::ArrangeIfResized() {
 void OpenLaunchWindows() {
   TRegistryEx* reg = nullptr;
   try {
+    HoldRemnants = true;
     delete LaunchWindows;
     LaunchWindows = new TStringList();
     LaunchWindows->SetSorted(true);
@@ -302,8 +303,10 @@ void OpenLaunchWindows() {
     }
     delete reg;
     reg = nullptr;
+    ShowHeldRemnants();
     SetFocusSafe(PrimaryWindow);
   } catch (...) {
+    HoldRemnants = false;
     delete reg;
     ShowExceptionUnlessAbort();
     FatalError("Could not load Launch Window data.");

@@ -382,6 +382,11 @@ extern HWND PreviousForegroundWindow;
 // Docking: 0 none, 1 top, 2 bottom, 3 left, 4 right.
 int DockedEdge(TLaunchWindow* Window);
 void PositionRemnant(TLaunchWindow* Window);
+// While the windows of a start are loaded and shown, their remnants are placed
+// but not shown: each one mapped is a window the window manager takes on before
+// the launch windows. ShowHeldRemnants shows them afterwards.
+extern bool HoldRemnants;
+void ShowHeldRemnants();
 // Moves the window to (X, Y) in steps, without snapping on the way.
 void SlideTo(TLaunchWindow* Window, int X, int Y);
 // Shows the window, sliding it in from its docked edge; it becomes CurrentWindow.

@@ -10,6 +10,7 @@
 #include "WinDesktop.h"
 
 TRemnantHintWindow* RemnantHintWindow = nullptr;
+bool HoldRemnants = false;
 HWND PreviousForegroundWindow = 0;
 
 namespace {
@@ -189,7 +190,14 @@ void PositionRemnant(TLaunchWindow* Window) {
   // Placed before it is shown: shown first, the strip would be mapped where it
   // was and then move.
   remnant->SetBounds(x, y, w, h);
-  remnant->SetVisible(pos != rpOff);
+  if (!HoldRemnants) remnant->SetVisible(pos != rpOff);
+}
+
+void ShowHeldRemnants() {
+  HoldRemnants = false;
+  if (!LaunchWindows) return;
+  for (int i = 0; i < LaunchWindows->Count(); ++i)
+    if (auto* w = dynamic_cast<TLaunchWindow*>(LaunchWindows->Objects(i))) PositionRemnant(w);
 }
 
 void TLaunchWindow::SetRemnantPosition(TRemnantPosition Value) {

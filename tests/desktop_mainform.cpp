@@ -65,4 +65,35 @@ TEST_F(DesktopMainForm, SplashThenHandOverFromASecondStart) {
   EXPECT_EQ(Prog->Stop(), 0) << Prog->Output();
 }
 
+// Several windows open at start, each with its remnant strip: the splash
+// still stays while the program is in the foreground and the pointer rests
+// on it, past its first ticks.
+TEST_F(DesktopMainForm, TheSplashStaysPastItsFirstTicksWithSeveralWindowsOpen) {
+  std::vector<RegValues> keys = {
+      {"Options",
+       {{"LW_OneVisibleWindow", "No"}, {"ShowHintForToday", "No"}, {"ShowInstallDialog", "No"},
+        {"ShowDisplayWarning", "No"}, {"SaveSettings", "No"}}}};
+  for (int i = 0; i < 3; ++i) {
+    std::string key = i == 0 ? "Windows\\Primary" : "Windows\\Other" + std::to_string(i);
+    keys.push_back({key,
+                    {{"Caption", "Window " + std::to_string(i)}, {"Left", std::to_string(10 + 260 * i)},
+                     {"Top", "10"}, {"Width", "250"}, {"Height", "120"}, {"AutoOpen", "Yes"}}});
+    keys.push_back({key + "\\Launch Buttons", {{"Count", "1"}}});
+    keys.push_back({key + "\\Launch Buttons\\00",
+                    {{"Left", "0"}, {"Top", "0"}, {"Width", "80"}, {"Height", "36"}, {"Command", "\\NOTEPAD.EXE"}}});
+  }
+  Prog->Import(RegText(keys));
+  // Where the pointer rests on a display just started.
+  x::MoveMouseSync(640, 512);
+  Prog->Start();
+  ASSERT_TRUE(WaitFor([&] { return SplashShown(); }, 15000)) << Prog->Output();
+  ASSERT_TRUE(WaitFor([] { return x::Pointer() == std::make_pair(640, 512); }, 5000));
+  EXPECT_FALSE(WaitFor([&] { return !SplashShown(); }, 3500)) << "the splash went at a tick";
+  x::Screenshot("mainform-splash-several-windows");
+  x::MoveMouseSync(640, 560);
+  x::MoveMouseSync(640, 950);
+  EXPECT_TRUE(WaitFor([&] { return !SplashShown(); }, 800));
+  EXPECT_EQ(Prog->Stop(), 0) << Prog->Output();
+}
+
 }  // namespace
