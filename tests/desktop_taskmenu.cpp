@@ -6,6 +6,7 @@
 // X: the items from the bar's picture, the windows from their properties.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 
 #include <algorithm>
@@ -420,6 +421,32 @@ TEST_F(DesktopTaskMenuInProcess, TheNextWindowTakesTheFrontWhenTheActiveOneGoesU
 // windows, their states, the active one and the mouse buttons are known from
 // the events already seen. With another program's window in front, and with
 // our own.
+// The window manager names one of our windows the active one, but the focus
+// never reached Qt (seen at a start soon after another on the same display):
+// the program is in front all the same, as the splash's tick asks.
+TEST_F(DesktopTaskMenuInProcess, OurWindowMadeActiveByTheWindowManagerIsInFrontWithoutQtsFocus) {
+  StartTerm("Focus Term");
+  const XId term = TermWindow("Focus Term");
+  ASSERT_NE(term, 0u);
+  // The last form of ours to be active is one hidden since.
+  fmPopups->Show();
+  SetForegroundWindow(fmPopups->Handle());
+  ASSERT_TRUE(WaitFor([&] { return Screen->ActiveForm() == fmPopups; }, 5000));
+  ASSERT_TRUE(x::Activate(term));
+  ASSERT_TRUE(WaitFor([&] { return !IsAppForeground() && QGuiApplication::focusWindow() == nullptr; }, 5000));
+  fmPopups->Hide();
+  const winpriv::x11::Display* d = winpriv::x11::Get();
+  ASSERT_NE(d, nullptr);
+  const xcb_window_t primary = static_cast<xcb_window_t>(PrimaryWindow->Widget()->winId());
+  xcb_change_property(d->Conn, XCB_PROP_MODE_REPLACE, d->Root, winpriv::x11::Atom("_NET_ACTIVE_WINDOW"),
+                      XCB_ATOM_WINDOW, 32, 1, &primary);
+  xcb_flush(d->Conn);
+  EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == PrimaryWindow->Handle(); }, 5000))
+      << GetForegroundWindow();
+  EXPECT_TRUE(IsAppForeground());
+  EXPECT_EQ(QGuiApplication::focusWindow(), nullptr);
+}
+
 TEST_F(DesktopTaskMenuInProcess, ATickOfAnUnchangedDesktopSendsNoRequest) {
   const winpriv::x11::Display* d = winpriv::x11::Get();
   ASSERT_NE(d, nullptr);

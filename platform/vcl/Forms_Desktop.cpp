@@ -132,6 +132,15 @@ HWND Active() {
   return 0;
 }
 
+HWND OfXWindow(std::uintptr_t XWindow) {
+  if (!Screen) return 0;
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TForm* f = Screen->Forms(i);
+    if (f->Widget() && f->Widget()->isVisible() && f->Widget()->internalWinId() == XWindow) return f->Handle();
+  }
+  return 0;
+}
+
 void InvalidateScreen(const RECT* R) {
   if (!Screen) return;
   for (int i = 0; i < Screen->FormCount(); ++i) {
@@ -264,6 +273,7 @@ void InstallFormDesktop() {
   ops.Enable = Enable;
   ops.Activate = Activate;
   ops.Active = Active;
+  ops.OfXWindow = OfXWindow;
   ops.InvalidateScreen = InvalidateScreen;
   ops.Children = Children;
   winpriv::SetLocalWindowOps(std::move(ops));

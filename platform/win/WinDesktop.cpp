@@ -1238,7 +1238,14 @@ HWND GetForegroundWindow() {
   if (x11::Get()) {
     xcb_window_t a = XActive();
     if (a == 0) return 0;
-    if (OwnXWindows().count(a)) return Local().Active ? Local().Active() : 0;
+    if (OwnXWindows().count(a)) {
+      HWND h = Local().Active ? Local().Active() : 0;
+      // The window manager has made one of ours active although the focus
+      // never reached Qt (seen at a start soon after another on the same
+      // display): it is in front all the same.
+      if (h == 0 && Local().OfXWindow) h = Local().OfXWindow(a);
+      return h;
+    }
     auto it = gByXid.find(a);
     if (it != gByXid.end()) return it->second;
     for (xcb_window_t w : XClientList())

@@ -22,6 +22,8 @@ struct LocalWindowOps {
   std::function<bool(HWND Wnd)> Activate;
   // The active window of ours, 0 when another program's is active.
   std::function<HWND()> Active;
+  // The shown form of ours on that X window (0 for none).
+  std::function<HWND(std::uintptr_t XWindow)> OfXWindow;
   // Repaints every window of ours that meets the screen rectangle (nullptr: all).
   std::function<void(const RECT* Rect)> InvalidateScreen;
   std::function<std::vector<HWND>(HWND Wnd)> Children;
