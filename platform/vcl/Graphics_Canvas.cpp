@@ -1,4 +1,5 @@
 // The canvas, device contexts and the GDI calls over them, on QPainter.
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHash>
 #include <QGuiApplication>
@@ -60,6 +61,9 @@ void InstallSubstitutes() {
   done = true;
   // Fontconfig finds the metric twins of the Windows faces (Liberation); the
   // class library's bitmap faces have none, a sans face stands in.
+  QFont::insertSubstitutions("Arial", {"Liberation Sans"});
+  QFont::insertSubstitutions("Times New Roman", {"Liberation Serif"});
+  QFont::insertSubstitutions("Courier New", {"Liberation Mono"});
   QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "DejaVu Sans"});
   QFont::insertSubstitutions("MS Shell Dlg", {"Liberation Sans", "DejaVu Sans"});
   QFont::insertSubstitutions("MS Serif", {"Liberation Serif", "DejaVu Serif"});
@@ -363,10 +367,33 @@ std::vector<MadeFont>& MadeFonts() {
 }
 constexpr size_t kMadeFontLimit = 64;
 
+// A face that is not installed costs Qt a walk of fontconfig's sorted list of
+// every font (a few milliseconds for each face and style) before it finds the
+// face that stands in; the first installed substitute is named at once instead.
+QString InstalledFace(const QString& Name) {
+  static QHash<QString, QString> chosen;
+  auto c = chosen.constFind(Name);
+  if (c != chosen.constEnd()) return *c;
+  static const QSet<QString> installed = [] {
+    QSet<QString> s;
+    for (const QString& f : QFontDatabase::families()) s.insert(f.toCaseFolded());
+    return s;
+  }();
+  QString pick = Name;
+  if (!installed.contains(Name.toCaseFolded()))
+    for (const QString& sub : QFont::substitutes(Name))
+      if (installed.contains(sub.toCaseFolded())) {
+        pick = sub;
+        break;
+      }
+  chosen.insert(Name, pick);
+  return pick;
+}
+
 QFont MakeQFont(const std::string& Name, int Height, int Style) {
   QFont f;
   auto it = TestFaces().find(UpperCase(Name));
-  f.setFamily(QString::fromStdString(it != TestFaces().end() ? it->second : Name));
+  f.setFamily(InstalledFace(QString::fromStdString(it != TestFaces().end() ? it->second : Name)));
   f.setStyleHint(QFont::SansSerif);
   int h = Height;
   if (h < 0) {
