@@ -71,8 +71,8 @@ void NudgeCursor(bool Move) {
   else gNudgeOffset = gNudgeOffset == 0 ? 1 : -gNudgeOffset;
   POINT p;
   // Put back where it is, the pointer stays: the class library would ask for it
-  // again (a round trip) only to leave it. Each window's layout at start ends here.
-  if (GetCursorPos(&p) && gNudgeOffset != 0) SetCursorPos(p.x + gNudgeOffset, p.y);
+  // (a round trip) only to leave it. Each window's layout at start ends here.
+  if (gNudgeOffset != 0 && GetCursorPos(&p)) SetCursorPos(p.x + gNudgeOffset, p.y);
 }
 
 void ShowHourglass() {
