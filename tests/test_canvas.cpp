@@ -154,6 +154,26 @@ TEST_F(Canvas, BitmapFilesAreBmpOnly) {
   EXPECT_FALSE(empty.Empty());
 }
 
+// A file read again gives the file's picture: not one drawn on since by
+// another bitmap read from it, nor the old one once the file was written anew.
+TEST_F(Canvas, ABitmapFileReadAgainIsTheFilesPicture) {
+  std::string dir = MakeTempDir("bmpagain");
+  std::string file = LinuxToWin(dir + "/pic.bmp");
+  B.Canvas()->SetPixels(3, 4, clBlue);
+  B.SaveToFile(file);
+  TBitmap first, second;
+  first.LoadFromFile(file);
+  first.Canvas()->SetPixels(3, 4, clRed);
+  second.LoadFromFile(file);
+  EXPECT_EQ(second.Pixel(3, 4), clBlue);
+  EXPECT_EQ(first.Pixel(3, 4), clRed);
+  B.Canvas()->SetPixels(3, 4, clLime);
+  B.SaveToFile(file);
+  TBitmap third;
+  third.LoadFromFile(file);
+  EXPECT_EQ(third.Pixel(3, 4), clLime);
+}
+
 TEST_F(Canvas, ResourceBitmapsReadAsTheImageReaderReadsThem) {
   // Each stored picture, the splash's among them, pixel for pixel as the
   // general reader gives it.

@@ -7,6 +7,10 @@
 #include <QPainterPath>
 #include <QResource>
 
+#include <sys/stat.h>
+
+#include <deque>
+
 #include "Graphics.h"
 #include "Prefix.h"
 #include "private/GraphicsQt.h"
@@ -132,17 +136,57 @@ void TBitmap::SetSize(int AWidth, int AHeight) {
 void TBitmap::SetWidth(int Value) { SetSize(Value, Height()); }
 void TBitmap::SetHeight(int Value) { SetSize(Width(), Value); }
 
+namespace {
+// Bitmaps read from files, by path and the file's identity and times: every
+// launch window of a start shows the same background picture, decoded once.
+struct ReadBitmap {
+  QString Path;
+  dev_t Dev;
+  ino_t Ino;
+  off_t Size;
+  timespec Modified, Changed;
+  QImage Image;
+};
+std::deque<ReadBitmap>& ReadBitmaps() {
+  static std::deque<ReadBitmap> d;
+  return d;
+}
+constexpr size_t kReadBitmapsKept = 4;
+bool SameTime(const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; }
+}  // namespace
+
 void TBitmap::LoadFromFile(const std::string& FileName) {
   QString path = LinuxPathOf(FileName);
   QFileInfo fi(path);
   if (path.isEmpty() || !fi.isFile() || !fi.isReadable())
     throw EFOpenError("Cannot open file \"" + FileName + "\".");
+  struct stat st;
+  const bool known = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+  std::deque<ReadBitmap>& kept = ReadBitmaps();
+  if (known)
+    for (const ReadBitmap& r : kept)
+      if (r.Path == path && r.Dev == st.st_dev && r.Ino == st.st_ino && r.Size == st.st_size &&
+          SameTime(r.Modified, st.st_mtim) && SameTime(r.Changed, st.st_ctim)) {
+        SetImage(FData, r.Image);
+        Changed();
+        return;
+      }
   QImageReader reader(path, "bmp");
   // The built-in reader: no image plugin needs loading to be asked about bitmaps.
   reader.setAutoDetectImageFormat(false);
   QImage img;
   if (!reader.read(&img) || img.isNull()) throw EInvalidGraphic("Bitmap image is not valid");
   SetImage(FData, img);
+  if (known) {
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+      if (it->Path == path) {
+        kept.erase(it);
+        break;
+      }
+    // Kept as shown; drawing on a bitmap copies its picture first.
+    kept.push_front({path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, FData->Image});
+    if (kept.size() > kReadBitmapsKept) kept.pop_back();
+  }
   Changed();
 }
 
