@@ -1239,9 +1239,10 @@ HWND GetForegroundWindow() {
     if (a == 0) return 0;
     if (OwnXWindows().count(a)) {
       HWND h = Local().Active ? Local().Active() : 0;
-      // The window manager has made one of ours active although the focus
-      // never reached Qt (seen at a start soon after another on the same
-      // display): it is in front all the same.
+      // The window manager names one of ours active although the focus never
+      // reached Qt: at a start soon after another on the same display the name
+      // was left from the earlier program's window of the same id, and no
+      // window had the focus. Nothing else being in front, ours is.
       if (h == 0 && Local().OfXWindow) h = Local().OfXWindow(a);
       return h;
     }
