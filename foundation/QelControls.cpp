@@ -348,10 +348,12 @@ void TColorIconButton::Paint() {
     c->Rectangle(0, 0, w - 1, h - 1);
   } else {
     // The two pixels a 2-pixel pen centred on (1, 1)-(W, H) covers, as two
-    // rings of a 1-pixel pen, round a face of F.
-    c->Brush()->SetColor(face);
+    // rings of a 1-pixel pen, round a face of F. The outer ring is drawn
+    // without its face: the inner rectangle covers every pixel of it.
     c->Pen()->SetColor(pressed ? DarkenColour(face) : LightenColour(face));
+    c->Brush()->SetStyle(bsClear);
     c->Rectangle(0, 0, w, h);
+    c->Brush()->SetColor(face);
     c->Rectangle(1, 1, w - 1, h - 1);
   }
 
