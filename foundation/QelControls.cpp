@@ -324,9 +324,11 @@ void TColorIconButton::Paint() {
   c->SetFont(Font());
   c->Pen()->SetWidth(1);
   c->Pen()->SetStyle(psSolid);
-  // Measured first: measuring takes the button's font again.
+  // Measured first: measuring takes the button's font again. The width only
+  // places a caption below the icon.
   const int icon = GetIconSize();
-  const int captionHeight = GetCaptionHeight(), captionWidth = GetCaptionWidth();
+  const int captionHeight = FCaptionPos == cpHint ? 0 : GetCaptionHeight();
+  const int captionWidth = FCaptionPos == cpBottom ? GetCaptionWidth() : 0;
 
   TColor face = ColorToRGB(Color());
   if (!FTransparent && !HighColour) {
