@@ -69,22 +69,24 @@ count() {
   main=$(sed -n 's/^summary: \([0-9]*\).*/\1/p' "$work"/cg.*"$file" | head -1)
   if [ -n "${PAINT:-}" ]; then
     # The buttons' own paints: their instructions (inclusive) and their number.
-    callgrind_annotate --inclusive=yes --tree=caller --threshold=100 "$work"/cg.*"$file" | python3 -c '
+    python3 - "$fx" "$work"/cg.*"$file" <<'PY'
 import re, sys
-calls = incl = block = 0
-for line in sys.stdin:
-    if not line.strip():
-        block = 0
+names, calls, incl, target, pending = {}, 0, 0, None, False
+for line in open(sys.argv[2]):
+    m = re.match(r"c?fn=\((\d+)\)(?: (.*))?", line)
+    if m:
+        if m.group(2): names[m.group(1)] = m.group(2)
+        if line.startswith("cfn="): target = names.get(m.group(1), "")
         continue
-    caller = re.match(r"\s*[\d,]+ \(.*?\)\s+<\s.*\(([\d,]+)x\)", line)
-    if caller:
-        block += int(caller.group(1).replace(",", ""))
+    if line.startswith("calls=") and target and target.endswith("TColorIconButton::Paint()"):
+        calls += int(line.split()[0][6:])
+        pending = True
         continue
-    own = re.match(r"\s*([\d,]+) \(.*?\)\s+\*\s+\S*:TColorIconButton::Paint\(\) \[", line)
-    if own:
-        incl += int(own.group(1).replace(",", ""))
-        calls += block
-print("%s: %d button paints, %.1f k instructions each (TColorIconButton::Paint, inclusive)" % (sys.argv[1], calls, incl / max(calls, 1) / 1000), file=sys.stderr)' "$fx"
+    if pending:
+        incl += int(line.split()[1])
+        pending = False
+print("%s: %d button paints, %.1f k instructions each (TColorIconButton::Paint, inclusive)" % (sys.argv[1], calls, incl / max(calls, 1) / 1000), file=sys.stderr)
+PY
   fi
   if [ -n "${KEEP:-}" ]; then mkdir -p "$KEEP"; for f in "$work"/cg.*; do cp "$f" "$KEEP/$fx.${f##*/}"; done; fi
   echo "$fx $main"
