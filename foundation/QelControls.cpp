@@ -324,9 +324,11 @@ void TColorIconButton::Paint() {
   c->SetFont(Font());
   c->Pen()->SetWidth(1);
   c->Pen()->SetStyle(psSolid);
-  // Measured first: measuring takes the button's font again.
+  // Measured first: measuring takes the button's font again. The width only
+  // places a caption below the icon.
   const int icon = GetIconSize();
-  const int captionHeight = GetCaptionHeight(), captionWidth = GetCaptionWidth();
+  const int captionHeight = FCaptionPos == cpHint ? 0 : GetCaptionHeight();
+  const int captionWidth = FCaptionPos == cpBottom ? GetCaptionWidth() : 0;
 
   TColor face = ColorToRGB(Color());
   if (!FTransparent && !HighColour) {
@@ -348,10 +350,12 @@ void TColorIconButton::Paint() {
     c->Rectangle(0, 0, w - 1, h - 1);
   } else {
     // The two pixels a 2-pixel pen centred on (1, 1)-(W, H) covers, as two
-    // rings of a 1-pixel pen, round a face of F.
-    c->Brush()->SetColor(face);
+    // rings of a 1-pixel pen, round a face of F. The outer ring is drawn
+    // without its face: the inner rectangle covers every pixel of it.
     c->Pen()->SetColor(pressed ? DarkenColour(face) : LightenColour(face));
+    c->Brush()->SetStyle(bsClear);
     c->Rectangle(0, 0, w, h);
+    c->Brush()->SetColor(face);
     c->Rectangle(1, 1, w - 1, h - 1);
   }
 

@@ -3,6 +3,8 @@
 # of a start (callgrind, up to TApplication::Run) of 5 windows x 80 buttons
 # against 5 x 40, divided by the 200 buttons between them; and the same for
 # 40 x 200 against 5 x 40, to see that the cost grows linearly.
+# PAINT=1 counts the painting instead: the instructions inside the widgets'
+# paints (Qt's background included) from the start until the program is idle.
 #   scripts/bench-buttons.sh [FIXTURE ...]   (default: 5x40 5x80 40x200)
 # BUILD_DIR (default build/) is where the program was built; KEEP=DIR keeps the
 # callgrind files there. Needs valgrind.
@@ -34,20 +36,58 @@ count() {
   kill -TERM "$first" 2>/dev/null || true
   wait "$first" 2>/dev/null || true
   rm -f "$work"/cg.*
+  local mode=(--dump-before='TApplication::Run()') file=.1-01
+  [ -z "${PAINT:-}" ] || mode=(--collect-atstart=no --toggle-collect='QWidgetRepaintManager::paintAndFlush()') file=-01
   # shellcheck disable=SC2046
   env $(run_env "$work/sb") LUMORRA_PREFIX="$prefix" valgrind --tool=callgrind --separate-threads=yes \
-    --dump-before='TApplication::Run()' --callgrind-out-file="$work/cg.%p" \
+    "${mode[@]}" --callgrind-out-file="$work/cg.%p" \
     "$build/Lumorra/Lumorra.EXE" >/dev/null 2>&1 &
   local prog=$!
-  for _ in $(seq 1 600); do
-    ls "$work"/cg.*.1-01 >/dev/null 2>&1 && break
-    sleep 0.5
-  done
-  sleep 1
+  if [ -z "${PAINT:-}" ]; then
+    for _ in $(seq 1 600); do
+      ls "$work"/cg.*.1-01 >/dev/null 2>&1 && break
+      sleep 0.5
+    done
+    sleep 1
+  else
+    # Every window mapped, then no processor time used for 2 s on end.
+    for _ in $(seq 1 600); do
+      [ "$(xdotool search --onlyvisible --name '^Bench ' 2>/dev/null | wc -l)" -ge "$nw" ] && break
+      sleep 0.5
+    done
+    local last=-1 now quiet=0
+    while [ "$quiet" -lt 4 ]; do
+      now=$(awk '{print $14 + $15}' "/proc/$prog/stat" 2>/dev/null || echo 0)
+      if [ "$now" = "$last" ]; then quiet=$((quiet + 1)); else quiet=0; fi
+      last=$now
+      sleep 0.5
+    done
+  fi
   kill -TERM "$prog" 2>/dev/null || true
   wait "$prog" 2>/dev/null || true
   local main
-  main=$(sed -n 's/^summary: \([0-9]*\).*/\1/p' "$work"/cg.*.1-01 | head -1)
+  main=$(sed -n 's/^summary: \([0-9]*\).*/\1/p' "$work"/cg.*"$file" | head -1)
+  if [ -n "${PAINT:-}" ]; then
+    # The buttons' own paints: their instructions (inclusive) and their number.
+    python3 - "$fx" "$work"/cg.*"$file" <<'PY'
+import re, sys
+names, calls, incl, target, pending = {}, 0, 0, None, False
+for line in open(sys.argv[2]):
+    m = re.match(r"c?fn=\((\d+)\)(?: (.*))?", line)
+    if m:
+        if m.group(2): names[m.group(1)] = m.group(2)
+        if line.startswith("cfn="): target = names.get(m.group(1), "")
+        continue
+    if line.startswith("calls=") and target and target.endswith("TColorIconButton::Paint()"):
+        calls += int(line.split()[0][6:])
+        pending = True
+        continue
+    if pending:
+        incl += int(line.split()[1])
+        pending = False
+print("%s: %d button paints, %.1f k instructions each (TColorIconButton::Paint, inclusive)" % (sys.argv[1], calls, incl / max(calls, 1) / 1000), file=sys.stderr)
+PY
+  fi
   if [ -n "${KEEP:-}" ]; then mkdir -p "$KEEP"; for f in "$work"/cg.*; do cp "$f" "$KEEP/$fx.${f##*/}"; done; fi
   echo "$fx $main"
   rm -rf "$prefix"

@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QMouseEvent>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,16 @@ void SendMouseAt(TWinControl* C, QEvent::Type Type, Qt::MouseButton Button, int 
   QMouseEvent e(Type, local, C->Widget()->mapToGlobal(local), Button, held, Qt::NoModifier);
   QApplication::sendEvent(C->Widget(), &e);
 }
+
+// A graphic control that paints what the test gives it.
+class TPaintedBox : public TGraphicControl {
+public:
+  using TGraphicControl::TGraphicControl;
+  std::function<void(TCanvas*)> OnPaint;
+  void Paint() override {
+    if (OnPaint) OnPaint(Canvas());
+  }
+};
 
 }  // namespace
 
@@ -463,6 +474,60 @@ TEST_F(Canvas, ControlsPaintOnTheirCanvasInsideTheFrame) {
   // The panel's raised bevel: highlight on top, shadow at the bottom.
   EXPECT_EQ(At(g, o.x + 60, o.y + 10), ColorToRGB(clBtnHighlight));
   EXPECT_EQ(At(g, o.x + 60, o.y + 39), ColorToRGB(clBtnShadow));
+}
+
+TEST_F(Canvas, EachDrawingCallOfAControlStartsFromTheControlsOwnState) {
+  TForm* f = new TForm(Application);
+  f->SetBorderStyle(bsDialog);
+  f->SetBounds(0, 0, 200, 120);
+  auto* a = new TPaintedBox(f);
+  a->SetParent(f);
+  a->SetBounds(10, 10, 40, 30);
+  auto* b = new TPaintedBox(f);
+  b->SetParent(f);
+  b->SetBounds(60, 10, 40, 30);
+  a->OnPaint = [f](TCanvas* c) {
+    // An XOR frame, then a fill that copies.
+    c->Pen()->SetMode(pmXor);
+    c->Pen()->SetColor(clWhite);
+    c->Brush()->SetStyle(bsClear);
+    c->Rectangle(0, 0, 40, 30);
+    c->Pen()->SetMode(pmCopy);
+    c->Brush()->SetColor(clRed);
+    c->FillRect(Rect(2, 2, 10, 10));
+    // Text clipped to its rectangle, then a fill beside it.
+    RECT r = Rect(12, 2, 14, 12);
+    c->Brush()->SetColor(clBlue);
+    DrawText(c->Handle(), "WWWW", -1, &r, DT_SINGLELINE);
+    c->Brush()->SetColor(clLime);
+    c->FillRect(Rect(20, 2, 28, 10));
+    // The form's own client area in between, at the form's origin.
+    TCanvas k;
+    k.SetHandle(vclpriv::ClientDC(f->Handle()));
+    k.Brush()->SetColor(clYellow);
+    k.FillRect(Rect(0, 80, 8, 88));
+    k.SetHandle(0);
+    // The control again: at its origin and inside its bounds.
+    c->Brush()->SetColor(clFuchsia);
+    c->FillRect(Rect(30, 20, 60, 40));
+  };
+  b->OnPaint = [](TCanvas* c) {
+    c->Brush()->SetColor(clNavy);
+    c->FillRect(Rect(0, 0, 5, 5));
+  };
+  f->Show();
+  QImage g = Grab(f);
+  TPoint o = f->ClientOffset();
+  auto at = [&](int X, int Y) { return At(g, o.x + X, o.y + Y); };
+  EXPECT_EQ(at(10 + 5, 10 + 5), clRed);
+  EXPECT_EQ(at(10 + 12, 10 + 2), clBlue);
+  EXPECT_NE(at(10 + 16, 10 + 4), clBlue);
+  EXPECT_EQ(at(10 + 24, 10 + 5), clLime);
+  EXPECT_EQ(at(4, 84), clYellow);
+  EXPECT_EQ(at(10 + 35, 10 + 25), clFuchsia);
+  EXPECT_EQ(at(10 + 45, 10 + 25), ColorToRGB(clBtnFace));
+  EXPECT_EQ(at(60 + 2, 10 + 2), clNavy);
+  EXPECT_EQ(at(60 + 6, 10 + 6), ColorToRGB(clBtnFace));
 }
 
 TEST_F(Canvas, TheSystemsIconsAreDrawnAtTheirSize) {

@@ -71,30 +71,73 @@ void InstallSubstitutes() {
   QFont::insertSubstitutions("Small Fonts", {"Liberation Sans", "DejaVu Sans"});
 }
 
+// A graphic control's context keeps its origin and clip set up on the painter
+// from its first drawing call until it is unregistered (or the painter serves
+// another context): a save, translate and clip per call cost more than the
+// short drawings of a control's paint. Each call leaves the composition mode and
+// the render hints as it found them; what else it sets (pen, brush, font) every
+// call sets for itself.
+struct PainterBinding {
+  QPainter* Painter = nullptr;
+  HDC Dc = 0;
+  QPainter::CompositionMode Mode = QPainter::CompositionMode_SourceOver;
+  QPainter::RenderHints Hints;
+};
+PainterBinding gBinding;
+
+void Unbind() {
+  if (!gBinding.Painter) return;
+  gBinding.Painter->restore();
+  gBinding = PainterBinding();
+}
+
 // A painter ready for one drawing call on a context: the context's origin and
 // clip applied, restored afterwards. Without a painter the call draws nothing and
-// the context's window is asked to repaint.
+// the context's window is asked to repaint. A call that clips further asks for
+// its own state (OwnState).
 class DcPainter {
 public:
-  explicit DcPainter(HDC Dc) : FTarget(vclpriv::ResolveDC(Dc)) {
+  enum Use { Plain, OwnState };
+  explicit DcPainter(HDC Dc, Use U = Plain) : FTarget(vclpriv::ResolveDC(Dc)) {
     if (FTarget.Image) {
       if (FTarget.Image->isNull()) return;
       FOwn.begin(FTarget.Image);
       FPainter = &FOwn;
     } else if (FTarget.Painter) {
       FPainter = FTarget.Painter;
+      if (KindOf(Dc) == kPainterKind) {
+        if (gBinding.Dc != Dc) {
+          Unbind();
+          FPainter->save();
+          Prepare();
+          gBinding = PainterBinding{FPainter, Dc, FPainter->compositionMode(), FPainter->renderHints()};
+        }
+        FBound = true;
+        if (U == OwnState) {
+          FPainter->save();
+          FSaved = true;
+        }
+        return;
+      }
+      if (gBinding.Painter == FPainter) Unbind();
       FPainter->save();
       FSaved = true;
     } else {
       if (FTarget.Deferred) FTarget.Deferred();
       return;
     }
-    FPainter->translate(FTarget.Origin);
-    if (!FTarget.Clip.isNull()) FPainter->setClipRect(FTarget.Clip, Qt::IntersectClip);
-    FPainter->setRenderHint(QPainter::Antialiasing, false);
+    Prepare();
   }
   ~DcPainter() {
-    if (FSaved) FPainter->restore();
+    if (FSaved) {
+      FPainter->restore();
+    } else if (FBound) {
+      FPainter->setCompositionMode(gBinding.Mode);
+      if (FPainter->renderHints() != gBinding.Hints) {
+        FPainter->setRenderHints(~gBinding.Hints, false);
+        FPainter->setRenderHints(gBinding.Hints, true);
+      }
+    }
     if (FOwn.isActive()) FOwn.end();
   }
   DcPainter(const DcPainter&) = delete;
@@ -104,10 +147,16 @@ public:
   QPainter* Get() const { return FPainter; }
 
 private:
+  void Prepare() {
+    FPainter->translate(FTarget.Origin);
+    if (!FTarget.Clip.isNull()) FPainter->setClipRect(FTarget.Clip, Qt::IntersectClip);
+    FPainter->setRenderHint(QPainter::Antialiasing, false);
+  }
   vclpriv::DeviceTarget FTarget;
   QPainter FOwn;
   QPainter* FPainter = nullptr;
   bool FSaved = false;
+  bool FBound = false;
 };
 
 QPainter::CompositionMode ModeOfRop(DWORD Rop) {
@@ -289,7 +338,7 @@ int DoDrawText(HDC Dc, const std::string& Text, RECT* R, UINT Fmt) {
     R->bottom = R->top + total;
     return total;
   }
-  DcPainter p(Dc);
+  DcPainter p(Dc, DcPainter::OwnState);
   if (!p) return total;
   p->setFont(font);
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -612,12 +661,18 @@ HDC RegisterPainterDC(QPainter* Painter, QPoint Origin, QRect Clip) {
 }
 
 void UnregisterPainterDC(HDC Dc) {
+  if (gBinding.Dc == Dc) Unbind();
   PainterDCs().erase(Dc);
   CanvasOfDC().erase(Dc);
 }
 
 void BeginWindowPaint(HWND Wnd, const WindowPaint& Paint) { Painting()[Wnd] = Paint; }
-void EndWindowPaint(HWND Wnd) { Painting().erase(Wnd); }
+void EndWindowPaint(HWND Wnd) {
+  auto it = Painting().find(Wnd);
+  if (it == Painting().end()) return;
+  if (gBinding.Painter == it->second.Painter) Unbind();
+  Painting().erase(it);
+}
 const WindowPaint* WindowPainting(HWND Wnd) {
   auto it = Painting().find(Wnd);
   return it == Painting().end() ? nullptr : &it->second;
@@ -814,7 +869,7 @@ void TCanvas::TextOut(int X, int Y, const std::string& Text) {
 }
 
 void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) {
-  DcPainter p(RequireHandle());
+  DcPainter p(RequireHandle(), DcPainter::OwnState);
   if (!p) return;
   QFont f = vclpriv::ToQFont(*FFont);
   QFontMetrics fm(f);

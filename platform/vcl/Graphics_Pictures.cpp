@@ -461,8 +461,14 @@ QImage SystemIcon(int Id, int Size) {
 
 int SystemIconId(HICON Icon) {
   if (!Icon) return 0;
-  for (int id : {IDI_HAND_ID, IDI_QUESTION_ID, IDI_EXCLAMATION_ID, IDI_ASTERISK_ID})
-    if (LoadIcon(0, MAKEINTRESOURCE(id)) == Icon) return id;
+  // Every icon drawn asks: the shared handles are looked up once, not by name
+  // each time (a handle not found yet is asked for again).
+  static const int ids[] = {IDI_HAND_ID, IDI_QUESTION_ID, IDI_EXCLAMATION_ID, IDI_ASTERISK_ID};
+  static HICON known[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    if (!known[i]) known[i] = LoadIcon(0, MAKEINTRESOURCE(ids[i]));
+    if (known[i] == Icon) return ids[i];
+  }
   return 0;
 }
 
