@@ -65,35 +65,39 @@ TEST_F(DesktopMainForm, SplashThenHandOverFromASecondStart) {
   EXPECT_EQ(Prog->Stop(), 0) << Prog->Output();
 }
 
-// Several windows open at start, each with its remnant strip: the splash
-// still stays while the program is in the foreground and the pointer rests
-// on it, past its first ticks.
+// Several windows of many buttons open at start, each with its remnant strip,
+// at a start after the first: the splash still stays while the program is in
+// the foreground and the pointer rests on it, past its first ticks.
 TEST_F(DesktopMainForm, TheSplashStaysPastItsFirstTicksWithSeveralWindowsOpen) {
   std::vector<RegValues> keys = {
       {"Options",
        {{"LW_OneVisibleWindow", "No"}, {"ShowHintForToday", "No"}, {"ShowInstallDialog", "No"},
         {"ShowDisplayWarning", "No"}, {"SaveSettings", "No"}}}};
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 5; ++i) {
     std::string key = i == 0 ? "Windows\\Primary" : "Windows\\Other" + std::to_string(i);
     keys.push_back({key,
-                    {{"Caption", "Window " + std::to_string(i)}, {"Left", std::to_string(10 + 260 * i)},
-                     {"Top", "10"}, {"Width", "250"}, {"Height", "120"}, {"AutoOpen", "Yes"}}});
-    keys.push_back({key + "\\Launch Buttons", {{"Count", "1"}}});
-    keys.push_back({key + "\\Launch Buttons\\00",
-                    {{"Left", "0"}, {"Top", "0"}, {"Width", "80"}, {"Height", "36"}, {"Command", "\\NOTEPAD.EXE"}}});
+                    {{"Caption", "Window " + std::to_string(i)}, {"Left", std::to_string(10 + 250 * i)},
+                     {"Top", "10"}, {"Width", "250"}, {"Height", "200"}, {"AutoOpen", "Yes"}}});
+    keys.push_back({key + "\\Launch Buttons", {{"Count", "40"}}});
+    for (int j = 0; j < 40; ++j)
+      keys.push_back({key + "\\Launch Buttons\\" + (j < 10 ? "0" : "") + std::to_string(j),
+                      {{"Left", std::to_string(j % 3 * 80)}, {"Top", std::to_string(j / 3 * 36)}, {"Width", "80"},
+                       {"Height", "36"}, {"Command", "\\NOTEPAD.EXE"}, {"Caption", "Notepad " + std::to_string(j)}}});
   }
   Prog->Import(RegText(keys));
   // Where the pointer rests on a display just started.
   x::MoveMouseSync(640, 512);
-  Prog->Start();
-  ASSERT_TRUE(WaitFor([&] { return SplashShown(); }, 15000)) << Prog->Output();
-  ASSERT_TRUE(WaitFor([] { return x::Pointer() == std::make_pair(640, 512); }, 5000));
-  EXPECT_FALSE(WaitFor([&] { return !SplashShown(); }, 3500)) << "the splash went at a tick";
-  x::Screenshot("mainform-splash-several-windows");
-  x::MoveMouseSync(640, 560);
-  x::MoveMouseSync(640, 950);
-  EXPECT_TRUE(WaitFor([&] { return !SplashShown(); }, 800));
-  EXPECT_EQ(Prog->Stop(), 0) << Prog->Output();
+  for (int start = 0; start < 2; ++start) {
+    Prog->Start();
+    ASSERT_TRUE(WaitFor([&] { return SplashShown(); }, 15000)) << Prog->Output();
+    ASSERT_TRUE(WaitFor([] { return x::Pointer() == std::make_pair(640, 512); }, 5000));
+    EXPECT_FALSE(WaitFor([&] { return !SplashShown(); }, 2500)) << "the splash went at a tick, start " << start;
+    x::Screenshot("mainform-splash-several-windows");
+    x::MoveMouseSync(640, 560);
+    x::MoveMouseSync(640, 950);
+    EXPECT_TRUE(WaitFor([&] { return !SplashShown(); }, 800));
+    EXPECT_EQ(Prog->Stop(), 0) << Prog->Output();
+  }
 }
 
 }  // namespace
