@@ -66,8 +66,9 @@ TEST_F(DesktopMainForm, SplashThenHandOverFromASecondStart) {
 }
 
 // Several windows of many buttons open at start, each with its remnant strip,
-// at a start after the first: the splash still stays while the program is in
-// the foreground and the pointer rests on it, past its first ticks.
+// and a start again after the first on the same display: the splash stays
+// while the program is in the foreground and the pointer rests on it, past its
+// first ticks, and has the keyboard.
 TEST_F(DesktopMainForm, TheSplashStaysPastItsFirstTicksWithSeveralWindowsOpen) {
   std::vector<RegValues> keys = {
       {"Options",
@@ -87,17 +88,21 @@ TEST_F(DesktopMainForm, TheSplashStaysPastItsFirstTicksWithSeveralWindowsOpen) {
   Prog->Import(RegText(keys));
   // Where the pointer rests on a display just started.
   x::MoveMouseSync(640, 512);
-  for (int start = 0; start < 2; ++start) {
-    Prog->Start();
-    ASSERT_TRUE(WaitFor([&] { return SplashShown(); }, 15000)) << Prog->Output();
-    ASSERT_TRUE(WaitFor([] { return x::Pointer() == std::make_pair(640, 512); }, 5000));
-    EXPECT_FALSE(WaitFor([&] { return !SplashShown(); }, 2500)) << "the splash went at a tick, start " << start;
-    x::Screenshot("mainform-splash-several-windows");
-    x::MoveMouseSync(640, 560);
-    x::MoveMouseSync(640, 950);
-    EXPECT_TRUE(WaitFor([&] { return !SplashShown(); }, 800));
-    EXPECT_EQ(Prog->Stop(), 0) << Prog->Output();
-  }
+  // The first start ends while its splash is the active window.
+  Prog->Start();
+  ASSERT_TRUE(WaitFor([&] { return SplashShown(); }, 15000)) << Prog->Output();
+  XId first = Prog->Windows("^Lumorra$").front();
+  ASSERT_TRUE(WaitFor([&] { return x::Active() == first; }, 5000)) << x::Describe({x::Active()});
+  EXPECT_EQ(Prog->Stop(), 0) << Prog->Output();
+  Prog->Start();
+  ASSERT_TRUE(WaitFor([&] { return SplashShown(); }, 15000)) << Prog->Output();
+  ASSERT_TRUE(WaitFor([] { return x::Pointer() == std::make_pair(640, 512); }, 5000));
+  EXPECT_FALSE(WaitFor([&] { return !SplashShown(); }, 2500)) << "the splash went at a tick";
+  x::Screenshot("mainform-splash-several-windows");
+  // A key ends it: the splash has the keyboard.
+  x::Xdotool({"key", "space"});
+  EXPECT_TRUE(WaitFor([&] { return !SplashShown(); }, 1500)) << "the splash stayed after a key";
+  EXPECT_EQ(Prog->Stop(), 0) << Prog->Output();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "WinBase.h"
 #include "WinDesktop.h"
 #include "WinHelp.h"
+#include "private/Desktop.h"
 #include "private/GraphicsQt.h"
 #include "private/Icons.h"
 #include "private/WidgetHost.h"
@@ -1001,6 +1002,7 @@ void InitApplication(int& argc, char** argv) {
   SetCommandLine(argc, argv);
   InstallSessionSignals();
   InstallKeyStateTracking();
+  winpriv::LookAtDesktopAtStart();
   if (!Screen) Screen = new TScreen(nullptr);
   if (!Application) Application = new TApplication(nullptr);
   SetDispatchExceptionHandler([] {

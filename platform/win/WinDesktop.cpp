@@ -413,6 +413,13 @@ struct ActiveWindowState {
   xcb_window_t Window = 0;
 };
 ActiveWindowState gActive;
+// The active window's name as first read, when it named none of ours: a window
+// manager may leave the name of an ended program's window, and X hands that
+// window's id to the next program's window, often ours at a start after it.
+// Until the root window says the active window changed, that name is no window
+// of ours.
+bool gFirstActiveRead = false;
+xcb_window_t gLeftActive = 0;
 
 // The window manager's list of windows, the bottom one first, kept the same way;
 // and whether each window listed is part of the desktop, asked once per window.
@@ -493,6 +500,7 @@ bool RootPropertyChanged(xcb_generic_event_t* E) {
   if (!now || e->window != now->Root) return false;
   if (e->atom == x11::Atom("_NET_ACTIVE_WINDOW")) {
     gActive.Known = false;
+    gLeftActive = 0;
     gActiveChanges.push_back(ActiveChange{XActive(), e->time});
     if (gActiveChanges.size() > kActiveChangesKept) gActiveChanges.pop_front();
     if (gAskedActive && XActive() == gAskedActive) gAskedActive = 0;
@@ -521,6 +529,8 @@ void WatchRoot(const x11::Display* D) {
   if (gRootWatched == D->Conn) return;
   gRootWatched = D->Conn;
   gActive.Known = false;
+  gFirstActiveRead = false;
+  gLeftActive = 0;
   gActiveChanges.clear();
   gClients = ClientListState{};
   if (!gRootHandlerAdded) {
@@ -540,11 +550,17 @@ xcb_window_t XActive() {
   const x11::Display* d = x11::Get();
   if (!d) return 0;
   WatchRoot(d);
-  if (gActive.Known) return gActive.Window;
-  auto r = Prop(d->Root, x11::Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
-  std::vector<std::uint32_t> v = PropLongs(r.get());
-  gActive.Window = v.empty() ? 0 : v[0];
-  gActive.Known = true;
+  if (!gActive.Known) {
+    auto r = Prop(d->Root, x11::Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
+    std::vector<std::uint32_t> v = PropLongs(r.get());
+    gActive.Window = v.empty() ? 0 : v[0];
+    gActive.Known = true;
+    if (!gFirstActiveRead) {
+      gFirstActiveRead = true;
+      if (gActive.Window != 0 && !OwnXWindows().count(gActive.Window)) gLeftActive = gActive.Window;
+    }
+  }
+  if (gLeftActive != 0 && gActive.Window == gLeftActive && OwnXWindows().count(gActive.Window)) return 0;
   return gActive.Window;
 }
 
@@ -1191,6 +1207,10 @@ HWND GetWindow(HWND Wnd, UINT Cmd) {
   for (xcb_window_t w : XClientList())
     if (w == owner) return XHandle(w);
   return 0;
+}
+
+void winpriv::LookAtDesktopAtStart() {
+  if (x11::Get()) XActive();
 }
 
 bool winpriv::ApplicationInForeground() {

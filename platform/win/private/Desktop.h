@@ -34,6 +34,9 @@ void SetLocalWindowOps(LocalWindowOps Ops);
 // Whether this program is the one in front by the window manager's word, or
 // will be once it answers the last request (always so without one).
 bool ApplicationInForeground();
+// Reads the desktop's active window before the program makes its first window:
+// what it names then is another program's.
+void LookAtDesktopAtStart();
 // The window manager has this X window active, or will have once it answers
 // the last request (without a window manager: Qt's focus).
 bool IsActiveWindow(std::uintptr_t XWindow);
