@@ -9,7 +9,8 @@
 #   scripts/bench-startup.sh [FIXTURE ...]    FIXTURE: WINDOWSxBUTTONS, e.g. 5x40
 # BUILD_DIR (default build/) is where the program was built; NO_BUILD=1 runs
 # what is there without building it first. COMPARE=DIR (another build's Lumorra/
-# folder) starts that program too, in turn with this one, in the same runs.
+# folder) starts that program too, in turn with this one (each of the two
+# first in every other run), in the same runs.
 # Figures are medians with [min-max]; the load average is printed beside them.
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=bench-common.sh
@@ -92,7 +93,11 @@ for fx in "${fixtures[@]}"; do
   for r in $(seq 1 "$runs"); do
     out=$(env $(run_env "$sb") "$watch" --title "Bench Qt Window" --count 1 -- "$qtwin")
     S[qt]+=" $(field first_map_ms "$out")" F[qt]+=" $(field first_ms "$out")" P[qt]+=" $(field pss_kb "$out")"
-    for p in "${progs[@]}"; do
+    # In turn which program starts first: the first after the minimal window
+    # came out later whichever it was.
+    order=("${progs[@]}")
+    if [ $((r % 2)) -eq 0 ] && [ ${#progs[@]} -gt 1 ]; then order=("${progs[1]}" "${progs[0]}"); fi
+    for p in "${order[@]}"; do
       rm -rf "$work/prefix-run"
       cp -a "$work/prefix-$p" "$work/prefix-run"
       out=$(env $(run_env "$sb") LUMORRA_PREFIX="$work/prefix-run" "$watch" --title "Bench " --count "$nw" \
