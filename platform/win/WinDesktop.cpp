@@ -1036,7 +1036,8 @@ BOOL ForeignShow(HWND Wnd, int Cmd) {
 
 // Every top-level window: ours first, then the fakes, then other programs'.
 std::vector<HWND> TopLevels() {
-  std::vector<HWND> v = winpriv::LocalTopLevelHandles();
+  std::vector<HWND> v;
+  for (auto& w : winpriv::LocalTopLevelWindows()) v.push_back(w.Handle);
   for (HWND h : gFakeTop) v.push_back(h);
   if (x11::Get()) {
     std::vector<xcb_window_t> list = XClientList();

@@ -167,17 +167,6 @@ std::vector<TopLevelInfo> LocalTopLevelWindows() {
   return out;
 }
 
-std::vector<HWND> LocalTopLevelHandles() {
-  std::vector<std::pair<std::uint64_t, HWND>> v;
-  for (auto& [h, e] : Table())
-    if (e->TopLevel) v.push_back({e->Order, h});
-  std::sort(v.begin(), v.end());
-  std::vector<HWND> out;
-  out.reserve(v.size());
-  for (auto& p : v) out.push_back(p.second);
-  return out;
-}
-
 bool IsLocalTopLevel(HWND Wnd) {
   auto it = Table().find(Wnd);
   return it != Table().end() && it->second->TopLevel;

@@ -27,8 +27,6 @@ struct TopLevelInfo {
 };
 // This process's top-level windows, in creation order.
 std::vector<TopLevelInfo> LocalTopLevelWindows();
-// Their handles alone, in the same order: no names copied for each window.
-std::vector<HWND> LocalTopLevelHandles();
 bool IsLocalTopLevel(HWND Wnd);
 
 // The window table tells the runtime folder when its top-level list changed.
