@@ -19,10 +19,9 @@
 
 namespace {
 
-// The control whose handle that is (nullptr for any other handle), found by its
-// handle: walking every form's controls cost the task bar's second tick a
-// thousand steps a window once the windows held many buttons. Only a control
-// within one of the screen's forms counts, as before.
+// The control whose handle that is, when it stands within one of the screen's
+// forms (nullptr for any other handle). Looked up by handle: the task bar asks
+// for every window each second, and a form may hold a thousand controls.
 TWinControl* ControlOf(HWND Wnd) {
   if (!Screen || Wnd == 0) return nullptr;
   TWinControl* c = FindControl(Wnd);
