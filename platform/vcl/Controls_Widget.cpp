@@ -40,7 +40,7 @@ bool FocusByActivation() { return gFocusByActivation; }
 // The window our last activation request named, while it waits to appear.
 static QPointer<QWidget> gPendingActivation;
 
-void RequestActivation(QWidget* Window, bool ByFocus) {
+void RequestActivation(QWidget* Window, bool ByFocus, bool Taken) {
   if (!Window) return;
   Window = Window->window();
   if (DisabledByModal(Window)) return;
@@ -55,7 +55,7 @@ void RequestActivation(QWidget* Window, bool ByFocus) {
     gPendingActivation = nullptr;
     // Only the window that is active now needs no request: by the window
     // manager's word, as Qt hears of a change only later.
-    if (!winpriv::IsActiveWindow(w->winId())) {
+    if (Taken || !winpriv::IsActiveWindow(w->winId())) {
       winpriv::NoteActivationAsked(w->winId());
       Window->activateWindow();
     }

@@ -137,12 +137,14 @@ public:
     if ((!input && E->type() != QEvent::FocusIn) || gTaskWindows.empty() || !Watched->isWindowType() ||
         !IsDisabledWindow(static_cast<QWindow*>(Watched)))
       return false;
+    // The focus reaches a window before the window manager names it active:
+    // the modal form is asked back even while that name is still its own.
     if (E->type() == QEvent::FocusIn || E->type() == QEvent::MouseButtonPress) {
       QPointer<QWidget> modal = gTaskWindows.back()->Modal;
       QTimer::singleShot(0, qApp, [modal] {
         if (!modal || !modal->isVisible()) return;
         modal->raise();
-        vclpriv::RequestActivation(modal);
+        vclpriv::RequestActivation(modal, false, true);
       });
     }
     return input;

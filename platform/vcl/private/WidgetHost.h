@@ -37,7 +37,9 @@ bool DisabledByModal(const QWidget* Window);
 // window manager activates none of ours on its own when it maps it.
 // ByFocus: asked by a focus change, which never brings a program that is in
 // the background to the front (only a window of its own in front changes).
-void RequestActivation(QWidget* Window, bool ByFocus = false);
+// Taken: another of our windows has just taken the focus, which the window
+// manager's word on the active window may not say yet; asked all the same.
+void RequestActivation(QWidget* Window, bool ByFocus = false, bool Taken = false);
 // An activation asked for waits for its window to appear.
 bool ActivationPending();
 
