@@ -45,7 +45,7 @@ constexpr int kModalWake = 0x4C4D;
 // is on its way to the screen, while the main thread goes on to its first paint
 // and the next forms; whoever needs them first waits for what is left of it.
 // Not earlier: beside the application's own start it slowed that start by more
-// than the thread saved (both take the one heap's lock and the memory map's).
+// than the thread saved, even with a heap of its own.
 class TStartWarmUp {
  public:
   void Start() {
@@ -75,6 +75,8 @@ class TStartWarmUp {
     if (go) winicons::WarmUpTheme();
     // Ends it whether it ran or not: a look-up waits for this.
     winicons::EndThemeWarmUp();
+    // What the read-ahead left free in its heap goes back to the system.
+    malloc_trim(0);
   }
   std::thread FThread;
   std::mutex FMutex;
@@ -992,9 +994,11 @@ TForm* TScreen::FormBySerial(std::uint64_t Serial) const {
 
 void InitApplication(int& argc, char** argv) {
   if (!QCoreApplication::instance()) {
-    // The program's few threads allocate little: one heap for all of them keeps
-    // what a thread frees for the others, instead of a heap of its own each.
-    mallopt(M_ARENA_MAX, 1);
+    // The program's few threads allocate little: two heaps for all of them, so
+    // that the start's read-ahead thread does not take the main thread's heap
+    // lock at every allocation of the splash's paint (which then waited for
+    // it), and what one thread frees still serves the others.
+    mallopt(M_ARENA_MAX, 2);
     gStartWarmUp = new TStartWarmUp;
     gOwnedApp = new QApplication(argc, argv);
     gFirstWindowShown = false;
