@@ -75,7 +75,9 @@ class TStartWarmUp {
     if (go) winicons::WarmUpTheme();
     // Ends it whether it ran or not: a look-up waits for this.
     winicons::EndThemeWarmUp();
-    // What the read-ahead left free in its heap goes back to the system.
+    // It allocated from a heap of its own (a thread's first allocation makes
+    // one): sharing the main thread's, each allocation of the splash's paint
+    // waited for the heap's lock. What it left free there goes back now.
     malloc_trim(0);
   }
   std::thread FThread;
@@ -994,11 +996,6 @@ TForm* TScreen::FormBySerial(std::uint64_t Serial) const {
 
 void InitApplication(int& argc, char** argv) {
   if (!QCoreApplication::instance()) {
-    // The program's few threads allocate little: two heaps for all of them, so
-    // that the start's read-ahead thread does not take the main thread's heap
-    // lock at every allocation of the splash's paint (which then waited for
-    // it), and what one thread frees still serves the others.
-    mallopt(M_ARENA_MAX, 2);
     gStartWarmUp = new TStartWarmUp;
     gOwnedApp = new QApplication(argc, argv);
     gFirstWindowShown = false;
