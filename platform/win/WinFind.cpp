@@ -216,9 +216,11 @@ bool LookAtNextFree(Search& S) {
 }
 
 void StartLookAhead(Search& S) {
-  // Two beside the caller keep up with what it does with each entry.
+  // One a core beside the caller's, up to six: the caller takes entries in
+  // the order of their names, the threads in the folder's, so with fewer the
+  // caller comes to many entries nobody has looked at yet and looks itself.
   const unsigned cores = std::thread::hardware_concurrency();
-  const unsigned threads = cores > 2 ? 2 : 1;
+  const unsigned threads = cores > 2 ? std::min(cores - 1, 6u) : 1;
   for (unsigned t = 0; t < threads; ++t) {
     try {
       S.Ahead.emplace_back(LookAhead, &S);
