@@ -996,6 +996,7 @@ TForm* TScreen::FormBySerial(std::uint64_t Serial) const {
 
 void InitApplication(int& argc, char** argv) {
   if (!QCoreApplication::instance()) {
+    winpriv::OpenRegistryAhead();
     gStartWarmUp = new TStartWarmUp;
     gOwnedApp = new QApplication(argc, argv);
     gFirstWindowShown = false;
@@ -1027,6 +1028,7 @@ void DoneApplication() {
     Screen = nullptr;
   }
   SetDispatchExceptionHandler(nullptr);
+  winpriv::FinishRegistryAhead();
   if (gStartWarmUp) {
     gStartWarmUp->Finish();
     delete gStartWarmUp;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "ShellAPI.h"
@@ -24,8 +26,13 @@
 namespace {
 
 std::mutex gPrefixMutex;
+std::condition_variable gPrefixDone;
 std::string gPrefix;
 bool gPrefixReady = false;
+// While the thread that laid the prefix out carries out the pending renames,
+// the others wait: the prefix is not ready for them before those are done.
+bool gPrefixStarting = false;
+std::thread::id gPrefixStarter;
 
 std::string HomeDir() {
   const char* h = std::getenv("HOME");
@@ -225,20 +232,29 @@ void LayOut(const std::string& Prefix) {
 }  // namespace
 
 const std::string& PrefixDir() {
-  bool laidOut = false;
   {
-    std::lock_guard<std::mutex> lock(gPrefixMutex);
-    if (!gPrefixReady) {
-      std::string p = PrefixPath();
-      LayOut(p);
-      std::string real = RealPath(p);
-      gPrefix = real.empty() ? p : real;
-      gPrefixReady = true;
-      laidOut = true;
-    }
+    std::unique_lock<std::mutex> lock(gPrefixMutex);
+    gPrefixDone.wait(lock, [] { return !gPrefixStarting || gPrefixStarter == std::this_thread::get_id(); });
+    if (gPrefixReady) return gPrefix;
+    std::string p = PrefixPath();
+    LayOut(p);
+    std::string real = RealPath(p);
+    gPrefix = real.empty() ? p : real;
+    gPrefixReady = true;
+    gPrefixStarting = true;
+    gPrefixStarter = std::this_thread::get_id();
   }
+  struct Started {
+    ~Started() {
+      {
+        std::lock_guard<std::mutex> lock(gPrefixMutex);
+        gPrefixStarting = false;
+      }
+      gPrefixDone.notify_all();
+    }
+  } started;
   // As Windows does at its start, once the prefix can be walked.
-  if (laidOut) shellfolders::CarryOutPendingRenames();
+  shellfolders::CarryOutPendingRenames();
   return gPrefix;
 }
 

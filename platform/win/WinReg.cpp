@@ -26,6 +26,7 @@
 #include "Prefix.h"
 #include "WinBase.h"
 #include "private/RegistryStore.h"
+#include "private/WinInternal.h"
 
 using namespace regpriv;
 
@@ -252,6 +253,33 @@ sqlite3* MainDb() {
   }
   return db;
 }
+
+}  // namespace
+
+// The program's start opens the registry on a thread of its own while Qt's
+// start goes on; its first call waits for the lock the thread holds meanwhile.
+// A failure is left to that call, which tries again and reports it.
+namespace {
+std::thread* gRegistryAhead = nullptr;  // never destroyed: joined, or ended with the process
+}  // namespace
+
+void winpriv::OpenRegistryAhead() {
+  if (gRegistryAhead) return;
+  gRegistryAhead = new std::thread([] {
+    State& s = St();
+    std::lock_guard<std::recursive_mutex> lock(s.Mutex);
+    try {
+      MainDb();
+    } catch (...) {
+    }
+  });
+}
+
+void winpriv::FinishRegistryAhead() {
+  if (gRegistryAhead && gRegistryAhead->joinable()) gRegistryAhead->join();
+}
+
+namespace {
 
 sqlite3* StoreDb(int Store) {
   if (Store == kMain) return MainDb();

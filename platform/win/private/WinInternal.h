@@ -76,6 +76,11 @@ void WatchTimeChanges();
 // the real one holds.
 bool DisplayOverride(RECT& Screen, RECT& WorkArea);
 
+// At the program's start: the registry opened beside the caller (and the prefix
+// laid out), ended before the program ends.
+void OpenRegistryAhead();
+void FinishRegistryAhead();
+
 // Frees the timers of a window that goes.
 void KillWindowTimers(HWND Wnd);
 
