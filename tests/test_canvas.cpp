@@ -15,6 +15,7 @@
 
 #include "../platform/vcl/private/GraphicsQt.h"
 #include "../platform/vcl/private/WidgetHost.h"
+#include "../platform/win/private/WinQt.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "Prefix.h"
@@ -186,13 +187,19 @@ TEST_F(Canvas, ABitmapFileReadAgainIsTheFilesPicture) {
 }
 
 TEST_F(Canvas, ResourceBitmapsReadAsTheImageReaderReadsThem) {
-  // Each stored picture, the splash's among them, pixel for pixel as the
-  // general reader gives it.
-  int checked = 0;
+  // Each stored picture, the splash's and the program's icon among them, pixel
+  // for pixel as the general reader gives it, transparency and all.
+  int checked = 0, transparent = 0;
   for (const QString& entry : QDir(":/res").entryList()) {
     QImageReader reader(":/res/" + entry);
     if (reader.format() != "bmp") continue;
-    QImage expected = reader.read().convertToFormat(QImage::Format_RGB32);
+    QImage read = reader.read();
+    if (read.hasAlphaChannel()) {
+      QImage own = winpriv::ReadResourceImage(":/res/" + entry).convertToFormat(QImage::Format_ARGB32);
+      EXPECT_EQ(own, read.convertToFormat(QImage::Format_ARGB32)) << entry.toStdString();
+      ++transparent;
+    }
+    QImage expected = read.convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(expected.isNull()) << entry.toStdString();
     TBitmap b;
     b.LoadFromResourceName(0, entry.toStdString());
@@ -205,7 +212,8 @@ TEST_F(Canvas, ResourceBitmapsReadAsTheImageReaderReadsThem) {
     EXPECT_EQ(wrong, 0) << entry.toStdString();
     ++checked;
   }
-  EXPECT_GE(checked, 4);  // the rainbows and the About pictures at least
+  EXPECT_GE(checked, 5);  // the rainbows, the About pictures and the icon at least
+  EXPECT_GE(transparent, 1);
 }
 
 TEST_F(Canvas, StretchingTakesTheNearestPixel) {

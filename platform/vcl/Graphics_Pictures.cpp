@@ -199,45 +199,9 @@ void TBitmap::SaveToFile(const std::string& FileName) {
   if (!writer.write(img)) throw EFCreateError("Cannot create file \"" + FileName + "\".");
 }
 
-namespace {
-
-// An uncompressed 24-bit bitmap of the program's resources, read straight from
-// the resource's bytes (they are stored unpacked, so this reads memory): the
-// splash's pictures are such bitmaps, and this takes a few instructions a pixel
-// where the general reader takes dozens. A null image for any other kind.
-QImage PlainBitmap(const QString& Path) {
-  QResource res(Path);
-  if (!res.isValid() || res.compressionAlgorithm() != QResource::NoCompression || !res.data()) return QImage();
-  const uchar* d = res.data();
-  const qint64 n = res.size();
-  auto u16 = [d](qint64 At) { return quint32(d[At]) | quint32(d[At + 1]) << 8; };
-  auto u32 = [&](qint64 At) { return u16(At) | u16(At + 2) << 16; };
-  if (n < 54 || d[0] != 'B' || d[1] != 'M') return QImage();
-  // BITMAPINFOHEADER, one plane, 24 bits, BI_RGB.
-  if (u32(14) != 40 || u16(26) != 1 || u16(28) != 24 || u32(30) != 0) return QImage();
-  const qint64 width = static_cast<qint32>(u32(18)), height = static_cast<qint32>(u32(22));
-  const qint64 rows = height < 0 ? -height : height;
-  if (width <= 0 || rows == 0 || width > 32767 || rows > 32767) return QImage();
-  const qint64 stride = (width * 3 + 3) & ~qint64(3), offset = u32(10);
-  if (offset < 54 || offset > n || (n - offset) / stride < rows) return QImage();
-  QImage img(static_cast<int>(width), static_cast<int>(rows), QImage::Format_RGB32);
-  if (img.isNull()) return QImage();
-  for (qint64 y = 0; y < rows; ++y) {
-    const uchar* src = d + offset + (height > 0 ? rows - 1 - y : y) * stride;
-    auto* dst = reinterpret_cast<QRgb*>(img.scanLine(static_cast<int>(y)));
-    for (qint64 x = 0; x < width; ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
-  }
-  img.setDotsPerMeterX(static_cast<qint32>(u32(38)));
-  img.setDotsPerMeterY(static_cast<qint32>(u32(42)));
-  return img;
-}
-
-}  // namespace
-
 void TBitmap::LoadFromResourceName(HINSTANCE, const std::string& ResName) {
   QString path = ResourcePath(ResName);
-  QImage img = path.isEmpty() ? QImage() : PlainBitmap(path);
-  if (img.isNull() && !path.isEmpty()) img = winpriv::ReadResourceImage(path);
+  QImage img = path.isEmpty() ? QImage() : winpriv::ReadResourceImage(path);
   if (img.isNull()) throw EResNotFound("Resource " + ResName + " not found");
   SetImage(FData, img);
   Changed();

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
+#include <QResource>
 
 #include <cstring>
 #include <map>
@@ -166,7 +167,7 @@ HICON LoadIcon(HINSTANCE, const char* Name) {
   if (!path.isEmpty()) {
     const char* format = FormatOfResource(path);
     if (format && std::strcmp(format, "ico") != 0) {
-      QImage img = ReadImageAs(path, format);
+      QImage img = winpriv::ReadResourceImage(path);
       if (!img.isNull()) icon = QIcon(QPixmap::fromImage(img));
     } else {
       icon = QIcon(path);  // an icon file of several sizes
@@ -206,7 +207,63 @@ BOOL DestroyCursor(HCURSOR Cursor) {
 
 namespace winpriv {
 
-QImage ReadResourceImage(const QString& Path) { return ReadImageAs(Path, FormatOfResource(Path)); }
+namespace {
+
+// A bitmap of the program's resources read straight from the resource's bytes
+// (they are stored unpacked, so this reads memory), where the general reader
+// takes dozens of instructions a pixel: 24 bits a pixel (BI_RGB), or 32 in the
+// form they are drawn in (BI_BITFIELDS, blue in the low byte; with an alpha
+// mask the picture's own transparency, without it opaque), rows from either
+// end. A null image for any other kind.
+QImage PlainBitmap(const QString& Path) {
+  QResource res(Path);
+  if (!res.isValid() || res.compressionAlgorithm() != QResource::NoCompression || !res.data()) return QImage();
+  const uchar* d = res.data();
+  const qint64 n = res.size();
+  auto u16 = [d](qint64 At) { return quint32(d[At]) | quint32(d[At + 1]) << 8; };
+  auto u32 = [&](qint64 At) { return u16(At) | u16(At + 2) << 16; };
+  if (n < 54 || d[0] != 'B' || d[1] != 'M') return QImage();
+  const quint32 header = u32(14), bits = u16(28), compression = u32(30);
+  if (header < 40 || header > quint32(n) - 14 || u16(26) != 1) return QImage();
+  QImage::Format format;
+  if (bits == 24 && compression == 0) {
+    format = QImage::Format_RGB32;
+  } else if (bits == 32 && compression == 3 && header >= 56 && u32(54) == 0x00FF0000 && u32(58) == 0x0000FF00 &&
+             u32(62) == 0x000000FF && (u32(66) == 0 || u32(66) == 0xFF000000)) {
+    format = u32(66) ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+  } else {
+    return QImage();
+  }
+  const qint64 width = static_cast<qint32>(u32(18)), height = static_cast<qint32>(u32(22));
+  const qint64 rows = height < 0 ? -height : height;
+  if (width <= 0 || rows == 0 || width > 32767 || rows > 32767) return QImage();
+  const qint64 stride = (width * bits / 8 + 3) & ~qint64(3), offset = u32(10);
+  if (offset < 14 + header || offset > n || (n - offset) / stride < rows) return QImage();
+  QImage img(static_cast<int>(width), static_cast<int>(rows), format);
+  if (img.isNull()) return QImage();
+  for (qint64 y = 0; y < rows; ++y) {
+    const uchar* src = d + offset + (height > 0 ? rows - 1 - y : y) * stride;
+    auto* dst = reinterpret_cast<QRgb*>(img.scanLine(static_cast<int>(y)));
+    if (bits == 32) {
+      std::memcpy(dst, src, static_cast<size_t>(width) * 4);
+      // An opaque picture's fourth byte is not looked at.
+      if (format == QImage::Format_RGB32)
+        for (qint64 x = 0; x < width; ++x) dst[x] |= 0xFF000000u;
+    } else {
+      for (qint64 x = 0; x < width; ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
+    }
+  }
+  img.setDotsPerMeterX(static_cast<qint32>(u32(38)));
+  img.setDotsPerMeterY(static_cast<qint32>(u32(42)));
+  return img;
+}
+
+}  // namespace
+
+QImage ReadResourceImage(const QString& Path) {
+  QImage img = PlainBitmap(Path);
+  return img.isNull() ? ReadImageAs(Path, FormatOfResource(Path)) : img;
+}
 
 QCursor CursorFromHandle(HCURSOR Cursor) {
   auto it = Cursors().find(Cursor);
