@@ -3,9 +3,11 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 namespace testsupport {
 
@@ -366,7 +368,10 @@ bool LumorraProgram::EndSplash(const std::string& ThenActive, int TimeoutMs) con
   }, TimeoutMs);
   // Its end gives a window of the program the focus (ThenActive, when the
   // test knows which): waited for, so that it does not take the focus from
-  // one activated next.
+  // one activated next. The splash's timer finishes the end at its next tick,
+  // up to a second later, and gives the primary window the focus again then,
+  // also when it is active already as the splash goes.
+  if (gone) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   if (gone)
     WaitFor([&] {
       if (!ThenActive.empty()) return x::Name(x::Active()) == ThenActive;
