@@ -5,7 +5,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainterPath>
-#include <QResource>
 
 #include <sys/stat.h>
 
